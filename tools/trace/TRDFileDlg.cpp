@@ -8,6 +8,8 @@
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FileDialogFolders.h"
+#include "platform/ui/StandardDialogs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -113,12 +115,19 @@ CTRDFileDlg::CTRDFileDlg(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
     } else {
         m_strInitialName = given;
     }
-    if (m_strFolder.IsEmpty()) {
-        std::error_code error;
-        m_strFolder = TextOf(std::filesystem::current_path(error));
-    }
+    // Without a folder of its own the dialog opens where the user last chose
+    // a file of this kind, as every other file dialog does.
+    if (m_strFolder.IsEmpty()) m_strFolder = platform::StartFolderFor(FileKind());
     // A pattern is no name.
     if (m_strInitialName.Find(u'*') >= 0 || m_strInitialName.Find(u'?') >= 0) m_strInitialName.Empty();
+}
+
+CString CTRDFileDlg::FileKind() const
+{
+    platform::FileDialogRequest request;
+    request.defaultExtension = m_strDefExt;
+    request.filters = m_filters;
+    return platform::FileKindOf(request);
 }
 
 CString CTRDFileDlg::GetFileName() const { return FileNameOfPath(m_strPath); }
@@ -351,6 +360,7 @@ void CTRDFileDlg::OnOK()
         }
     }
     m_strPath = path;
+    platform::RememberFolderFor(FileKind(), m_strPath);
     if (m_bOpen && !m_bLock) m_bOpenInViewer = IsDlgButtonChecked(IDC_TRDF_NEW_VIEWER) == BST_CHECKED;
     EndDialog(IDOK);
 }

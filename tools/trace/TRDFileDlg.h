@@ -64,6 +64,8 @@ private:
     void ShowPreview(const CString& strPath);
     bool MatchesFilter(const CString& strName) const;
     CString Resolve(const CString& strName) const;
+    // The kind under which the folder of the last chosen file is kept.
+    CString FileKind() const;
 
     BOOL m_bOpen;
     CString m_strDefExt;

@@ -495,6 +495,29 @@ TEST_P(TraceToolWindowsTest, TheSaveDialogAddsTheExtensionAndAsksBeforeReplacing
     EXPECT_EQ(dialog.GetFileTitle(), CString(u"second"));
 }
 
+TEST_P(TraceToolWindowsTest, TheTraceFileDialogOpensWhereTheLastTraceFileWasChosen)
+{
+    uitest::ScopedResources resources(u"ZeblLangLib", GetParam());
+    CString filter;
+    filter.LoadString(IDS_TRACE_FILE_FILTER);
+    const std::filesystem::path elsewhere = std::filesystem::weakly_canonical(settings.Path()) / ("saved-" + Lang());
+    std::filesystem::create_directories(elsewhere);
+    // A name without a folder: the dialog does not open in the program's
+    // working folder once a trace file was chosen somewhere else.
+    CTRDFileDlg first(FALSE, u"trd", u"first.trd", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    ASSERT_EQ(uitest::RunModal(first,
+                               [&](uitest::DialogDriver& file) {
+                                   file.Retype(IDC_TRDF_NAME, CString::FromUtf8((elsewhere / "first").string()).GetString());
+                                   file.Click(IDOK);
+                               }),
+              IDOK);
+    CTRDFileDlg next(TRUE, u"trd", u"", OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter, nullptr);
+    uitest::RunModal(next, [&](uitest::DialogDriver& file) {
+        EXPECT_EQ(file.Text(IDC_TRDF_FOLDER), CString::FromUtf8(elsewhere.string()));
+        file.Click(IDCANCEL);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TraceToolWindowsTest, ::testing::Values("en", "ja"));
 
 }  // namespace
