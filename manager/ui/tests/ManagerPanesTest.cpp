@@ -270,7 +270,7 @@ protected:
         c.SetRobot("SA4-L06");
         c.SetParameter(72, 3);  // three position decimals
         c.SetParameter(9, 80);
-        c.SetParameter(66, 9);  // a home return method no choice names
+        c.SetParameter(66, 9);  // an origin return method no choice names
         emu::PointFields p{};
         p[0] = 1;
         p[1] = 1234;
