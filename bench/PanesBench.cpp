@@ -8,7 +8,7 @@
 #include "BenchGoals.h"
 
 #include "manager/app/ManagerResources.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/ui/ParameterGrid.h"
 #include "manager/ui/PointTableGrid.h"
 #include "platform/ui/FrameWnd.h"
