@@ -186,8 +186,8 @@ void BM_CursorDrag(benchmark::State& state)
     Report(state, "cursor drag step", draw, base);
 }
 
-// Cutting and storing: a batch of buffered sample lines handed to the
-// extract pass, as the thread finds them after a busy moment.
+// Cutting and storing: a batch of sample lines handed over at once, as a
+// read of the link brings them after a busy moment.
 void BM_StreamCutting(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
@@ -204,10 +204,10 @@ void BM_StreamCutting(benchmark::State& state)
     for (auto _ : state) {
         for (int r = 0; r < 10; ++r) {
             acquisition.StartMonitorTrace();
-            acquisition.Receiver().Append(text);
             auto t0 = Clock::now();
-            const int handled = acquisition.ExtractLines();
+            acquisition.TakeText(text.view());
             auto t1 = Clock::now();
+            const int handled = lines - CTraceAcquisition::kSkippedLines;
             acquisition.StopMonitorTrace();
             rates.push_back(handled / std::chrono::duration<double>(t1 - t0).count());
         }
