@@ -107,11 +107,6 @@ COLORREF CHtmlDrawer::LookupColor(std::u16string_view name, COLORREF fallback) c
     return Colors().LookupName(name, fallback);
 }
 
-COLORREF CHtmlDrawer::ParseColor(std::u16string_view text, COLORREF fallback) const
-{
-    return Colors().Value(text, fallback);
-}
-
 ColorContext CHtmlDrawer::Colors() const
 {
     ColorContext colors;

@@ -119,9 +119,7 @@ public:
 
     // Layout options.
     void SetMaxWidth(int width) { m_maxWidth = width > 0 ? width : 0; }
-    int GetMaxWidth() const { return m_maxWidth; }
     void SetTabSize(int size) { m_tabSize = size; }
-    int GetTabSize() const { return m_tabSize; }
     void SetNewLineAsBreak(BOOL newLineAsBreak) { m_newLineAsBreak = newLineAsBreak != FALSE; }
 
     // Prepares and measures the text; gives its size, both values plus 1, or
@@ -166,11 +164,8 @@ public:
     // resource of the program; empty when there is none.
     CString GetStringLine(UINT resourceId, int line);
 
-    // The markup's words.
-    const htmltip::MarkupVocabulary& Vocabulary() const { return m_vocabulary; }
     // A colour name, or with the colour mode off the disabled colour.
     COLORREF LookupColor(std::u16string_view name, COLORREF fallback) const;
-    COLORREF ParseColor(std::u16string_view text, COLORREF fallback) const;
 
     // Records of the last passes.
     const std::vector<htmltip::HyperlinkArea>& GetHyperlinkAreas() const { return m_areas; }

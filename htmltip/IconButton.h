@@ -46,8 +46,6 @@ public:
 
     BOOL IsThemed() const;
     HICON GetIcon() const { return m_icon; }
-    HICON GetGrayIcon() const { return m_grayIcon; }
-    int GetIconPlacement() const { return m_iconPlacement; }
 
     void DrawItem(DRAWITEMSTRUCT* drawItem) override;
 

@@ -35,7 +35,6 @@ public:
     CString GetEntry(int nEntry) const;
 
     CString GetCompanyName() const { return GetEntry(kCompanyName); }
-    CString GetFileDescription() const { return GetEntry(kFileDescription); }
     CString GetFileVersion() const { return GetEntry(kFileVersion); }
     CString GetInternalName() const { return GetEntry(kInternalName); }
     CString GetLegalCopyright() const { return GetEntry(kLegalCopyright); }
@@ -43,8 +42,6 @@ public:
     CString GetProductName() const { return GetEntry(kProductName); }
     CString GetProductVersion() const { return GetEntry(kProductVersion); }
     CString GetComments() const { return GetEntry(kComments); }
-    CString GetLegalTrademarks() const { return GetEntry(kLegalTrademarks); }
-    CString GetPrivateBuild() const { return GetEntry(kPrivateBuild); }
     CString GetSpecialBuild() const { return GetEntry(kSpecialBuild); }
 
     // The key of an entry in the version record ("CompanyName", ...).

@@ -64,13 +64,10 @@ public:
     // The help text of the button, shown as its tool tip (at most 400 pixels
     // wide) while the mouse rests on it.
     void SetTooltipText(LPCWSTR text);
-    const CString& GetTooltipText() const { return m_strTooltip; }
     DWORD SetTransparent(BOOL bTransparent);
     // Hot tracking even when no window of the program is active.
     DWORD SetAlwaysTrack(BOOL bAlwaysTrack);
 
-    BOOL IsFlat() const { return m_bFlat; }
-    BOOL IsHot() const { return m_bHot; }
     BOOL IsCheckBoxMode() const { return m_bCheckBox; }
     BOOL IsDefault() const { return m_bDefault; }
     BOOL HasIcons() const { return m_icons[0].hIcon ? TRUE : FALSE; }

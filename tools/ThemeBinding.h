@@ -26,7 +26,6 @@ public:
     BOOL IsActive() const;
     BOOL IsLoaded() const { return m_bLoaded; }
     BOOL IsOpen() const { return m_bOpen; }
-    HTHEME GetTheme() const { return m_hTheme; }
     // Draws the part on the rectangle grown by one pixel on every side;
     // E_FAIL without an open theme.
     HRESULT DrawBackground(CDC* pDC, int nPart, int nState, const RECT& rect, const RECT* pClip);

@@ -78,8 +78,6 @@ public:
     // Keeps and brings back the live settings records.
     BOOL BackUpDataSet();
     BOOL RestoreDataSet();
-    BOOL HasDataBackup() const { return m_pDataBackup != nullptr; }
-    BOOL HasDataSetBackup() const { return m_pSetBackup != nullptr; }
 
     int GetRightMargin() const
     {

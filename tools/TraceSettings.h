@@ -55,12 +55,6 @@ struct TraceTriggerSettings {
     std::uint8_t PRE_TRIGGER = 0;  // percent of the trace kept before the trigger
     std::int32_t LEVEL = 0;        // raw sample units
     std::uint32_t dwChangeMask = 0;  // bit 0 SOURCE, 1 SLOPE, 2 PRE_TRIGGER, 3 LEVEL changed
-
-    std::uint32_t FirstWord() const
-    {
-        return static_cast<std::uint32_t>(MODE) | static_cast<std::uint32_t>(SOURCE) << 8 |
-               static_cast<std::uint32_t>(SLOPE) << 16 | static_cast<std::uint32_t>(PRE_TRIGGER) << 24;
-    }
 };
 
 struct TraceGraphSettings {

@@ -47,9 +47,6 @@ public:
     StoredWindowPlacement WindowPlacement() const;
     void SetWindowPlacement(const StoredWindowPlacement& placement);
 
-    std::int32_t Value1() const { return ReadInt(kValue1Offset); }
-    std::int32_t Value2() const { return ReadInt(kValue2Offset); }
-
 private:
     std::int32_t ReadInt(int offset) const;
     void WriteInt(int offset, std::int32_t value);

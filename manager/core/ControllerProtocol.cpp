@@ -85,8 +85,6 @@ void CControllerProtocol::SetLink(CCommManager* link)
     m_commManagerLink = std::move(adapter);
 }
 
-CCommManager* CControllerProtocol::GetCommManager() const { return m_commManager.load(); }
-
 void CControllerProtocol::SetControllerLink(ControllerLink* link)
 {
     m_commManager.store(nullptr);

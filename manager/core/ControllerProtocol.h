@@ -59,7 +59,6 @@ public:
 
     // The link the engine speaks on; null until the data manager sets it.
     void SetLink(CCommManager* link);
-    CCommManager* GetCommManager() const;
     // Any other source of text (tests feed the engine this way).
     void SetControllerLink(ControllerLink* link);
     ControllerLink* GetControllerLink() const { return m_link.load(); }

@@ -52,7 +52,6 @@ public:
     bool HasStarted() const { return m_started; }
     bool IsSuspended() const { return m_suspended; }
     bool IsAlive() const { return m_alive.load(); }
-    bool IsCycleRunning() const { return m_cycleRunning.load(); }
     // Cycles begun since the thread was made (for the process's idle checks).
     std::uint64_t CycleCount() const { return m_cycles.load(); }
 

@@ -41,12 +41,9 @@ public:
     bool AcquireLink();
     // Gives the link back; nothing when it is not borrowed.
     void ReleaseLink();
-    bool IsLinkBorrowed() const { return m_bBorrowed; }
 
     ControllerData* GetControllerData() const { return m_pControllerData; }
-    CCommManager* GetCommManager() const { return m_pCommManager; }
     CControllerProtocol* GetProtocol() const { return m_pProtocol; }
-    int GetNode() const { return m_nNode; }
     BOOL IsCreated() const { return m_bCreated ? TRUE : FALSE; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

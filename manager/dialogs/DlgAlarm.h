@@ -36,7 +36,6 @@ public:
     // Writes the alarm text: false when the file cannot be written.
     BOOL SaveAlarmFile(const CString& path) const;
 
-    const CString& GetAlarmText() const { return m_alarmText; }
     bool IsOnline() const { return m_online; }
     // The live lists are no longer refreshed (a read timed out).
     bool IsRefreshStopped() const { return m_stopped; }

@@ -43,7 +43,6 @@ public:
     void Show() override;
 
     bool IsCloseEnabled() const { return m_closeEnabled; }
-    bool IsWaitingForServo() const { return m_servoWait; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 

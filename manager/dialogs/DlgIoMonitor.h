@@ -35,7 +35,6 @@ public:
 
     explicit CMonitorDialog(UINT nIDTemplate) : CDialog(nIDTemplate) {}
     bool Shown() const { return m_shown.load(); }
-    bool Following() const { return m_following; }
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:

@@ -59,7 +59,6 @@ public:
     void SetSelectedPoint(int point) { m_selectedPoint = point; }
     int GetSelectedPoint() const { return m_selectedPoint; }
     void SetFollowCurrentPoint(bool follow) { m_follow = follow; }
-    bool GetFollowCurrentPoint() const { return m_follow; }
     void SetAccessLevel(int level) { m_accessLevel = level; }
 
     bool IsTraceRunning() const { return m_traceRunning; }

@@ -13,7 +13,6 @@ public:
     explicit CDlgTransportAlarmV2(CWnd* pParent = nullptr);
 
     void SetPath(const CString& path) { m_path = path; }
-    CString GetPath() const { return m_path; }
 
 protected:
     UINT CaptionId() const override;

@@ -25,9 +25,6 @@ public:
     // Data of an open window (not owned) to write or to save instead of a file.
     void SetProjectData(const ControllerData* data) { m_project = data; }
     void SetPath(const CString& path) { m_path = path; }
-    CString GetPath() const { return m_path; }
-    // Controller pairs that may take each other's data.
-    CompatibleControllers& CompatiblePairs() { return m_pairs; }
 
 protected:
     UINT CaptionId() const override;

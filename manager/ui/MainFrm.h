@@ -44,8 +44,6 @@ public:
         CMainFrame& m_frame;
     };
 
-    // 1 while one of the frame's modal controller dialogs runs.
-    bool IsModalDialogRunning() const { return m_modal; }
     // Puts the controller-initialisation item in or out of the menu shown,
     // by the access level.
     void AdjustMenuForAccess();

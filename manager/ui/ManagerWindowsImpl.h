@@ -31,7 +31,6 @@ public:
     static void InstallLocators();
     const std::shared_ptr<StatusCells>& Cells() const { return m_cells; }
     CDataManager* Current() const { return m_current; }
-    void SetPollingLocked(bool locked) { m_pollingLocked = locked; }
     void SetNewControllerData(const ControllerData* data) { m_newData = data; }
 
 private:

@@ -31,7 +31,6 @@ public:
     // Stores both (the user pointer is the owner's) and clears the pressed
     // state; a jog under way is released first, with its own code.
     void SetJogCode(int nCode, void* pUser);
-    int GetJogCode() const { return m_nJogCode; }
     void* GetUserPointer() const { return m_pUser; }
     // A press was accepted and its release not yet sent.
     bool IsPressed() const { return m_pressed; }

@@ -37,7 +37,6 @@ public:
     void Release();
 
     bool IsLoaded() const { return m_bound; }
-    const MotionFunctions& Functions() const { return m_functions; }
 
     // The calls; each false (or the stated fall-back) when nothing is bound.
     // A ramp of 0 ms is already over: no division by zero reaches the library.

@@ -147,11 +147,6 @@ void CPointGrid::FillRow(int row)
     SetRowEnabled(row, false);
 }
 
-void CPointGrid::FillAll()
-{
-    for (int r = 1; r <= kPointCount; ++r) FillRow(r);
-}
-
 void CPointGrid::CreatePoint(int row, int type)
 {
     RobotParameterSet* params = Params();

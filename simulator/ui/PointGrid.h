@@ -46,8 +46,6 @@ public:
     void StoreSpeeds();
     void SetMarkChanges(bool mark) { m_bMarkChanges = mark; }
     void ClampSpeeds();
-    // Every row shown from the data (the main dialog's load).
-    void FillAll();
 
     const PointSpeeds& Speeds() const { return m_speeds; }
     // Commits the cell being edited (the focus left the grid, or a command

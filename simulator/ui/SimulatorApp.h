@@ -81,7 +81,6 @@ public:
 
     // Whether the notice is switched off ("Caution Dialog" = "no" under the key).
     bool IsSwitchedOff() const;
-    const CString& KeyPath() const { return m_strKeyPath; }
 
 private:
     int m_bShownOnRequest;

@@ -26,10 +26,8 @@ public:
     int GetScroll() const { return m_view.Scroll(); }
     void SetScroll(int pixels) { m_view.SetScroll(pixels); }
     int GetZoom() const { return m_view.Zoom(); }
-    int GetZoomStep() const { return m_view.ZoomStep(); }
     RECT GetPlotRect() const { return m_layout.plot; }
     void SetSeries(int index, const CWaveSeries& series);
-    const CWaveSeries& Series(int index) const { return m_series[index]; }
     bool StepZoom(bool in) { return m_view.StepZoom(in); }
     // 7: the whole chart; bit 1 the plot, bit 2 the time axis, bit 4 the axes.
     void InvalidateParts(int parts);

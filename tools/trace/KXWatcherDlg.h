@@ -73,7 +73,6 @@ public:
     void SetAppHelpPath(const CString& strPath) { m_strHelpPath = strPath; }
     // The second construction argument, handed to the set-up dialog.
     int GetRangeFlag() const { return m_nRange; }
-    const CString& GetAppHelpPath() const { return m_strHelpPath; }
 
     BOOL IsTracing() const { return m_model.IsTracing(); }
     BOOL IsTraceStarted() const { return IsTracing(); }
@@ -97,7 +96,6 @@ public:
     void EndOpeDlg();
     CExecTraceDlg* GetExecTraceDlg() const { return m_pExecDlg; }
     CSmplOpeDlg* GetSimpleOpeDlg() const { return m_pOpeDlg; }
-    CSimpleTermDlg* GetSimpleTermDlg() const { return m_pTermDlg; }
 
     // The A-B cursor window, the calculator and the trace-file viewers of the
     // live window (a viewer answers its owner's); they tell it when they go.
@@ -246,7 +244,6 @@ protected:
     // The options sheet on the model given (while the window counts as
     // running a modal dialog); FALSE without the sheet or on Cancel.
     BOOL RunOptionsSheet(CTraceModel& model);
-    void ArmIdleUpdate();
     // The A-B cursor window reads this window's cursors and trace anew.
     void RefreshToolWindows();
 

@@ -43,7 +43,6 @@ protected:
 
 private:
     void ApplySelection(int nChannel);
-    void UpdateLabel(int nChannel);
 
     CTraceSetupDlg& m_setup;
     CTraceTargetTable m_table;
@@ -73,7 +72,6 @@ public:
     // Tabs in order; the pages are children of the dialog with their
     // template ids as control ids.
     enum Tab { kTabTarget, kTabLabel, kTabGraph, kTabScaling, kTabRange, kTabCount };
-    BOOL SettingsApplied() const { return m_model.m_bSettingsApplied; }
     const CTraceModel& Model() const { return m_model; }
 
 protected:

@@ -247,12 +247,6 @@ void ControllerModel::SetWideInput(int index, uint16_t word)
     }
 }
 
-uint16_t ControllerModel::WideOutput(int index) const
-{
-    Guard guard(*m_lock);
-    return index >= 0 && index < kWideWordCount ? m_wideOutputs[index] : 0;
-}
-
 void ControllerModel::SetWideOutput(int index, uint16_t word)
 {
     Guard guard(*m_lock);
@@ -334,13 +328,6 @@ void ControllerModel::RaiseWarning(uint8_t code)
     }
 }
 
-void ControllerModel::ClearAlarms()
-{
-    Guard guard(*m_lock);
-    m_alarms.clear();
-    m_warnings.clear();
-}
-
 uint8_t ControllerModel::Message() const { Guard guard(*m_lock); return m_message; }
 void ControllerModel::SetMessage(uint8_t code) { Guard guard(*m_lock); m_message = code; }
 
@@ -354,8 +341,6 @@ void ControllerModel::AddRecord(const AlarmRecord& record)
         m_records.resize(kRecordCapacity);
     }
 }
-
-void ControllerModel::ClearRecords() { Guard guard(*m_lock); m_records.clear(); }
 
 Motion ControllerModel::CurrentMotion() const { Guard guard(*m_lock); return m_motion.kind; }
 

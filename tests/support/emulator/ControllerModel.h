@@ -155,7 +155,6 @@ public:
     void SetOutputs(uint16_t word);
     uint16_t WideInput(int index) const;  // WIN0..WIN3
     void SetWideInput(int index, uint16_t word);
-    uint16_t WideOutput(int index) const;  // WOUT0..WOUT3
     void SetWideOutput(int index, uint16_t word);
     uint32_t OptionStatus() const;
     void SetOptionStatus(uint32_t word);
@@ -174,12 +173,10 @@ public:
     void RaiseAlarm(uint8_t code);
     std::vector<uint8_t> Warnings() const;
     void RaiseWarning(uint8_t code);
-    void ClearAlarms();
     uint8_t Message() const;
     void SetMessage(uint8_t code);
     std::vector<AlarmRecord> Records() const;
     void AddRecord(const AlarmRecord& record);
-    void ClearRecords();
 
     // Motions answer "RUN." at once and "END." (or "NG.=05" when stopped) when done.
     Motion CurrentMotion() const;

@@ -107,9 +107,7 @@ ControllerModel& LineEmulator::ControllerAt(size_t position)
 FaultScript& LineEmulator::Script() { return m_script; }
 
 void LineEmulator::SetEcho(bool on) { std::lock_guard guard(*m_lock); m_echo = on; }
-bool LineEmulator::Echo() const { std::lock_guard guard(*m_lock); return m_echo; }
 void LineEmulator::SetAnswerForm(AnswerForm form) { std::lock_guard guard(*m_lock); m_answerForm = form; }
-AnswerForm LineEmulator::GetAnswerForm() const { std::lock_guard guard(*m_lock); return m_answerForm; }
 
 void LineEmulator::HoldUnsolicitedForNextLine(bool on)
 {

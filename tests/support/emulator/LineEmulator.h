@@ -105,9 +105,7 @@ public:
     FaultScript& Script();
 
     void SetEcho(bool on);
-    bool Echo() const;
     void SetAnswerForm(AnswerForm form);
-    AnswerForm GetAnswerForm() const;
     // Fault injection: what the controllers send of their own accord (a
     // motion's END or NG, trace samples) is held until the session's next
     // line and lands just ahead of that line's reply, so it reaches the
