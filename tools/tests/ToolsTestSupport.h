@@ -10,6 +10,7 @@
 #include "comm/tests/LinkTestSupport.h"
 
 #include "tests/support/emulator/Emulator.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace toolstest {
+
+using testsupport::ScopedEnv;
 
 using namespace linktest;
 
@@ -80,26 +83,6 @@ public:
 
 private:
     DWORD m_saved;
-};
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_saved = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_saved) ::setenv(m_name.c_str(), m_saved->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_saved;
 };
 
 // The exported dialogs load another file as their language library.

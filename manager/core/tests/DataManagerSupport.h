@@ -14,6 +14,7 @@
 #include "platform/core/ResourceModule.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/emulator/Emulator.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <unistd.h>
 
 namespace testfx {
+
+using ScopedEnvironment = testsupport::ScopedEnv;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -48,26 +51,6 @@ inline void PumpFor(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
 }
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_saved = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_saved) ::setenv(m_name.c_str(), m_saved->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_saved;
-};
 
 // "CommMan.ini" and the rest of the settings in a folder of the test's own.
 class ScopedSettingsFolder {

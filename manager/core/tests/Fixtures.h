@@ -4,6 +4,7 @@
 #include "controller/NumberText.h"
 #include "platform/core/CString.h"
 #include "platform/core/CodePage.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,27 +18,8 @@ inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.
 
 namespace testfx {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-mcore-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-    std::filesystem::path Native(const char* name) const { return m_path / name; }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string Slurp(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::TempDir;
+using testsupport::Slurp;
 
 inline void Spit(const std::filesystem::path& p, const std::string& bytes)
 {

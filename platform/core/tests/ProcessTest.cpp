@@ -1,5 +1,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::TempDir;
 
 constexpr const char* kChildMarker = "--qv-process-child";
 
@@ -69,22 +72,6 @@ int ActAsChild()
 }
 const int kActedAsChild = ActAsChild();
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-process-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::filesystem::path Native(const char* name) const { return m_path / name; }
-    CString Path(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-    CString Folder() const { return CString::FromUtf8(m_path.string()); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 std::vector<CString> ChildArgs(std::initializer_list<CString> rest)
 {
     std::vector<CString> args{CString::FromUtf8(kChildMarker)};
@@ -131,7 +118,7 @@ TEST(Process, ArgumentsArriveIntact)
         u"$HOME `ls` ; | & *",
         u"-dash",
     };
-    std::vector<CString> args = ChildArgs({u"echo", dir.Path("echo.bin")});
+    std::vector<CString> args = ChildArgs({u"echo", dir.File("echo.bin")});
     args.insert(args.end(), sent.begin(), sent.end());
     platform::Process p;
     ASSERT_TRUE(p.Start(platform::GetProgramPath(), args)) << p.GetError().ToUtf8();
@@ -159,7 +146,7 @@ TEST(Process, WorkingFolderAndStartFailures)
 {
     TempDir dir;
     platform::Process p;
-    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"cwd", dir.Path("cwd.txt")}), dir.Folder()));
+    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"cwd", dir.File("cwd.txt")}), dir.Folder()));
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
     std::ifstream in(dir.Native("cwd.txt"));
     const std::string cwd((std::istreambuf_iterator<char>(in)), {});
@@ -171,10 +158,10 @@ TEST(Process, WorkingFolderAndStartFailures)
         CString folder;
     };
     const Row rows[] = {
-        {"missing program", dir.Path("no-such-program"), CString()},
+        {"missing program", dir.File("no-such-program"), CString()},
         {"a name is looked for beside this program only, never on PATH", u"sh", CString()},
-        {"missing working folder", platform::GetProgramPath(), dir.Path("no-such-folder")},
-        {"not executable", dir.Path("cwd.txt"), CString()},
+        {"missing working folder", platform::GetProgramPath(), dir.File("no-such-folder")},
+        {"not executable", dir.File("cwd.txt"), CString()},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -197,7 +184,7 @@ TEST(Process, ChildGetsNoDescriptorsButTheStandardOnes)
     ASSERT_EQ(::dup2(fd, kHighFd), kHighFd);
     ::close(fd);
     platform::Process p;
-    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"fds", dir.Path("fds.txt")})));
+    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"fds", dir.File("fds.txt")})));
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
     ::close(kHighFd);
     std::ifstream in(dir.Native("fds.txt"));

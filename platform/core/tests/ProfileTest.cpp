@@ -1,5 +1,6 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Profile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,8 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-profile-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-    std::filesystem::path Native(const char* name) const { return m_path / name; }
-    std::size_t Count() const { return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_path), {})); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::string Slurp(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::TempDir;
+using testsupport::Slurp;
 
 void Put(const std::filesystem::path& p, const std::string& bytes)
 {

@@ -1,4 +1,5 @@
 #include "platform/core/Registry.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +18,19 @@
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::Slurp;
 
 // A private store in a temporary folder for the length of a test.
 class StoreScope {
 public:
-    StoreScope()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-registry-XXXXXX").string();
-        m_dir = ::mkdtemp(tmpl.data());
-        Use("registry.ini");
-    }
-    ~StoreScope()
-    {
-        platform::SetRegistryStorePath(CString());
-        std::filesystem::remove_all(m_dir);
-    }
-    void Use(const char* name) { platform::SetRegistryStorePath(CString::FromUtf8((m_dir / name).string())); }
-    std::filesystem::path Path(const char* name) const { return m_dir / name; }
-    std::size_t Count() const
-    {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_dir), {}));
-    }
+    StoreScope() : m_dir("qv-registry") { Use("registry.ini"); }
+    ~StoreScope() { platform::SetRegistryStorePath(CString()); }
+    void Use(const char* name) { platform::SetRegistryStorePath(m_dir.File(name)); }
+    std::filesystem::path Path(const char* name) const { return m_dir.Native(name); }
+    std::size_t Count() const { return m_dir.Count(); }
 
 private:
-    std::filesystem::path m_dir;
+    testsupport::TempDir m_dir;
 };
 
 // Closes a key at the end of a scope.

@@ -1,4 +1,5 @@
 #include "platform/core/SerialPort.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +23,14 @@ void PrintTo(SerialStatus status, std::ostream* os) { *os << SerialStatusText(st
 
 namespace {
 
+using testsupport::ScopedEnv;
+
 using namespace std::string_literals;
 using platform::SerialPort;
 using platform::SerialStatus;
 
 constexpr int kBoundMs = 10000;  // generous: the machine may be loaded
 constexpr int kPortNumber = 31;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 // The far end of a port: the master side of a pseudo-terminal.
 class PtyPeer {

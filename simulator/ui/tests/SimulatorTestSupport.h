@@ -17,6 +17,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/StandardDialogs.h"
 #include "resources/simulator/pellarun_ids.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,6 +36,8 @@
 inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
 
 namespace simui {
+
+using testsupport::TempDir;
 
 // The window whose grid was clicked last: keys go to its focus widget even
 // while the window system has not made it the active window yet.
@@ -241,33 +244,7 @@ private:
     platform::ScopedStandardDialogService m_scope;
 };
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-simui-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadFile(const std::filesystem::path& path) { return testsupport::Slurp(path); }
 
 // What most window tests start from: the English module, the offline
 // application, scripted boxes and file dialogs, a temporary folder.

@@ -18,6 +18,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/panes_ids.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::Slurp;
 
 using namespace daytest;
 using namespace std::chrono_literals;
@@ -50,14 +53,6 @@ bool Japanese() { return ::testing::TestWithParam<dayshared::DayRun>::GetParam()
 
 // The text a language shows: English or Japanese (UTF-8).
 CString Shown(const char* en, const char* ja) { return W(Japanese() ? ja : en); }
-
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<CString> SplitLines(const CString& text)
 {

@@ -1,0 +1,87 @@
+// Files and environment for one test: a temporary folder removed at the end,
+// an environment variable set (or cleared) for a scope, a file read whole.
+#pragma once
+
+#include "platform/core/CString.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder; removed with all it
+// holds, even where a test took the owner's rights away.
+class TempDir {
+public:
+    explicit TempDir(const char* stem = "qv-test")
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
+    }
+    ~TempDir()
+    {
+        if (m_path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path Native(const char* name) const { return m_path / name; }
+    // The name as the program's own file calls take it.
+    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
+    CString Folder() const { return CString::FromUtf8(m_path.string()); }
+    // Entries directly in the folder.
+    std::size_t Count() const
+    {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_path), {}));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Sets an environment variable for one scope (a null value or nullopt
+// clears it) and puts the old value, or its absence, back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ScopedEnv(const char* name, const std::optional<std::string>& value)
+        : ScopedEnv(name, value ? value->c_str() : nullptr)
+    {
+    }
+    ~ScopedEnv()
+    {
+        if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else ::unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace testsupport
