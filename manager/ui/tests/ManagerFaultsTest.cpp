@@ -4,8 +4,8 @@
 // window aids of the panes.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
+#include "controller/NumberText.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/NumberText.h"
 #include "manager/ui/RightpaneFormView.h"
 #include "manager/ui/WindowAids.h"
 #include "manager/widgets/NumberEdit.h"
