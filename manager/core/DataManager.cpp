@@ -1008,13 +1008,13 @@ bool CDataManager::OutputsMoving(bool moving, DWORD& lastQuery)
     return (word & StatusCells::kMovingOutputBit) != 0;
 }
 
-void CDataManager::StopController(BOOL showWait)
+BOOL CDataManager::StopController(BOOL showWait)
 {
-    if (!IsPortOpen()) return;
+    if (!IsPortOpen()) return FALSE;
     const int node = CurrentNode();
     const int sent = m_protocol.StopCommand(node);
     SetRunState(sent ? 0 : 1);
-    if (!showWait) return;
+    if (!showWait) return sent ? TRUE : FALSE;
 
     WaitWindowScope wait(IDS_DM_STOPPING);
     RefreshPollTarget();
@@ -1028,7 +1028,7 @@ void CDataManager::StopController(BOOL showWait)
         moving = OutputsMoving(moving, lastQuery);
     }
     wait.Close();
-    if (moving) ShowBox(HWND(), LoadText(IDS_DM_STOP_NOT_CONFIRMED), MB_OK | MB_ICONWARNING);
+    return sent && !moving ? TRUE : FALSE;
 }
 
 // --- Modeless windows ---------------------------------------------------------------------

@@ -16,12 +16,14 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
+#include "platform/core/Messages.h"
 #include "platform/core/Module.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/MDIChildWnd.h"
 #include "resources/manager/resource_ids.h"
 #include "tools/FileVersionReader.h"
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -32,6 +34,10 @@ CQuorvaneApp* g_app = nullptr;
 constexpr int kSplashPoints = 12;
 constexpr int kAppFontTenths = 90;
 constexpr COLORREF kSplashTextColour = RGB(0x55, 0x55, 0x69);
+// The start-up's wait for the splash: the longest sleep between two looks (a
+// wake-up that went astray costs no more), and the pause while a quit is pending.
+constexpr DWORD kSplashWaitSliceMs = 100;
+constexpr int kSplashQuitWaitMs = 10;
 
 }  // namespace
 
@@ -63,8 +69,10 @@ CMainFrame* CQuorvaneApp::MainFrame() const { return dynamic_cast<CMainFrame*>(m
 BOOL CQuorvaneApp::InitInstance()
 {
     // 1, 2: the resource module and its language.
-    if (!m_resources.LoadModule(m_resourceModule.IsEmpty() ? kManagerResourceModule : m_resourceModule.GetString()))
+    if (!m_resources.LoadModule(m_resourceModule.IsEmpty() ? kManagerResourceModule : m_resourceModule.GetString())) {
+        MessageBoxW(nullptr, kResourceModuleMissingText, nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
+    }
     m_language = LoadManagerLanguage();
     // The 8-bit texts of the module (parameter tables) and the files written
     // are in the code page of the interface language.
@@ -90,10 +98,7 @@ BOOL CQuorvaneApp::InitInstance()
 
     // 3: what must lie beside the program. A second start has handed its file
     // over before this, without the first one's warnings again.
-    if (m_checkRequiredFiles &&
-        !CheckRequiredFiles(ManagerRequiredFiles(m_pszHelpFilePath ? m_pszHelpFilePath : u""),
-                            m_locateRequiredFile ? m_locateRequiredFile : RequiredFileLocator(LocateRequiredFile)))
-        return FALSE;
+    if (m_checkRequiredFiles && !CheckRequiredFiles()) return FALSE;
 
     // 6, 7: the application font and the splash.
     m_appFont.CreatePointFont(kAppFontTenths, LoadFrameText(IDS_APP_FONT_FACE).GetString());
@@ -135,10 +140,15 @@ BOOL CQuorvaneApp::InitInstance()
     m_icons[0] = LoadIcon(IDI_TRANSFER_DATA);
     m_icons[1] = LoadIcon(IDI_TRANSFER_CONTROLLER);
 
-    // 15, 16: the main window once the splash has gone.
+    // 15, 16: the main window once the splash has gone. The wait sleeps until
+    // the thread has something to do (the splash's timer, a message, the
+    // toolkit's events) rather than looking again every millisecond.
     while (IsSplashRunning()) {
-        PumpMessages(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool quitPending = !platform::PumpPendingMessages();
+        if (!IsSplashRunning()) break;
+        // A pending quit would end every wait at once: then only a short sleep.
+        if (quitPending) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashQuitWaitMs));
+        else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kSplashWaitSliceMs, QS_ALLINPUT);
     }
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
@@ -146,6 +156,18 @@ BOOL CQuorvaneApp::InitInstance()
     if (m_launcherAtStart && m_settings && !m_settings->LauncherDoNotShowAgain())
         frame->PostMessage(UM_SHOWLAUNCHER, CMainFrame::kLauncherAtStart);
     return TRUE;
+}
+
+BOOL CQuorvaneApp::CheckRequiredFiles()
+{
+    const RequiredFilesCheck check =
+        ::CheckRequiredFiles(ManagerRequiredFiles(m_pszHelpFilePath ? m_pszHelpFilePath : u""),
+                             m_locateRequiredFile ? m_locateRequiredFile : RequiredFileLocator(LocateRequiredFile));
+    for (const RequiredFile& file : check.missing) {
+        const RequiredFileMessage message = MissingFileMessage(file);
+        MessageBoxW(nullptr, message.text, message.caption, message.type);
+    }
+    return check.canStart ? TRUE : FALSE;
 }
 
 bool CQuorvaneApp::HandToRunningInstance()

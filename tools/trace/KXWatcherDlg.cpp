@@ -197,7 +197,7 @@ CKXWatcherDlg::CKXWatcherDlg(UINT nIDTemplate, CKXWatcherDlg* pOwner, CWnd* pPar
 CKXWatcherDlg::~CKXWatcherDlg()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    // The extract thread ends before the model it writes.
+    // The acquisition goes before the model it writes.
     m_pAcq.reset();
     if (m_pCommMan && m_hPrevWnd) m_pCommMan->AttatchWnd(m_hPrevWnd);
 }
@@ -278,7 +278,6 @@ BOOL CKXWatcherDlg::OnInitDialog()
         m_pAcq = std::make_unique<CTraceAcquisition>(m_model);
         m_pAcq->SetCommMan(m_pCommMan);
         m_pAcq->SetNodeNo(m_nNodeNo);
-        m_pAcq->CreateExtractThread();
         PostMessage(WM_TRACE_INIT_SETTING);
     }
 
@@ -1133,12 +1132,11 @@ BOOL CKXWatcherDlg::DoSave(const CString& strPath)
     }
     BeginWaitCursor();
     int phase = 0;
-    const BOOL saved = SaveTrcDat(path, m_model, phase);
+    const TrcDatResult saved = SaveTrcDat(path, m_model, phase);
     EndWaitCursor();
     if (!saved) {
         m_nLastPhase = phase;
-        // A file that could not be created was already reported.
-        if (phase > 0 || platform::FileExists(path)) ShowTrcDatError(IDS_TRD_CANNOT_SAVE, phase);
+        AfxMessageBox(TrcDatFailureText(saved, IDS_TRD_CANNOT_SAVE, phase), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     m_model.m_strFilePath = path;
@@ -1162,12 +1160,12 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
     TraceFileContents file;
     int phase = 0;
     BeginWaitCursor();
-    const BOOL loaded = LoadTrcDat(strPath, file, phase);
+    const TrcDatResult loaded = LoadTrcDat(strPath, file, phase);
     EndWaitCursor();
     if (!loaded) {
         m_nLastPhase = phase;
         // The shown trace stays as it was: the file was read apart from it.
-        if (phase > 0 || platform::FileExists(strPath)) ShowTrcDatError(IDS_TRD_CANNOT_LOAD, phase);
+        AfxMessageBox(TrcDatFailureText(loaded, IDS_TRD_CANNOT_LOAD, phase), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     // The live window keeps its own trace to come back to; a viewer has none.

@@ -2,7 +2,9 @@
 // controller may hold (K72, with values out of range taken by the one rule)
 // and both ways of counting speeds, the point grid, the point input dialog
 // and the parameter table show a raw value as the same text, and the text
-// typed or pasted back gives the same raw value in each of them.
+// typed or pasted back gives the same raw value in each of them; on a line,
+// the status panel, the status monitor and the manual panel read the
+// controller's values with the same decimals.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/app/AlarmHistory.h"
@@ -10,13 +12,18 @@
 #include "manager/core/DataManager.h"
 #include "manager/ui/ParameterGrid.h"
 #include "manager/ui/PointTableGrid.h"
+#include "manager/ui/LeftpaneFormView.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "manager/widgets/SevenSegmentDisplay.h"
+#include "tests/support/emulator/Emulator.h"
 
 #include <string>
 
 namespace {
 
 using namespace mgrtest;
+
+constexpr int kCom = 3;
 
 // The raw value as fixed-point text with d decimals, written out digit by
 // digit so that the windows are held to the rule, not to their own helper.
@@ -167,6 +174,68 @@ TEST_F(ManagerPositionTextsTest, EveryWindowShowsAndTakesAPositionAlike)
         }
     }
     world.Quit();
+}
+
+// A controller on the line whose K72 the windows once read each their own
+// way (the grid held it to 0..4, the manual panel to 0..6, the status panel
+// showed 0 decimals above 9).
+TEST_F(ManagerPositionTextsTest, TheWindowsOfAControllerOnTheLineReadItsDecimalsAlike)
+{
+    for (const Case& c : {Case{5, 5}, Case{7, 7}, Case{12, 9}}) {
+        SCOPED_TRACE(testing::Message() << "K72 " << c.k72);
+        const int d = c.decimals;
+        const std::int32_t position = -(PositionLimit(d) / 7);
+        emu::Emulator emulator;
+        emu::ControllerModel& model = emulator.AddController(1, "Q05");
+        model.SetControllerName("KX-Q05");
+        model.SetParameter(kParamPositionDecimals, c.k72);
+        model.SetParameter(11, 1234);
+        model.SetDValue(0, position);
+        emu::PointFields p{};
+        p[0] = 1;
+        p[1] = position;
+        p[2] = 100;
+        p[3] = 100;
+        p[4] = 100;
+        p[5] = 100;
+        model.SetPoint(1, p);
+        ASSERT_FALSE(emulator.ServePty().empty()) << emulator.LastError();
+        ManagerWorld world;
+        world.MapPorts({{kCom, emulator.PtyPath()}});
+        ASSERT_TRUE(world.Start());
+        world.Boxes().Answer(IDOK, u"KX-Q05");
+        ASSERT_EQ(world.NewOnline(kCom, u"Line"), IDOK);
+        CChildFrame* child = world.Active();
+        ASSERT_NE(child, nullptr);
+        CRightpaneFormView* right = child->GetRightpaneFormView();
+        ASSERT_NE(right, nullptr);
+
+        ShowPane(child, 1);
+        EXPECT_EQ(right->PointTable().Grid().GetCellText(CPointTableGrid::RowOfSlot(0), PointRecord::kP),
+                  Fixed(position, d));
+        CDlgManual* manual = right->PointTable().Manual();
+        ASSERT_NE(manual, nullptr);
+        CString inching;
+        manual->GetDlgItemText(IDC_MAN_K11_EDIT, inching);
+        EXPECT_EQ(inching, Fixed(1234, d)) << "the inching distance is counted in position decimals";
+
+        // The status panel's display, which the line's position reaches by the status poll.
+        CWnd* display = child->GetLeftpaneFormView()->Panel().GetDlgItem(IDC_STATUS_POSITION);
+        auto* segments = dynamic_cast<CSevenSegmentDisplay*>(display);
+        ASSERT_NE(segments, nullptr);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return segments->GetText() == Fixed(position, d); }, 5000))
+            << segments->GetText().ToUtf8();
+
+        world.Command(IDM_STATUS_MONITOR);
+        const HWND monitor = ::GetActiveWindow();
+        ASSERT_TRUE(monitor && ::GetDlgItem(monitor, IDC_SM_D0));
+        CString shown;
+        EXPECT_TRUE(uitest::WaitUntil([&] {
+            CWnd::FromHandle(monitor)->GetDlgItemText(IDC_SM_D0, shown);
+            return shown == Fixed(position, d);
+        }, 5000)) << shown.ToUtf8();
+        world.Quit();
+    }
 }
 
 }  // namespace
