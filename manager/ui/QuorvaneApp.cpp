@@ -134,7 +134,7 @@ BOOL CQuorvaneApp::InitInstance()
 
     // 12: nothing is opened at start, whatever the command line names.
     m_channel = std::make_unique<CInstanceChannel>();
-    m_channel->Listen(frame->GetSafeHwnd(), UM_OPENHANDEDFILE);
+    const bool channelMade = m_channel->Listen(frame->GetSafeHwnd(), UM_OPENHANDEDFILE) == ERROR_SUCCESS;
 
     // 13, 14: the definition tables and the icons.
     m_resources.LoadParamDefTables();
@@ -153,6 +153,15 @@ BOOL CQuorvaneApp::InitInstance()
     }
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
+    // The program works without the channel, but a second start would then
+    // say "already running" with no reason the user could act on.
+    if (!channelMade) {
+        std::string socketPath;
+        CInstanceChannel::SocketPath(socketPath);
+        CString text;
+        text.Format(LoadFrameText(IDS_INSTANCE_CHANNEL_FAILED).GetString(), platform::ToWide(socketPath, CP_UTF8).c_str());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);
+    }
     // The launcher comes up from the message loop, over the shown main window.
     if (m_launcherAtStart && m_settings && !m_settings->LauncherDoNotShowAgain())
         frame->PostMessage(UM_SHOWLAUNCHER, CMainFrame::kLauncherAtStart);
