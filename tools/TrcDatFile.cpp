@@ -2,6 +2,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/MessageBox.h"
+#include "resources/tools/ZeblLangLib_ids.h"
 
 #include <cmath>
 #include <limits>
@@ -148,7 +149,7 @@ bool InRange(const std::int32_t* values, std::int32_t low, std::int32_t high)
 
 }  // namespace
 
-CTrcDatFile::CTrcDatFile() : CStdioFile(platform::GetAnsiCodePage()) {}
+CTrcDatFile::CTrcDatFile() : CStdioFile(platform::GetAnsiCodePage()) { SetLineLimit(kTrdLineLimit); }
 
 BOOL CTrcDatFile::Put(const CString& text)
 {
@@ -543,12 +544,27 @@ BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
     return file.Close();
 }
 
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
+CString TrcDatFaultText(FileFault fault, const CString& strPath)
+{
+    CString text;
+    if (fault == FileFault::kNotRegular) text.Format(IDS_TRACE_FILE_NOT_REGULAR, strPath.GetString());
+    if (fault == FileFault::kLineTooLong)
+        text.Format(IDS_TRACE_FILE_LINE_TOO_LONG, strPath.GetString(), static_cast<int>(kTrdLineLimit));
+    return text;
+}
+
+BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, FileFault* fault)
 {
     nPhase = 0;
+    if (fault) *fault = FileFault::kNone;
     CTrcDatFile in;
     if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite)) {
-        AfxMessageBox(IDS_TRD_CANNOT_OPEN, MB_OK | MB_ICONERROR);
+        if (fault) *fault = in.GetFault();
+        CString text;
+        text.LoadString(IDS_TRD_CANNOT_OPEN);
+        const CString detail = TrcDatFaultText(in.GetFault(), strPath);
+        if (!detail.IsEmpty()) text += u"\n" + detail;
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     TraceFileContents read;
@@ -575,6 +591,7 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
         nPhase = kTrdPhaseDone;
         return true;
     }();
+    if (fault) *fault = in.GetFault();
     in.Close();
     if (!ok) return FALSE;
     FreeSampleSet(file.data);
@@ -589,11 +606,12 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
     return TRUE;
 }
 
-void ShowTrcDatError(UINT nMessageId, int nPhase)
+void ShowTrcDatError(UINT nMessageId, int nPhase, const CString& detail)
 {
     CString text;
     text.LoadString(nMessageId);
     CString message;
     message.Format(u"%s\nPhase = %d", text.GetString(), nPhase + 1);
+    if (!detail.IsEmpty()) message += u"\n" + detail;
     AfxMessageBox(message, MB_OK | MB_ICONERROR);
 }

@@ -31,6 +31,11 @@ inline constexpr UINT IDS_TRD_CANNOT_SAVE = 48012;
 // Steps of a save or load: 1 start marker, 2 to 8 the seven blocks, 9 end marker.
 inline constexpr int kTrdPhaseDone = 9;
 
+// The longest line of a trace data file, in bytes: its longest lines are
+// four reals (at most about 320 characters each) and the three controller
+// texts (255 characters each, two bytes a character at most).
+inline constexpr std::size_t kTrdLineLimit = 4096;
+
 class CTrcDatFile : public CStdioFile {
 public:
     CTrcDatFile();
@@ -86,7 +91,13 @@ private:
 // storing the file, failed (the old file then stays as it was).
 BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
 // Loads a file into a separate record. Shows string 48006 when it cannot be
-// opened; FALSE with nPhase at the steps done when it is damaged.
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase);
-// "%s\nPhase = %d" with the string and the failing step (nPhase + 1).
-void ShowTrcDatError(UINT nMessageId, int nPhase);
+// opened (with the file's name and why, when it is not a regular file);
+// FALSE with nPhase at the steps done when it is damaged, and the reason in
+// fault when a line was beyond kTrdLineLimit.
+BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, FileFault* fault = nullptr);
+// The file's name and why it was refused (not a regular file, a line too
+// long); empty for other faults.
+CString TrcDatFaultText(FileFault fault, const CString& strPath);
+// "%s\nPhase = %d" with the string and the failing step (nPhase + 1), and
+// the detail on lines of its own when there is one.
+void ShowTrcDatError(UINT nMessageId, int nPhase, const CString& detail = CString());

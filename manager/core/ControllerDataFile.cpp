@@ -249,15 +249,20 @@ bool ControllerDataStore::WriteControllerDataFile(const char16_t* path, const Co
 }
 
 bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, ControllerData& data, bool withRobot,
-                                                 bool withPoints, bool withParameters) const
+                                                 bool withPoints, bool withParameters, FileFault* fault) const
 {
     CStdioFile file(CP_ACP);
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+    file.SetLineLimit(kControllerDataLineLimit);
+    if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
+        if (fault) *fault = file.GetFault();
+        return false;
+    }
     // Lines go into a copy so that a read that fails half-way changes nothing.
     ControllerData working = data;
     CString line;
     while (file.ReadString(line)) ApplyControllerDataLine(line.view(), working, withRobot, withPoints, withParameters);
     const bool ok = !file.Failed();
+    if (fault) *fault = file.GetFault();
     file.Close();
     if (!ok) return false;
     data = std::move(working);

@@ -6,6 +6,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+FileFault FaultOfErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return FileFault::kMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileFault::kDenied;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV: return FileFault::kNotRegular;
+    default: return FileFault::kFailed;
+    }
+}
+
+// Opens a regular file, never anything else: a pipe, a device or a folder
+// is refused by its type before it is opened (opening some devices has
+// effects of its own), and again after, in case the name was swapped
+// between the two looks. The open itself cannot wait: a pipe that appeared
+// in between would otherwise block until a writer came.
+int OpenRegularFile(const std::string& native, int flags, FileFault& fault)
+{
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            fault = FileFault::kNotRegular;
+            return -1;
+        }
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        fault = FaultOfErrno(errno);
+        return -1;
+    }
+    const int fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        fault = FaultOfErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fault = FileFault::kNotRegular;
+        return -1;
+    }
+    // A regular file never blocks; the flag only guarded the open.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    fault = FileFault::kNone;
+    return fd;
+}
+
+}  // namespace
+
 namespace platform {
 
 std::string NativePath(const char16_t* path)
@@ -31,15 +84,19 @@ bool DirectoryExists(const char16_t* path)
 
 bool DeleteFilePath(const char16_t* path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage)
+bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage, std::size_t lineLimit,
+                   FileFault* fault)
 {
     CStdioFile file(codePage);
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+    file.SetLineLimit(lineLimit);
+    const bool opened = file.Open(path, CFile::modeRead | CFile::typeText) != FALSE;
     lines.clear();
     CString line;
-    while (file.ReadString(line)) lines.push_back(line);
-    const bool ok = !file.Failed();
+    while (opened && file.ReadString(line)) lines.push_back(line);
+    const bool ok = opened && !file.Failed();
+    if (fault) *fault = file.GetFault();
     file.Close();
+    if (!ok) lines.clear();
     return ok;
 }
 
@@ -66,9 +123,13 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
 {
     Abort();
     m_failed = false;
+    m_fault = FileFault::kNone;
     m_path = path ? path : u"";
     const std::string native = platform::NativePath(path);
-    if (native.empty()) return FALSE;
+    if (native.empty()) {
+        m_fault = FileFault::kMissing;
+        return FALSE;
+    }
 
     const UINT access = flags & 3;
     const bool create = (flags & modeCreate) != 0;
@@ -76,9 +137,18 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
     const bool atomic = (flags & modeAtomic) != 0 && access != modeRead;
 
     if (atomic) {
+        // A pipe, a device or a folder of that name is not replaced by a file.
+        struct stat target {};
+        if (::stat(native.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+            m_fault = FileFault::kNotRegular;
+            return FALSE;
+        }
         std::string tmpl = native + ".tmp-XXXXXX";
         const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return FALSE;
+        if (fd < 0) {
+            m_fault = FaultOfErrno(errno);
+            return FALSE;
+        }
         // Keep the permissions of the file being replaced.
         struct stat st {};
         ::fchmod(fd, ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
@@ -86,18 +156,24 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
         if (!m_file) {
             ::close(fd);
             ::unlink(tmpl.c_str());
+            m_fault = FileFault::kFailed;
             return FALSE;
         }
         if (keep) {
             // Start from the old content so that an append behaves as expected.
-            std::FILE* old = std::fopen(native.c_str(), "rb");
-            if (old) {
+            FileFault fault = FileFault::kNone;
+            const int oldFd = OpenRegularFile(native, O_RDONLY, fault);
+            if (oldFd >= 0) {
                 char buf[8192];
-                std::size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) {
-                    if (std::fwrite(buf, 1, n, m_file) != n) m_failed = true;
+                ssize_t n;
+                while ((n = ::read(oldFd, buf, sizeof buf)) != 0) {
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0 || std::fwrite(buf, 1, static_cast<std::size_t>(n), m_file) != static_cast<std::size_t>(n)) {
+                        Fail(FileFault::kFailed);
+                        break;
+                    }
                 }
-                std::fclose(old);
+                ::close(oldFd);
             }
         }
         m_tempPath = tmpl;
@@ -105,22 +181,32 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
         return TRUE;
     }
 
+    // Read, write or both, as fopen's modes would, but only on a regular file.
+    int openFlags = O_RDONLY;
     const char* mode = "rb";
     if (access == modeRead) {
+        openFlags = O_RDONLY;
         mode = "rb";
     } else if (create && !keep) {
+        openFlags = (access == modeReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
         mode = access == modeReadWrite ? "w+b" : "wb";
     } else {
         // Write into an existing file, creating it when asked.
-        if (create) {
-            const int fd = ::open(native.c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd < 0) return FALSE;
-            ::close(fd);
-        }
+        openFlags = O_RDWR | (create ? O_CREAT : 0);
         mode = "r+b";
     }
-    m_file = std::fopen(native.c_str(), mode);
-    if (!m_file) return FALSE;
+    FileFault fault = FileFault::kNone;
+    const int fd = OpenRegularFile(native, openFlags, fault);
+    if (fd < 0) {
+        m_fault = fault;
+        return FALSE;
+    }
+    m_file = ::fdopen(fd, mode);
+    if (!m_file) {
+        ::close(fd);
+        m_fault = FileFault::kFailed;
+        return FALSE;
+    }
     if ((flags & modeNoTruncate) && access != modeRead) std::fseek(m_file, 0, SEEK_END);
     return TRUE;
 }
@@ -129,13 +215,19 @@ BOOL CFile::Close()
 {
     if (!m_file) return FALSE;
     bool ok = !m_failed;
-    if (std::fflush(m_file) != 0) ok = false;
+    if (std::fflush(m_file) != 0) {
+        ok = false;
+        Fail(FileFault::kFailed);
+    }
     if (!m_tempPath.empty()) {
         if (ok && ::fsync(::fileno(m_file)) != 0) ok = false;
         if (std::fclose(m_file) != 0) ok = false;
         m_file = nullptr;
         if (ok && ::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) ok = false;
-        if (!ok) ::unlink(m_tempPath.c_str());
+        if (!ok) {
+            ::unlink(m_tempPath.c_str());
+            Fail(FileFault::kFailed);
+        }
         m_tempPath.clear();
         m_targetPath.clear();
         return ok ? TRUE : FALSE;
@@ -162,7 +254,7 @@ UINT CFile::Read(void* buffer, UINT count)
 {
     if (!m_file || !buffer) return 0;
     const std::size_t n = std::fread(buffer, 1, count, m_file);
-    if (n < count && std::ferror(m_file)) m_failed = true;
+    if (n < count && std::ferror(m_file)) Fail(FileFault::kFailed);
     return static_cast<UINT>(n);
 }
 
@@ -171,7 +263,7 @@ BOOL CFile::Write(const void* buffer, UINT count)
     if (!m_file) return FALSE;
     if (count == 0) return TRUE;
     if (!buffer || std::fwrite(buffer, 1, count, m_file) != count) {
-        m_failed = true;
+        Fail(FileFault::kFailed);
         return FALSE;
     }
     return TRUE;
@@ -205,22 +297,27 @@ BOOL CFile::Flush()
 {
     if (!m_file) return FALSE;
     if (std::fflush(m_file) != 0) {
-        m_failed = true;
+        Fail(FileFault::kFailed);
         return FALSE;
     }
     return TRUE;
 }
 
-bool CFile::ReadAll(const char16_t* path, std::string& bytes)
+bool CFile::ReadAll(const char16_t* path, std::string& bytes, FileFault* fault)
 {
     CFile file;
-    if (!file.Open(path, modeRead)) return false;
     bytes.clear();
+    if (!file.Open(path, modeRead)) {
+        if (fault) *fault = file.GetFault();
+        return false;
+    }
     char buf[65536];
     UINT n;
     while ((n = file.Read(buf, sizeof buf)) > 0) bytes.append(buf, n);
     const bool ok = !file.Failed();
+    if (fault) *fault = file.GetFault();
     file.Close();
+    if (!ok) bytes.clear();
     return ok;
 }
 
@@ -243,18 +340,31 @@ BOOL CStdioFile::Open(const char16_t* path, UINT flags, UINT codePage)
 BOOL CStdioFile::ReadString(CString& line)
 {
     line.Empty();
-    if (!m_file) return FALSE;
+    // After a failure the place in the file means nothing: no more lines.
+    if (!m_file || m_failed) return FALSE;
     std::string bytes;
     int c;
     bool any = false;
-    while ((c = std::fgetc(m_file)) != EOF) {
+    while ((c = getc_unlocked(m_file)) != EOF) {
         any = true;
         if (c == '\n') break;
+        // One byte of room for the CR of a CR LF line end.
+        if (bytes.size() > m_lineLimit) {
+            Fail(FileFault::kLineTooLong);
+            return FALSE;
+        }
         bytes.push_back(static_cast<char>(c));
     }
-    if (std::ferror(m_file)) m_failed = true;
+    if (std::ferror(m_file)) {
+        Fail(FileFault::kFailed);
+        return FALSE;
+    }
     if (!any) return FALSE;
     if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (bytes.size() > m_lineLimit) {
+        Fail(FileFault::kLineTooLong);
+        return FALSE;
+    }
     line = CString(platform::ToWide(bytes, m_codePage));
     return TRUE;
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -63,6 +65,8 @@ protected:
     TrcDatFileTest() { EXPECT_TRUE(language.Loaded()); }
     std::string NativePath(const char* name) const { return settings.Path() + "/" + name; }
     CString PathOf(const char* name) const { return CString::FromUtf8(NativePath(name)); }
+    // The lines of a small trace saved under the name.
+    std::vector<std::string> SavedLines(const char* name);
 
     ScopedSettingsFolder settings;
     ScriptedMessageBox boxes;
@@ -164,6 +168,15 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+std::vector<std::string> TrcDatFileTest::SavedLines(const char* name)
+{
+    CTraceModel model;
+    FillModel(model, 2);
+    int phase = 0;
+    EXPECT_TRUE(SaveTrcDat(PathOf(name), model, phase));
+    return Lines(ReadBytes(NativePath(name)));
 }
 
 std::string Join(const std::vector<std::string>& lines)
@@ -281,11 +294,8 @@ TEST_F(TrcDatFileTest, AFileWrittenInOneLanguageOpensInTheOther)
 
 TEST_F(TrcDatFileTest, AFileOfAnOlderVersionWithTheJapaneseMarkerOpens)
 {
-    CTraceModel model;
-    FillModel(model, 2);
+    std::vector<std::string> lines = SavedLines("old.trd");
     int phase = 0;
-    ASSERT_TRUE(SaveTrcDat(PathOf("old.trd"), model, phase));
-    std::vector<std::string> lines = Lines(ReadBytes(NativePath("old.trd")));
     ScopedCodePage japanese(CP_SHIFT_JIS);
     // "[トレースデータファイル]" and its reverse in the Japanese code page.
     lines.front() = "[\x83" "g\x83" "\x8c" "\x81" "[\x83" "X\x83" "f\x81" "[\x83" "^\x83" "t\x83" "@\x83" "C\x83" "\x8b" "]";
@@ -332,6 +342,39 @@ TEST_F(TrcDatFileTest, AFailedSaveLeavesTheOldFileWhole)
     boxes.Answer(IDOK, u"cannot be opened");
     TraceFileContents file;
     EXPECT_FALSE(LoadTrcDat(PathOf("missing.trd"), file, phase));
+}
+
+TEST_F(TrcDatFileTest, APipeADeviceOrAnOverlongLineIsRefusedByName)
+{
+    std::vector<std::string> lines = SavedLines("good.trd");
+    int phase = 0;
+    // The controller line, grown far beyond what its three texts can be.
+    lines[3] = "LB," + std::string(1 << 20, '9') + ",RB-100";
+    WriteBytes(NativePath("long.trd"), Join(lines));
+    ASSERT_EQ(::mkfifo(NativePath("pipe.trd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", NativePath("zero.trd"));
+
+    for (const char* name : {"pipe.trd", "zero.trd"}) {
+        SCOPED_TRACE(name);
+        boxes.Answer(IDOK, u"is a folder, a device or a pipe");
+        TraceFileContents file;
+        FileFault fault = FileFault::kNone;
+        EXPECT_FALSE(LoadTrcDat(PathOf(name), file, phase, &fault));
+        EXPECT_EQ(fault, FileFault::kNotRegular);
+        EXPECT_EQ(phase, 0);
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_GE(boxes.Shown().back().text.Find(PathOf(name)), 0);
+    }
+    TraceFileContents file;
+    FileFault fault = FileFault::kNone;
+    EXPECT_FALSE(LoadTrcDat(PathOf("long.trd"), file, phase, &fault));
+    EXPECT_EQ(fault, FileFault::kLineTooLong);
+    EXPECT_EQ(phase, 1);
+    EXPECT_FALSE(file.data.IsAllocated());
+    boxes.Answer(IDOK, u"has a line longer than 4096 bytes");
+    ShowTrcDatError(IDS_TRD_CANNOT_LOAD, phase, TrcDatFaultText(fault, PathOf("long.trd")));
+    EXPECT_GE(boxes.Shown().back().text.Find(PathOf("long.trd")), 0);
+    EXPECT_GE(boxes.Shown().back().text.Find(u"Phase = 2"), 0);
 }
 
 TEST_F(TrcDatFileTest, ErrorMessagesNameTheFailingStep)

@@ -1161,13 +1161,15 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
 {
     TraceFileContents file;
     int phase = 0;
+    FileFault fault = FileFault::kNone;
     BeginWaitCursor();
-    const BOOL loaded = LoadTrcDat(strPath, file, phase);
+    const BOOL loaded = LoadTrcDat(strPath, file, phase, &fault);
     EndWaitCursor();
     if (!loaded) {
         m_nLastPhase = phase;
         // The shown trace stays as it was: the file was read apart from it.
-        if (phase > 0 || platform::FileExists(strPath)) ShowTrcDatError(IDS_TRD_CANNOT_LOAD, phase);
+        if (phase > 0 || platform::FileExists(strPath))
+            ShowTrcDatError(IDS_TRD_CANNOT_LOAD, phase, TrcDatFaultText(fault, strPath));
         return FALSE;
     }
     // The live window keeps its own trace to come back to; a viewer has none.
