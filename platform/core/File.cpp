@@ -1,8 +1,13 @@
 #include "platform/core/File.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,9 +62,141 @@ int OpenRegularFile(const std::string& native, int flags, FileFault& fault)
     return fd;
 }
 
+// When this process began, on the clock of file times: a temporary file
+// older than this is none of its own saves.
+const struct timespec g_processStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool IsBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr std::size_t kTemporaryRandomChars = 6;
+// Room for the scheme's own characters within a file name's 255 bytes.
+constexpr std::size_t kTemporaryBaseLimit = 200;
+
+std::string FolderOfNative(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "." + name + ".tmp-" + process id + "-" + six letters or digits; the
+// process id lets a later save tell whether the writer is still alive.
+bool IsTemporaryName(const std::string& name, pid_t& pid)
+{
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.size() - dash - 1 != kTemporaryRandomChars) return false;
+    for (std::size_t i = dash + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    const std::size_t mark = name.rfind(kTemporaryMark, dash);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::size_t digits = mark + sizeof kTemporaryMark - 1;
+    if (digits >= dash || dash - digits > 9) return false;
+    long value = 0;
+    for (std::size_t i = digits; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    if (value <= 0) return false;
+    pid = static_cast<pid_t>(value);
+    return true;
+}
+
+// The file a save to path really replaces: the end of its chain of
+// symbolic links, so that the link stays a link and its target gets the
+// new content. A path that is no link is itself.
+std::string ResolveLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return current;
+        std::string next(buffer, static_cast<std::size_t>(n));
+        if (next[0] != '/' && current.find('/') != std::string::npos) next = FolderOfNative(current) + "/" + next;
+        current = next;
+    }
+    return current;
+}
+
+// Creates a new temporary file of the scheme beside target with the mode
+// a new file gets under the user's umask; -1 with errno when it cannot.
+int CreateTemporaryBeside(const std::string& target, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = platform::TemporaryPathBeside(target);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 namespace platform {
+
+std::string TemporaryPathBeside(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > kTemporaryBaseLimit) {
+        std::size_t cut = kTemporaryBaseLimit;
+        // Never half a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    unsigned char random[kTemporaryRandomChars] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Without the kernel's randomness a clock still makes clashes rare;
+        // the caller's exclusive create catches the rest.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 6364136223846793005ULL + now.tv_sec;
+        for (unsigned char& byte : random) {
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string name = "." + base + kTemporaryMark + std::to_string(::getpid()) + "-";
+    for (unsigned char byte : random) name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
+void RemoveStaleTemporaries(const std::string& target)
+{
+    DIR* dir = ::opendir(FolderOfNative(target).c_str());
+    if (!dir) return;
+    const int folder = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    const pid_t self = ::getpid();
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        pid_t writer = 0;
+        if (!IsTemporaryName(name, writer) || writer == self) continue;
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != me || !IsBefore(st.st_mtim, g_processStart)) continue;
+        // A writer still running may yet rename it; a reused number only
+        // leaves the file for a later save.
+        if (::kill(writer, 0) == 0 || errno == EPERM) continue;
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
 
 std::string NativePath(const char16_t* path)
 {
@@ -137,21 +274,25 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
     const bool atomic = (flags & modeAtomic) != 0 && access != modeRead;
 
     if (atomic) {
+        // A link keeps being a link: its target is what gets replaced.
+        const std::string real = ResolveLinks(native);
         // A pipe, a device or a folder of that name is not replaced by a file.
         struct stat target {};
-        if (::stat(native.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        const bool exists = ::stat(real.c_str(), &target) == 0;
+        if (exists && !S_ISREG(target.st_mode)) {
             m_fault = FileFault::kNotRegular;
             return FALSE;
         }
-        std::string tmpl = native + ".tmp-XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
+        platform::RemoveStaleTemporaries(real);
+        std::string tmpl;
+        const int fd = CreateTemporaryBeside(real, tmpl);
         if (fd < 0) {
             m_fault = FaultOfErrno(errno);
             return FALSE;
         }
-        // Keep the permissions of the file being replaced.
-        struct stat st {};
-        ::fchmod(fd, ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+        // A new file has the mode the umask gives (the create did that); one
+        // replaced keeps its own.
+        if (exists) ::fchmod(fd, target.st_mode & 07777);
         m_file = ::fdopen(fd, access == modeReadWrite ? "w+b" : "wb");
         if (!m_file) {
             ::close(fd);
@@ -162,7 +303,7 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
         if (keep) {
             // Start from the old content so that an append behaves as expected.
             FileFault fault = FileFault::kNone;
-            const int oldFd = OpenRegularFile(native, O_RDONLY, fault);
+            const int oldFd = OpenRegularFile(real, O_RDONLY, fault);
             if (oldFd >= 0) {
                 char buf[8192];
                 ssize_t n;
@@ -177,7 +318,7 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
             }
         }
         m_tempPath = tmpl;
-        m_targetPath = native;
+        m_targetPath = real;
         return TRUE;
     }
 

@@ -5,7 +5,11 @@
 // CR LF or LF. A file opened with modeAtomic is written to a temporary file
 // beside it and renamed over the old one by Close(), so a failed or abandoned
 // write never leaves a half-written file; a file that is destroyed without
-// Close() is discarded. Nothing here throws: failures are results, and
+// Close() is discarded. A new file gets the mode the user's umask gives, a
+// replaced one keeps its own, and a save to a symbolic link replaces the
+// link's target (beside the target), so the link stays. Temporary files
+// follow one naming scheme, and those a killed save left in a folder are
+// removed by the next save there. Nothing here throws: failures are results, and
 // GetFault() tells why, so that the window that asked can say it.
 //
 // Only regular files are opened: a pipe, a device or a folder is refused
@@ -141,5 +145,15 @@ bool DirectoryExists(const char16_t* path);
 bool DeleteFilePath(const char16_t* path);
 // Native (UTF-8, '/' separated) form of a path for the C library.
 std::string NativePath(const char16_t* path);
+
+// Temporary files written beside a target and then renamed over it or
+// removed all follow one naming scheme, so that those a killed process left
+// behind can be told from everything else and removed.
+// A new name of the scheme for a temporary file beside target (native).
+std::string TemporaryPathBeside(const std::string& target);
+// Removes the temporary files of the scheme in the folder of target that
+// this user owns, that are older than this process and whose process is
+// gone; the next save into a folder tidies what a killed one left there.
+void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace platform
