@@ -1,7 +1,6 @@
 #include "tools/TrcDatFile.h"
 
 #include "platform/core/CodePage.h"
-#include "platform/core/MessageBox.h"
 #include "resources/tools/ZeblLangLib_ids.h"
 
 #include <cmath>
@@ -504,14 +503,12 @@ BOOL CTrcDatFile::ReadData(int nTraceNum, SampleSet& data, int& nTriggerPos)
     return ReadEmptyLine();
 }
 
-BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
+TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
 {
     nPhase = 0;
     CTrcDatFile file;
-    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic)) {
-        AfxMessageBox(IDS_TRD_CANNOT_OPEN, MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic))
+        return {TrcDatResult::Status::CannotOpen, TrcDatFaultText(file.GetFault(), strPath)};
     const bool written = [&] {
         if (!file.WriteStartMark()) return false;
         nPhase = 1;
@@ -539,9 +536,11 @@ BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
     }();
     if (!written) {
         file.Abort();
-        return FALSE;
+        return {TrcDatResult::Status::Stopped};
     }
-    return file.Close();
+    // Putting the finished file in place can fail too (a full disk).
+    if (!file.Close()) return {TrcDatResult::Status::Stopped};
+    return {};
 }
 
 CString TrcDatFaultText(FileFault fault, const CString& strPath)
@@ -553,20 +552,12 @@ CString TrcDatFaultText(FileFault fault, const CString& strPath)
     return text;
 }
 
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, FileFault* fault)
+TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
 {
     nPhase = 0;
-    if (fault) *fault = FileFault::kNone;
     CTrcDatFile in;
-    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite)) {
-        if (fault) *fault = in.GetFault();
-        CString text;
-        text.LoadString(IDS_TRD_CANNOT_OPEN);
-        const CString detail = TrcDatFaultText(in.GetFault(), strPath);
-        if (!detail.IsEmpty()) text += u"\n" + detail;
-        AfxMessageBox(text, MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite))
+        return {TrcDatResult::Status::CannotOpen, TrcDatFaultText(in.GetFault(), strPath)};
     TraceFileContents read;
     const bool ok = [&] {
         if (!in.ReadStartMark()) return false;
@@ -591,9 +582,9 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, Fi
         nPhase = kTrdPhaseDone;
         return true;
     }();
-    if (fault) *fault = in.GetFault();
+    const FileFault fault = in.GetFault();
     in.Close();
-    if (!ok) return FALSE;
+    if (!ok) return {TrcDatResult::Status::Stopped, TrcDatFaultText(fault, strPath)};
     FreeSampleSet(file.data);
     file.robCon = read.robCon;
     file.traceSet = read.traceSet;
@@ -603,15 +594,20 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, Fi
     file.scaleSet = read.scaleSet;
     file.data = std::exchange(read.data, SampleSet{});
     file.nTriggerPos = read.nTriggerPos;
-    return TRUE;
+    return {};
 }
 
-void ShowTrcDatError(UINT nMessageId, int nPhase, const CString& detail)
+CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int nPhase)
 {
     CString text;
-    text.LoadString(nMessageId);
+    if (result.status == TrcDatResult::Status::CannotOpen) {
+        text.LoadString(IDS_TRD_CANNOT_OPEN);
+        if (!result.detail.IsEmpty()) text += u"\n" + result.detail;
+        return text;
+    }
+    text.LoadString(nStepMessageId);
     CString message;
     message.Format(u"%s\nPhase = %d", text.GetString(), nPhase + 1);
-    if (!detail.IsEmpty()) message += u"\n" + detail;
-    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    if (!result.detail.IsEmpty()) message += u"\n" + result.detail;
+    return message;
 }

@@ -86,18 +86,33 @@ private:
     CString LabelLine(std::initializer_list<UINT> ids);
 };
 
-// Saves the model's trace and settings. Shows string 48006 when the file
-// cannot be created. nPhase counts the steps done; FALSE when any step, or
-// storing the file, failed (the old file then stays as it was).
-BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
-// Loads a file into a separate record. Shows string 48006 when it cannot be
-// opened (with the file's name and why, when it is not a regular file);
-// FALSE with nPhase at the steps done when it is damaged, and the reason in
-// fault when a line was beyond kTrdLineLimit.
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase, FileFault* fault = nullptr);
+// What a save or a load came to. Nothing here shows a message: the window
+// that asked tells the user (TrcDatFailureText).
+struct TrcDatResult {
+    enum class Status {
+        Done,
+        CannotOpen,  // the file could not be created or opened: nothing was read or written
+        Stopped,     // a step failed; the phase counter tells which
+    };
+    Status status = Status::Done;
+    // The file's name and why it was refused, when it is not a regular file
+    // or has a line beyond kTrdLineLimit; empty otherwise.
+    CString detail;
+
+    explicit operator bool() const { return status == Status::Done; }
+};
+
+// Saves the model's trace and settings. nPhase counts the steps done; any
+// failed step, or storing the file, fails the save and leaves the old file as
+// it was.
+TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
+// Loads a file into a separate record; on failure nPhase holds the steps done.
+TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase);
 // The file's name and why it was refused (not a regular file, a line too
 // long); empty for other faults.
 CString TrcDatFaultText(FileFault fault, const CString& strPath);
-// "%s\nPhase = %d" with the string and the failing step (nPhase + 1), and
-// the detail on lines of its own when there is one.
-void ShowTrcDatError(UINT nMessageId, int nPhase, const CString& detail = CString());
+// The message of a failed save or load: string 48006 when the file could not
+// be opened, else "%s\nPhase = %d" with nStepMessageId (48012 for a save,
+// 48011 for a load) and the failing step (nPhase + 1); the result's detail
+// follows on lines of its own.
+CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int nPhase);

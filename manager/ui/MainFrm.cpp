@@ -5,7 +5,7 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/FileFaultText.h"
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/DlgOnlineConnectAddnew.h"
 #include "manager/ui/HelpOpener.h"
@@ -575,7 +575,7 @@ void CMainFrame::OnWatcher()
     RunControllerDialog([&] {
         CKXWatcherDlg dlg(0, 0, nullptr);
         dlg.SetCommMan(current->GetLink());
-        dlg.SetNodeNo(set ? set->K(38) : 1);
+        dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
         dlg.SetAppHelpPath(App().m_pszHelpFilePath ? CString(App().m_pszHelpFilePath) : CString());
         dlg.DoModal();
     });

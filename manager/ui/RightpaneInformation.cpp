@@ -1,7 +1,7 @@
 #include "manager/ui/RightpaneInformation.h"
 
 #include "manager/core/DataManager.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/ParamDef.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/ManagerWindowsImpl.h"
@@ -135,7 +135,7 @@ void CRightpaneInformation::OnUserName()
     CString name = m_pData->user;
     CUserSpecdNameDlg dlg(name, nullptr);
     const RobotParameterSet* set = m_pData->FirstParamSet();
-    const int node = set ? set->K(38) : 1;
+    const int node = set ? NodeNumber(*set) : 1;
     if (manager) {
         dlg.SetCommMan(manager->GetLink());
         dlg.SetNodeNo(node);
