@@ -386,9 +386,9 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     int phase = -1;
     TraceFileContents file;
     WriteBytes(NativePath("damaged.trd"), "not a trace\r\n");
-    // A name the file system takes, but not with the temporary file's ending.
     const std::string longName(250, 'n');
     WriteBytes(NativePath(longName.c_str()), "an old file\r\n");
+    ASSERT_TRUE(SaveTrcDat(PathOf("saved.trd"), model, phase));
     struct Row {
         const char* name;
         std::function<TrcDatResult()> run;
@@ -400,9 +400,6 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     const Row rows[] = {
         {"save into a folder that is not there", [&] { return SaveTrcDat(PathOf("no-such-folder/x.trd"), model, phase); },
          TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
-        {"save over a file whose temporary file cannot be made",
-         [&] { return SaveTrcDat(PathOf(longName.c_str()), model, phase); }, TrcDatResult::Status::CannotOpen, 0,
-         IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
         {"load of a file that is not there", [&] { return LoadTrcDat(PathOf("missing.trd"), file, phase); },
          TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_LOAD, u"cannot be opened"},
         {"load of a file without the marker", [&] { return LoadTrcDat(PathOf("damaged.trd"), file, phase); },
@@ -420,7 +417,10 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
         EXPECT_EQ(text.Find(u"Phase") != -1, row.status == TrcDatResult::Status::Stopped)
             << "a file that could not be opened has no step to name";
     }
-    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), "an old file\r\n");
+    // A name as long as the file system takes still leaves room for the
+    // temporary file the save writes first.
+    EXPECT_TRUE(SaveTrcDat(PathOf(longName.c_str()), model, phase));
+    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), ReadBytes(NativePath("saved.trd")));
     EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped}, IDS_TRD_CANNOT_LOAD, 7),
               CString(u"The trace data file cannot be read.\nPhase = 8"));
     EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";
