@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SampleSet set;
     if (AllocSampleSet(set, 4)) {
-        CTraceAcquisition::ParseSampleLine(CString(stream), model.m_TraceSet, set, 2, 4);
+        CTraceAcquisition::ParseSampleLine(stream, model.m_TraceSet, set, 2, 4);
         FreeSampleSet(set);
     }
     return 0;

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <new>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -484,17 +486,26 @@ BOOL CStdioFile::ReadString(CString& line)
     // After a failure the place in the file means nothing: no more lines.
     if (!m_file || m_failed) return FALSE;
     std::string bytes;
-    int c;
     bool any = false;
-    while ((c = getc_unlocked(m_file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        // One byte of room for the CR of a CR LF line end.
-        if (bytes.size() > m_lineLimit) {
-            Fail(FileFault::kLineTooLong);
-            return FALSE;
+    try {
+        // Byte by byte from the stream's buffer without taking its lock, so
+        // that a line longer than the limit stops the read at the limit
+        // instead of being collected whole first.
+        int c;
+        while ((c = getc_unlocked(m_file)) != EOF) {
+            any = true;
+            if (c == '\n') break;
+            // One byte of room for the CR of a CR LF line end.
+            if (bytes.size() > m_lineLimit) {
+                Fail(FileFault::kLineTooLong);
+                return FALSE;
+            }
+            bytes.push_back(static_cast<char>(c));
         }
-        bytes.push_back(static_cast<char>(c));
+    } catch (const std::bad_alloc&) {
+        // Short of memory: the file was not read whole.
+        Fail(FileFault::kFailed);
+        return FALSE;
     }
     if (std::ferror(m_file)) {
         Fail(FileFault::kFailed);

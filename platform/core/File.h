@@ -103,7 +103,7 @@ class CStdioFile : public CFile {
 public:
     // Longest line (in bytes, without its line end) read unless a reader
     // sets its own: far beyond any text file of the system, yet bounded.
-    static constexpr std::size_t kDefaultLineLimit = 64 * 1024;
+    static constexpr std::size_t kDefaultLineLimit = 1024 * 1024;
 
     CStdioFile() = default;
     explicit CStdioFile(UINT codePage) : m_codePage(codePage) {}
