@@ -237,6 +237,8 @@ TEST_F(DialogKeysTest, KeysOnAMessageBoxFromADialogsHandlerBelongToTheBox)
         {"Retry Cancel, Escape", MB_RETRYCANCEL, Qt::Key_Escape, IDCANCEL},
         {"Abort Retry Ignore, Enter", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, Qt::Key_Return, IDRETRY},
         {"Abort Retry Ignore, Escape stays", MB_ABORTRETRYIGNORE, Qt::Key_Escape, 0},
+        {"Cancel Try Continue second default, Enter", MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, Qt::Key_Return, IDTRYAGAIN},
+        {"Cancel Try Continue, Escape", MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, Qt::Key_Escape, IDCANCEL},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
