@@ -102,6 +102,16 @@ inline CString WriteDataFile(const CString& path, const std::function<void(Contr
     return path;
 }
 
+// A data file as the manager reads it.
+inline ControllerData ReadDataFile(const CString& path)
+{
+    ControllerDataStore store;
+    ControllerDataSlot slot;
+    store.AllocControllerData(slot);
+    EXPECT_TRUE(store.ReadControllerDataFile(path.GetString(), *slot, true, true, true)) << path.ToUtf8();
+    return *slot;
+}
+
 inline CString W(const std::string& text) { return CString(platform::ToWide(text, CP_UTF8).c_str()); }
 
 // The application, started as the program starts it (the required-file
