@@ -250,6 +250,20 @@ public:
         return Active();
     }
 
+    // The manager started with two online windows, "First" on COM3 and
+    // "Second" on COM4 (the active one), each on its own line; false when
+    // either is missing.
+    bool StartOnTwoLines(const std::string& firstDevice, const std::string& secondDevice)
+    {
+        if (firstDevice.empty() || secondDevice.empty()) return false;
+        MapPorts({{3, firstDevice}, {4, secondDevice}});
+        if (!Start()) return false;
+        m_boxes.Answer(IDOK).Answer(IDOK);
+        NewOnline(3, u"First");
+        NewOnline(4, u"Second");
+        return ChildCount() == 2;
+    }
+
     // A picture of the main window.
     bool Grab(const std::string& file)
     {
