@@ -5,7 +5,7 @@
 // (the baseline), and reported as median and 90th percentile in ms with the
 // ratio. Goals: show and switch under 50 ms, paste under 100 ms.
 #include "manager/app/ManagerResources.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/ui/ParameterGrid.h"
 #include "manager/ui/PointTableGrid.h"
 #include "platform/ui/FrameWnd.h"

@@ -7,7 +7,7 @@
 #include "manager/core/ControllerData.h"
 #include "manager/core/ControllerLink.h"
 #include "manager/core/ControllerProtocol.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include <functional>
 #include <vector>

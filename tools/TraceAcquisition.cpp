@@ -223,7 +223,7 @@ void CTraceAcquisition::CheckTrigger()
     const std::int32_t n = m_model.m_nAllocatedNum;
     const std::int32_t w = state.nWriteIndex;
     const std::int32_t prev = w == 0 ? n : w - 1;
-    const std::int32_t* x = m_model.m_TrigData.pCh[trigger.SOURCE];
+    const std::int32_t* x = m_model.m_TrigData.pCh[trigger.SOURCE].data();
     const std::int32_t level = trigger.LEVEL;
     bool fire = false;
     if (trigger.SLOPE == 0) fire = x[w] >= level && x[prev] < level;

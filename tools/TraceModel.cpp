@@ -5,7 +5,6 @@
 const std::int32_t CTraceModel::m_nZoomRate[kZoomLevels] = {1, 2, 4, 10, 20, 40, 100, 200};
 
 struct CTraceModel::DataBackup {
-    ~DataBackup() { FreeSampleSet(data); }
     SampleSet data;
     std::int32_t nNum = 0;
     std::int32_t nTriggerPos = 0;

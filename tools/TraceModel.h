@@ -26,11 +26,6 @@
 // A trace as a trace data file holds it: the records that draw it and its
 // samples, in time order from index 0.
 struct TraceFileContents {
-    TraceFileContents() = default;
-    ~TraceFileContents() { FreeSampleSet(data); }
-    TraceFileContents(const TraceFileContents&) = delete;
-    TraceFileContents& operator=(const TraceFileContents&) = delete;
-
     robconsettag robCon;
     tracesettag traceSet;
     TraceTriggerSettings trigSet;

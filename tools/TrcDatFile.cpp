@@ -1,7 +1,6 @@
 #include "tools/TrcDatFile.h"
 
 #include "platform/core/CodePage.h"
-#include "platform/core/MessageBox.h"
 
 #include <cmath>
 #include <limits>
@@ -503,14 +502,12 @@ BOOL CTrcDatFile::ReadData(int nTraceNum, SampleSet& data, int& nTriggerPos)
     return ReadEmptyLine();
 }
 
-BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
+TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
 {
     nPhase = 0;
     CTrcDatFile file;
-    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic)) {
-        AfxMessageBox(IDS_TRD_CANNOT_OPEN, MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic))
+        return {TrcDatResult::Status::CannotOpen};
     const bool written = [&] {
         if (!file.WriteStartMark()) return false;
         nPhase = 1;
@@ -538,19 +535,18 @@ BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase)
     }();
     if (!written) {
         file.Abort();
-        return FALSE;
+        return {TrcDatResult::Status::Stopped};
     }
-    return file.Close();
+    // Putting the finished file in place can fail too (a full disk).
+    if (!file.Close()) return {TrcDatResult::Status::Stopped};
+    return {};
 }
 
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
+TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
 {
     nPhase = 0;
     CTrcDatFile in;
-    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite)) {
-        AfxMessageBox(IDS_TRD_CANNOT_OPEN, MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
+    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite)) return {TrcDatResult::Status::CannotOpen};
     TraceFileContents read;
     const bool ok = [&] {
         if (!in.ReadStartMark()) return false;
@@ -576,7 +572,7 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
         return true;
     }();
     in.Close();
-    if (!ok) return FALSE;
+    if (!ok) return {TrcDatResult::Status::Stopped};
     FreeSampleSet(file.data);
     file.robCon = read.robCon;
     file.traceSet = read.traceSet;
@@ -586,14 +582,18 @@ BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
     file.scaleSet = read.scaleSet;
     file.data = std::exchange(read.data, SampleSet{});
     file.nTriggerPos = read.nTriggerPos;
-    return TRUE;
+    return {};
 }
 
-void ShowTrcDatError(UINT nMessageId, int nPhase)
+CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int nPhase)
 {
     CString text;
-    text.LoadString(nMessageId);
+    if (result.status == TrcDatResult::Status::CannotOpen) {
+        text.LoadString(IDS_TRD_CANNOT_OPEN);
+        return text;
+    }
+    text.LoadString(nStepMessageId);
     CString message;
     message.Format(u"%s\nPhase = %d", text.GetString(), nPhase + 1);
-    AfxMessageBox(message, MB_OK | MB_ICONERROR);
+    return message;
 }

@@ -81,12 +81,26 @@ private:
     CString LabelLine(std::initializer_list<UINT> ids);
 };
 
-// Saves the model's trace and settings. Shows string 48006 when the file
-// cannot be created. nPhase counts the steps done; FALSE when any step, or
-// storing the file, failed (the old file then stays as it was).
-BOOL SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
-// Loads a file into a separate record. Shows string 48006 when it cannot be
-// opened; FALSE with nPhase at the steps done when it is damaged.
-BOOL LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase);
-// "%s\nPhase = %d" with the string and the failing step (nPhase + 1).
-void ShowTrcDatError(UINT nMessageId, int nPhase);
+// What a save or a load came to. Nothing here shows a message: the window
+// that asked tells the user (TrcDatFailureText).
+struct TrcDatResult {
+    enum class Status {
+        Done,
+        CannotOpen,  // the file could not be created or opened: nothing was read or written
+        Stopped,     // a step failed; the phase counter tells which
+    };
+    Status status = Status::Done;
+
+    explicit operator bool() const { return status == Status::Done; }
+};
+
+// Saves the model's trace and settings. nPhase counts the steps done; any
+// failed step, or storing the file, fails the save and leaves the old file as
+// it was.
+TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
+// Loads a file into a separate record; on failure nPhase holds the steps done.
+TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase);
+// The message of a failed save or load: string 48006 when the file could not
+// be opened, else "%s\nPhase = %d" with nStepMessageId (48012 for a save,
+// 48011 for a load) and the failing step (nPhase + 1).
+CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int nPhase);

@@ -2,7 +2,7 @@
 
 #include "manager/app/StatusDisplay.h"
 #include "manager/core/AlarmText.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/File.h"
 #include "resources/manager/resource_ids.h"
 
@@ -126,7 +126,7 @@ AlarmHistoryRead ReadAlarmHistoryText(const ControllerData& data,
         return read;
     }
     const RobotParameterSet* values = data.FirstParamSet();
-    const int decimals = values ? std::clamp(values->K(72), 0, 9) : 0;
+    const int decimals = values ? PositionDecimals(*values) : 0;
     read.text = BuildAlarmHistoryText(CurrentAlarmTimeText(), data, collection.records, decimals, AlarmMessageText);
     return read;
 }

@@ -1,6 +1,6 @@
 #include "manager/app/FilePathRules.h"
 
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "platform/core/File.h"
 #include "resources/manager/resource_ids.h"
 

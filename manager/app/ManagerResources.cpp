@@ -1,6 +1,5 @@
 #include "manager/app/ManagerResources.h"
 
-#include "platform/core/MessageBox.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 
@@ -12,10 +11,7 @@ bool CManagerResources::LoadModule(const char16_t* name)
 {
     if (m_module != nullptr) return true;
     const HMODULE module = LoadLibraryW(name);
-    if (module == nullptr) {
-        MessageBoxW(nullptr, kResourceModuleMissingText, nullptr, MB_OK | MB_ICONERROR);
-        return false;
-    }
+    if (module == nullptr) return false;
     m_module = module;
     m_previous = AfxGetResourceHandle();
     AfxSetResourceHandle(module);

@@ -16,9 +16,10 @@ public:
     CManagerResources(const CManagerResources&) = delete;
     CManagerResources& operator=(const CManagerResources&) = delete;
 
-    // Loads the module and makes it the current resource module. Without it
-    // nothing can be shown in the user's language: a fixed English message
-    // (error icon) says so and the program is to end.
+    // Loads the module and makes it the current resource module. False when
+    // it is missing: nothing can be shown in the user's language, so the
+    // application tells it in the fixed English kResourceModuleMissingText
+    // and ends.
     bool LoadModule(const char16_t* name = kManagerResourceModule);
     bool IsLoaded() const { return m_module != nullptr; }
 
@@ -37,5 +38,5 @@ private:
     ParamDefTableSlot m_tables[2];
 };
 
-// The message shown when the resource module is missing.
+// The message the application shows when the resource module is missing.
 extern const char16_t kResourceModuleMissingText[];

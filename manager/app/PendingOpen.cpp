@@ -1,6 +1,6 @@
 #include "manager/app/PendingOpen.h"
 
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "resources/manager/resource_ids.h"
 
 PendingOpenRequest MakeDataFileRequest(const CString& path)

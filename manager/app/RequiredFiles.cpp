@@ -58,23 +58,32 @@ bool LocateRequiredFile(const RequiredFile& file)
     return false;
 }
 
-BOOL CheckRequiredFiles(const std::vector<RequiredFile>& files, const RequiredFileLocator& locate)
+RequiredFilesCheck CheckRequiredFiles(const std::vector<RequiredFile>& files, const RequiredFileLocator& locate)
+{
+    RequiredFilesCheck check;
+    for (const RequiredFile& file : files) {
+        if (locate(file)) continue;
+        check.missing.push_back(file);
+        if (file.warningId == 0) {
+            check.canStart = false;
+            break;
+        }
+    }
+    return check;
+}
+
+RequiredFileMessage MissingFileMessage(const RequiredFile& file)
 {
     CString programName;
     programName.LoadString(IDS_APP_NAME);
-    CString caption;
-    caption.Format(IDS_STARTUP_CHECK_CAPTION, programName);
-    for (const RequiredFile& file : files) {
-        if (locate(file)) continue;
-        if (file.warningId == 0) {
-            CString text;
-            text.Format(IDS_REQUIRED_FILE_MISSING, file.shownName);
-            MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONERROR);
-            return FALSE;
-        }
-        CString text;
-        text.LoadString(file.warningId);
-        MessageBoxW(nullptr, text, caption, MB_OK | MB_ICONWARNING);
+    RequiredFileMessage message;
+    message.caption.Format(IDS_STARTUP_CHECK_CAPTION, programName);
+    if (file.warningId == 0) {
+        message.text.Format(IDS_REQUIRED_FILE_MISSING, file.shownName);
+        message.type = MB_OK | MB_ICONERROR;
+    } else {
+        message.text.LoadString(file.warningId);
+        message.type = MB_OK | MB_ICONWARNING;
     }
-    return TRUE;
+    return message;
 }

@@ -34,9 +34,27 @@ using RequiredFileLocator = std::function<bool(const RequiredFile& file)>;
 // Looks in the program folder: a module as LoadLibraryW would load it.
 bool LocateRequiredFile(const RequiredFile& file);
 
-// Tests the files in order. The first missing required file shows string
-// 41018 with its name (error icon, no owner) and gives FALSE; missing
-// optional files show their warnings and the check goes on. Every box has
-// the caption string 41017 formatted with the program's name (string 128).
-BOOL CheckRequiredFiles(const std::vector<RequiredFile>& files,
-                        const RequiredFileLocator& locate = LocateRequiredFile);
+// What the check found, for the application to tell: the missing files in
+// the order checked, ending at the first missing required file.
+struct RequiredFilesCheck {
+    std::vector<RequiredFile> missing;
+    // False when a required file is missing: start-up ends.
+    bool canStart = true;
+};
+
+// Tests the files in order and stops at the first missing required file;
+// optional files that are missing are noted and the check goes on. Shows
+// nothing.
+RequiredFilesCheck CheckRequiredFiles(const std::vector<RequiredFile>& files,
+                                      const RequiredFileLocator& locate = LocateRequiredFile);
+
+// The message about a missing file, shown without an owner: a required file
+// gives string 41018 with its shown name and the error icon, an optional one
+// its own warning with the warning icon; the caption is string 41017
+// formatted with the program's name (string 128).
+struct RequiredFileMessage {
+    CString text;
+    CString caption;
+    UINT type = 0;
+};
+RequiredFileMessage MissingFileMessage(const RequiredFile& file);

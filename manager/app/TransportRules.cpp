@@ -1,6 +1,6 @@
 #include "manager/app/TransportRules.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "resources/manager/resource_ids.h"
 
 #include <algorithm>

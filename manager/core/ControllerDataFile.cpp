@@ -1,6 +1,6 @@
 #include "manager/core/ControllerDataFile.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
 

@@ -4,7 +4,7 @@
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/ControllerDataFile.h"
 #include "manager/core/ManagerWindows.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/ReplyText.h"
 #include "manager/core/SystemHelpers.h"
 #include "platform/core/File.h"
@@ -376,7 +376,7 @@ BOOL CDataManager::AddOnlineController(int node)
     const int previous = m_current;
     const int index = AddController();
     ControllerData* record = GetController(index);
-    record->FirstParamSet()->K(38) = node;
+    SetNodeNumber(*record->FirstParamSet(), node);
     m_current = index;
     if (!ReadControllerIdentity(*record, TRUE, TRUE)) {
         CString text;
@@ -399,7 +399,7 @@ int CDataManager::CurrentNode() const
     const int count = static_cast<int>(m_controllers.size());
     if (m_current < 0 || m_current >= count) return 0;
     const RobotParameterSet* set = m_controllers[static_cast<size_t>(m_current)]->FirstParamSet();
-    return set ? set->K(38) : 0;
+    return set ? NodeNumber(*set) : 0;
 }
 
 BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoints, BOOL withParameters)
@@ -408,7 +408,7 @@ BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoint
     // Read into a copy: a read that fails part-way leaves the record whole.
     ControllerData record = target;
     RobotParameterSet* set = record.FirstParamSet();
-    const int node = set->K(38);
+    const int node = NodeNumber(*set);
     if (!IsControllerNode(node)) return FALSE;
 
     CCommManager* link = &m_link;
@@ -462,7 +462,7 @@ BOOL CDataManager::CheckControllerIdentity(ControllerData& record)
     if (!IsPortOpen()) return FALSE;
     RobotParameterSet* set = record.FirstParamSet();
     if (!set) return FALSE;
-    const int node = set->K(38);
+    const int node = NodeNumber(*set);
     if (!IsControllerNode(node)) return FALSE;
     // All three read before any is stored, so that a failure changes nothing.
     CString controller;
@@ -570,7 +570,7 @@ BOOL CDataManager::WriteParameterSet(ControllerData& newRecord, ControllerData& 
     RobotParameterSet* wanted = newRecord.FirstParamSet();
     RobotParameterSet* held = controllerRecord.FirstParamSet();
     if (!wanted || !held) return FALSE;
-    const int node = held->K(38);
+    const int node = NodeNumber(*held);
     if (!IsControllerNode(node)) return FALSE;
     const ParamDefTable* table = GetManagerWindows().GetParamDefTable(newRecord.typeText.Find(kPulseTrainModel) >= 0 ? 1 : 0);
 
@@ -592,7 +592,7 @@ BOOL CDataManager::WriteParameterSet(ControllerData& newRecord, ControllerData& 
         if (wanted->K(n) == held->K(n)) return TRUE;
         return WriteParameterAt(node, false, n, newRecord, table);
     };
-    if (!writeK(72) || !writeK(102)) return FALSE;
+    if (!writeK(kParamPositionDecimals) || !writeK(102)) return FALSE;
 
     if (controllerRecord.interfaceText == kEthernetInterface) {
         const struct {
@@ -662,7 +662,7 @@ BOOL CDataManager::WritePoints(int node, ControllerData& target, ControllerData&
 BOOL CDataManager::WriteControllerData(ControllerData& target, ControllerData& current, BOOL full)
 {
     if (!WriteParameterSet(target, current, full)) return FALSE;
-    const int node = current.FirstParamSet()->K(38);
+    const int node = NodeNumber(*current.FirstParamSet());
     if (!WritePoints(node, target, current)) return FALSE;
     if (target.user != current.user) {
         if (!WriteComText(&m_link, &m_protocol, node, 2, target.user)) return WriteFailed(u"COMW2");
@@ -839,7 +839,7 @@ void CDataManager::RefreshPollTarget()
     PollTarget target;
     if (const ControllerData* record = GetCurrentController()) {
         if (const RobotParameterSet* set = record->FirstParamSet()) {
-            target.node = set->K(38);
+            target.node = NodeNumber(*set);
             target.valid = IsControllerNode(target.node);
             const int interfaceCode = set->K(80);
             target.pollOutputs = record->typeText == kPulseTrainModel || interfaceCode == 1 || interfaceCode == 2;
@@ -1042,13 +1042,13 @@ bool CDataManager::OutputsMoving(bool moving, DWORD& lastQuery)
     return (word & StatusCells::kMovingOutputBit) != 0;
 }
 
-void CDataManager::StopController(BOOL showWait)
+BOOL CDataManager::StopController(BOOL showWait)
 {
-    if (!IsPortOpen()) return;
+    if (!IsPortOpen()) return FALSE;
     const int node = CurrentNode();
     const int sent = m_protocol.StopCommand(node);
     SetRunState(sent ? 0 : 1);
-    if (!showWait) return;
+    if (!showWait) return sent ? TRUE : FALSE;
 
     WaitWindowScope wait(IDS_DM_STOPPING);
     RefreshPollTarget();
@@ -1062,7 +1062,7 @@ void CDataManager::StopController(BOOL showWait)
         moving = OutputsMoving(moving, lastQuery);
     }
     wait.Close();
-    if (moving) ShowBox(HWND(), LoadText(IDS_DM_STOP_NOT_CONFIRMED), MB_OK | MB_ICONWARNING);
+    return sent && !moving ? TRUE : FALSE;
 }
 
 // --- Modeless windows ---------------------------------------------------------------------
@@ -1084,7 +1084,7 @@ void CDataManager::BindWindows(const CString& text, bool withMode)
     const bool online = record && IsPortOpen();
     const CString name = record ? record->controller : CString();
     const CString model = record ? record->typeText : CString();
-    const int node = set ? set->K(38) : 0;
+    const int node = set ? NodeNumber(*set) : 0;
     CCommManager* link = record ? &m_link : nullptr;
     CControllerProtocol* protocol = record ? &m_protocol : nullptr;
     if (process.terminal) {
@@ -1093,7 +1093,7 @@ void CDataManager::BindWindows(const CString& text, bool withMode)
         if (withMode && set) process.terminal->SetMode(set->K(20));
     }
     if (process.ioMonitor) process.ioMonitor->SetController(name, text, model, online);
-    if (process.statusMonitor) process.statusMonitor->SetController(name, text, model, set ? set->K(72) : 0, online);
+    if (process.statusMonitor) process.statusMonitor->SetController(name, text, model, set ? PositionDecimals(*set) : 0, online);
 }
 
 void CDataManager::ShowDesktopTerminal(const CString& name, const CString& text, BOOL busy)
@@ -1107,7 +1107,7 @@ void CDataManager::ShowDesktopTerminal(const CString& name, const CString& text,
         const RobotParameterSet* set = record ? record->FirstParamSet() : nullptr;
         m_windowText = text;
         process.terminal->SetController(name, text, record, record ? &m_link : nullptr, record ? &m_protocol : nullptr,
-                                        set ? set->K(38) : 0, record && IsPortOpen() && !busy);
+                                        set ? NodeNumber(*set) : 0, record && IsPortOpen() && !busy);
         process.terminal->SetBusy(m_runState);
         process.terminal->Show();
     }
@@ -1142,7 +1142,7 @@ void CDataManager::ShowStatusMonitor(const CString& first, const CString& second
         const ControllerData* record = GetCurrentController();
         const RobotParameterSet* set = record ? record->FirstParamSet() : nullptr;
         process.statusMonitor->SetController(first, second, record ? record->typeText : CString(),
-                                             set ? set->K(72) : 0, record && IsPortOpen());
+                                             set ? PositionDecimals(*set) : 0, record && IsPortOpen());
         process.statusMonitor->Show();
     }
     ResumePolling();

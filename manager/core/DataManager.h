@@ -178,8 +178,11 @@ public:
     BOOL IsOutBit12Set() const;
 
     // STOP to the current controller, at once. With showWait a wait window
-    // stays up, within a bound, while the axis reports that it moves.
-    void StopController(BOOL showWait);
+    // stays up, within a bound, while the axis reports that it moves. FALSE
+    // when the stop could not be sent or, with showWait, the axis had not
+    // reported its stop when the bound ran out; the window that asked tells
+    // the user (string 10170 for the latter).
+    BOOL StopController(BOOL showWait);
     // The string's text, then why the last command failed.
     void FormatLinkError(CString& out, UINT stringId) const;
 

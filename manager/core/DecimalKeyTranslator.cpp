@@ -1,6 +1,6 @@
 #include "manager/core/DecimalKeyTranslator.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 char16_t CDecimalKeyTranslator::TranslateChar(char16_t ch) const
 {

@@ -1,6 +1,6 @@
 #include "manager/core/DontShowAgain.h"
 
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Registry.h"
 

@@ -1,7 +1,7 @@
 #include "manager/core/ParamDef.h"
 
 #include "manager/core/ControllerDataFile.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/ResourceModule.h"
 
@@ -216,7 +216,7 @@ void FreeParamDefTable(ParamDefTableSlot& slot) { slot.reset(); }
 int GetParamDecimals(const ParamDef& def, const RobotParameterSet* values)
 {
     int d = def.decimals;
-    if (def.decimals == kDecimalsFromK72) d = values ? values->K(72) : 0;
+    if (def.decimals == kDecimalsFromK72) d = values ? PositionDecimals(*values) : 0;
     // K72 comes from the controller or a file; keep the scale computable.
     return std::clamp(d, 0, kMaxDecimals);
 }

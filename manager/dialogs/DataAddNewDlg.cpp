@@ -4,7 +4,7 @@
 #include "manager/core/LibraryBindings.h"
 #include "manager/core/LoadedLibrary.h"
 #include "manager/core/ManagerWindows.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/ParamDef.h"
 #include "manager/dialogs/DlgTransportBase.h"
 #include "manager/dialogs/TransportHost.h"
@@ -258,7 +258,7 @@ void CAddNewControllerPage::OnRobotChange()
     m_speed.SetRealValue(set.K(44) / 100.0);
     if (GetTransportHost().GetAccessLevel() == 1) m_stroke.SetRealValue(0.0);
     OnStrokeLeave();
-    m_radio = Set().K(71) & 1;
+    m_radio = PhysicalSpeedUnits(Set()) ? 1 : 0;
     CheckRadioButton(IDC_ADDNEW_RADIO_A, IDC_ADDNEW_RADIO_B, m_radio ? IDC_ADDNEW_RADIO_B : IDC_ADDNEW_RADIO_A);
     Summary(kItemRobot, robot);
     CString text;
@@ -328,7 +328,7 @@ void CAddNewControllerPage::OnRadio()
         CheckRadioButton(IDC_ADDNEW_RADIO_A, IDC_ADDNEW_RADIO_B, IDC_ADDNEW_RADIO_A);
     }
     m_radio = radio;
-    Set().K(71) = radio ? 1 : 2;
+    Set().K(kParamPointFlags) = radio ? 1 : 2;
     CString text;
     GetDlgItemText(radio ? IDC_ADDNEW_RADIO_B : IDC_ADDNEW_RADIO_A, text);
     Summary(kItemMounting, WithoutMnemonic(text));
@@ -570,7 +570,7 @@ void CAddNewDetailPage::RefreshFromRecord()
     brake.ResetContent();
     brake.AddString(TransportText(IDS_ADDNEW_DETAIL_ON));
     brake.AddString(TransportText(IDS_ADDNEW_DETAIL_OFF));
-    brake.SetCurSel((Set().K(71) >> 1) & 1);
+    brake.SetCurSel(AccelerationOptimised(Set()) ? 1 : 0);
 
     CComboBox& origin = m_combos[3];
     origin.ResetContent();
@@ -588,7 +588,7 @@ void CAddNewDetailPage::RefreshFromRecord()
         if (unit.GetCount() > 1) unit.DeleteString(1);
         unit.SetCurSel(0);
     } else {
-        unit.SetCurSel(std::max(0, Set().K(72) - 2));
+        unit.SetCurSel(std::max(0, PositionDecimals(Set()) - 2));
         unit.EnableWindow(TRUE);
     }
     // The direction is chosen by its value, whatever the position of the
@@ -615,9 +615,9 @@ void CAddNewDetailPage::OnChange() { WriteChoices(); }
 void CAddNewDetailPage::WriteChoices()
 {
     RobotParameterSet& set = Set();
-    if (m_combos[0].GetCurSel() == 1) set.K(71) |= 0x2;
-    else if (m_combos[0].GetCurSel() == 0) set.K(71) &= ~0x2;
-    if (m_combos[1].GetCurSel() >= 0) set.K(72) = m_combos[1].GetCurSel() + 2;
+    if (m_combos[0].GetCurSel() == 1) set.K(kParamPointFlags) |= 0x2;
+    else if (m_combos[0].GetCurSel() == 0) set.K(kParamPointFlags) &= ~0x2;
+    if (m_combos[1].GetCurSel() >= 0) SetPositionDecimals(set, m_combos[1].GetCurSel() + 2);
     if (m_combos[2].GetCurSel() >= 0)
         set.K(14) = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_combos[2].GetItemData(m_combos[2].GetCurSel())));
     if (m_combos[3].GetCurSel() >= 0)
@@ -793,7 +793,7 @@ void CDataAddNewDlg::OnOK()
     }
     LoadDatabaseVersion(m_record->dbVersion);
     if (const ParamDefTable* table = DefinitionTable(m_record->typeText.Find(u"LB") >= 0 ? 1 : 0))
-        RescaleParamValues(*table, *m_record->FirstParamSet(), m_record->FirstParamSet()->K(72));
+        RescaleParamValues(*table, *m_record->FirstParamSet(), PositionDecimals(*m_record->FirstParamSet()));
     EndDialog(IDOK);
 }
 

@@ -3,7 +3,7 @@
 #include "manager/core/AlarmText.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/ManagerWindows.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 

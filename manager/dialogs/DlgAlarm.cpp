@@ -6,7 +6,7 @@
 #include "manager/core/AlarmText.h"
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/ControllerData.h"
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
@@ -88,7 +88,7 @@ BOOL CDlgAlarm::SaveAlarmFile(const CString& path) const
 int CDlgAlarm::PositionDecimals() const
 {
     const RobotParameterSet* set = m_pControllerData ? m_pControllerData->FirstParamSet() : nullptr;
-    return set ? set->K(72) : 0;
+    return set ? ::PositionDecimals(*set) : 0;
 }
 
 void CDlgAlarm::SetupColumns(CListCtrlEx& list, bool history)

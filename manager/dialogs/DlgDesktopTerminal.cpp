@@ -8,7 +8,7 @@
 #include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/DontShowAgain.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/StatusCells.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
@@ -225,7 +225,7 @@ void CDlgDesktopTerminal::EndOrigin(WPARAM wParam, const CString& failure)
             const ControllerData* data = GetControllerData();
             const RobotParameterSet* set = data ? data->FirstParamSet() : nullptr;
             CString text;
-            text.Format(IDS_CD_DT_ORIGIN_DONE, FormatFixedDecimals(value, set ? set->K(72) : 0).GetString());
+            text.Format(IDS_CD_DT_ORIGIN_DONE, FormatFixedDecimals(value, set ? PositionDecimals(*set) : 0).GetString());
             ShowMessage(GetSafeHwnd(), text, MB_OK | MB_ICONINFORMATION);
         } else {
             ShowReplyError(GetSafeHwnd(), reply);

@@ -7,7 +7,7 @@
 #include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/DontShowAgain.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/StatusCells.h"
 #include "manager/core/SystemHelpers.h"
 
@@ -92,7 +92,7 @@ RobotParameterSet* CDlgManual::EditedSet() const
 int CDlgManual::Decimals() const
 {
     const RobotParameterSet* set = EditedSet();
-    return set ? std::clamp(set->K(72), 0, 6) : 0;
+    return set ? PositionDecimals(*set) : 0;
 }
 
 void CDlgManual::SetRunState(int state)

@@ -3,7 +3,7 @@
 #include "manager/dialogs/DialogHelpers.h"
 #include "manager/dialogs/DlgSmallDialogs.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
@@ -141,7 +141,7 @@ BOOL CDlgPointInput::OnInitDialog()
         text.Format(IDS_CD_PI_F0_SET, set->K(78));
         SetDlgItemText(IDC_PI_F0_SET, text);
         SetDlgItemText(IDC_PI_K44, FormatFixedDecimals(set->K(44), 2));
-        if (set->K(71) & 1) {
+        if (PhysicalSpeedUnits(*set)) {
             SetDlgItemText(IDC_PI_S_UNIT, LoadText(IDS_CD_PI_UNIT_S_ALT));
             SetDlgItemText(IDC_PI_AC_UNIT, LoadText(IDS_CD_PI_UNIT_AC_ALT));
         }
@@ -167,13 +167,13 @@ void CDlgPointInput::LoadPoint(int point)
     PointRecord record = m_pData->points[static_cast<size_t>(point - 1)];
     if (record.number == 0) {
         record.number = point;
-        for (int f = 1; f < PointRecord::kFieldCount; ++f) record.Field(f) = (*m_pFieldTable)[static_cast<size_t>(f)].defaultValue;
+        for (int f = 1; f < PointRecord::kFieldCount; ++f) record.Field(f) = (*m_pFieldTable)[f].defaultValue;
     }
     auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_PI_TYPE));
     combo->SetCurSel(record.m >= 1 && record.m <= 8 ? record.m - 1 : 0);
     for (int i = 0; i < kFieldEdits; ++i) {
         const int f = kFields[i].field;
-        const CString value = FormatFixedDecimals(record.Field(f), (*m_pFieldTable)[static_cast<size_t>(f)].decimals);
+        const CString value = m_pFieldTable->Text(f, record.Field(f));
         SetDlgItemText(kFields[i].edit, value);
         EditOf(this, i)->SetModify(FALSE);
         m_saved[static_cast<size_t>(i)] = value;
@@ -347,18 +347,24 @@ void CDlgPointInput::ValidateField(int index, bool force)
 {
     CEdit* edit = EditOf(this, index);
     if (!edit || (!force && !edit->GetModify())) return;
-    const PointFieldInfo& info = (*m_pFieldTable)[static_cast<size_t>(kFields[index].field)];
+    const int field = kFields[index].field;
     CString text;
     edit->GetWindowText(text);
-    if (text.IsEmpty() || !IsNumericText(std::u16string_view(text), info.decimals, info.kind == kSignedField))
-        text = m_saved[static_cast<size_t>(index)];
-    std::int64_t value = RoundToDecimals(NumericTextToDouble(std::u16string_view(text)), info.decimals);
-    value = std::clamp<std::int64_t>(value, info.minimum, info.maximum);
-    const CString shown = FormatFixedDecimals(static_cast<int>(value), info.decimals);
+    // What is not a value of the field gives way to the text it replaced.
+    std::optional<std::int32_t> value = m_pFieldTable->ParseText(field, text.view(), TypedDigits::kRefused);
+    if (!value) value = SavedValue(index);
+    const CString shown = m_pFieldTable->Text(field, *value);
     edit->SetWindowText(shown);
     m_saved[static_cast<size_t>(index)] = shown;
     edit->SetModify(FALSE);
     UpdateMarkerTip(index);
+}
+
+std::int32_t CDlgPointInput::SavedValue(int index) const
+{
+    // The saved text is canonical: the field's own text of a value within its limits.
+    const CString& saved = m_saved[static_cast<size_t>(index)];
+    return m_pFieldTable->ParseText(kFields[index].field, saved.view(), TypedDigits::kCut).value_or(0);
 }
 
 void CDlgPointInput::ValidateAll()
@@ -374,9 +380,7 @@ PointRecord CDlgPointInput::ReadPoint()
     record.number = m_nPoint;
     record.m = TypeFromCombo();
     for (int i = 0; i < kFieldEdits; ++i) {
-        const PointFieldInfo& info = (*m_pFieldTable)[static_cast<size_t>(kFields[i].field)];
-        record.Field(kFields[i].field) = static_cast<std::int32_t>(
-            RoundToDecimals(NumericTextToDouble(std::u16string_view(m_saved[static_cast<size_t>(i)])), info.decimals));
+        record.Field(kFields[i].field) = SavedValue(i);
     }
     record.f = (IsDlgButtonChecked(IDC_PI_F1_SET) == BST_CHECKED ? 2 : 0) +
                (IsDlgButtonChecked(IDC_PI_F0_SET) == BST_CHECKED ? 1 : 0);

@@ -15,6 +15,7 @@
 
 #include "htmltip/HtmlToolTip.h"
 
+#include "controller/PointFields.h"
 #include "manager/core/ControllerData.h"
 
 #include "platform/ui/Dialog.h"
@@ -22,17 +23,6 @@
 
 #include <array>
 #include <cstdint>
-
-// Limits of one point field, in stored (scaled) units.
-struct PointFieldInfo {
-    BYTE kind = 0;  // kSignedField: the value may be negative
-    BYTE decimals = 0;
-    std::int32_t defaultValue = 0;
-    std::int32_t minimum = 0;
-    std::int32_t maximum = 0;
-};
-inline constexpr BYTE kSignedField = 3;
-using PointFieldTable = std::array<PointFieldInfo, PointRecord::kFieldCount>;
 
 // Where a marker sits on the diagram, in diagram units (x in eighths of the
 // time axis, y in eighths of the speed axis above the base line); hidden
@@ -69,7 +59,7 @@ public:
 
     int m_nPoint = 1;
     ControllerData* m_pData = nullptr;
-    const PointFieldTable* m_pFieldTable = nullptr;
+    const PointFields* m_pFieldTable = nullptr;
     int m_nStored = 0;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -90,6 +80,8 @@ private:
     PointRecord ReadPoint();
     // Checks and converts the text of field i (0 to 10); only when modified unless forced.
     void ValidateField(int index, bool force);
+    // The value of a field's last accepted text.
+    std::int32_t SavedValue(int index) const;
     void ValidateAll();
     int TypeFromCombo();
     void ApplyType();

@@ -89,12 +89,12 @@ bool CDlgTransportAlarmV2::TransportReadAlarms(CDataManager& manager, int node)
     ControllerDataStore store;
     ControllerDataSlot record;
     store.AllocControllerData(record);
-    record->FirstParamSet()->K(38) = node;
+    SetNodeNumber(*record->FirstParamSet(), node);
     bool good = manager.ReadControllerIdentity(*record, FALSE, FALSE) != FALSE;
     int decimals = 0;
-    if (good) good = QueryParameter(manager.GetLink(), manager.GetProtocol(), node, 72, decimals) != FALSE;
+    if (good) good = QueryParameter(manager.GetLink(), manager.GetProtocol(), node, kParamPositionDecimals, decimals) != FALSE;
     if (good) {
-        record->FirstParamSet()->K(72) = decimals;
+        SetPositionDecimals(*record->FirstParamSet(), decimals);
         CCommManager* link = manager.GetLink();
         CControllerProtocol* protocol = manager.GetProtocol();
         const AlarmHistoryRead read = ReadAlarmHistoryText(*record, [&](int index, AlarmRecord& out) {

@@ -52,7 +52,7 @@ bool CDlgTransportEditdatareadV2::TransportReadIntoRecord(CDataManager& manager,
     ControllerDataStore store;
     ControllerDataSlot read;
     store.AllocControllerData(read);
-    read->FirstParamSet()->K(38) = node;
+    SetNodeNumber(*read->FirstParamSet(), node);
     bool good = manager.ReadControllerIdentity(*read, TRUE, TRUE) != FALSE;
     if (good) good = CopyControllerData(m_record, read.get());
     if (wait) wait->DestroyWindow();

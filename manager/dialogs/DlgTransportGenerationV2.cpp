@@ -121,10 +121,10 @@ bool CDlgTransportGenerationV2::TransportGenerationWrite(CDataManager& manager, 
     ControllerDataStore store;
     ControllerDataSlot current;
     store.AllocControllerData(current);
-    current->FirstParamSet()->K(38) = node;
+    SetNodeNumber(*current->FirstParamSet(), node);
     bool good = manager.ReadControllerIdentity(*current, TRUE, TRUE) != FALSE;
     if (good) {
-        m_record->FirstParamSet()->K(38) = node;
+        SetNodeNumber(*m_record->FirstParamSet(), node);
         if (KeepControllerNetworkSettings(*m_record, *current)) good = manager.WriteDefaultComData(node) != FALSE;
         if (good && !manager.WriteControllerData(*m_record, *current, TRUE)) {
             good = false;

@@ -292,7 +292,7 @@ bool CDlgTransportV2::TransportReadToFile(CDataManager& manager, int node)
     if (m_project) {
         good = CopyControllerData(record.get(), m_project);
     } else {
-        record->FirstParamSet()->K(38) = node;
+        SetNodeNumber(*record->FirstParamSet(), node);
         good = manager.ReadControllerIdentity(*record, TRUE, TRUE) != FALSE;
     }
     if (!good) {
@@ -313,7 +313,7 @@ bool CDlgTransportV2::TransportWriteFromFile(CDataManager& manager, int node)
     ControllerDataSlot current;
     store.AllocControllerData(target);
     store.AllocControllerData(current);
-    current->FirstParamSet()->K(38) = node;
+    SetNodeNumber(*current->FirstParamSet(), node);
     bool good = manager.ReadControllerIdentity(*current, TRUE, TRUE) != FALSE;
     if (!good) {
         m_failure = Failure::Link;
@@ -328,7 +328,7 @@ bool CDlgTransportV2::TransportWriteFromFile(CDataManager& manager, int node)
             m_failure = Failure::FileRead;
         }
         // The data address the node chosen, whatever node the file was read from.
-        if (good) target->FirstParamSet()->K(38) = node;
+        if (good) SetNodeNumber(*target->FirstParamSet(), node);
         if (good && !manager.WriteControllerData(*target, *current, TRUE)) {
             good = false;
             m_failure = Failure::PartlyWritten;

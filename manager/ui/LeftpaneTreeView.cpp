@@ -7,7 +7,7 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "manager/dialogs/DlgAlarm.h"
 #include "manager/dialogs/DlgCommentList.h"
 #include "manager/dialogs/DlgSmallDialogs.h"
@@ -239,7 +239,7 @@ void CLeftpaneTreeView::FillTree()
     if (!data) {
         rootText = LoadFrameText(IDS_TREE_NO_CONTROLLER);
     } else if (frame && frame->IsOnline()) {
-        rootText.Format(LoadFrameText(IDS_TREE_ONLINE_ROOT), data->controller.GetString(), ParameterK(38));
+        rootText.Format(LoadFrameText(IDS_TREE_ONLINE_ROOT), data->controller.GetString(), ParameterK(kParamNode));
     } else {
         rootText = data->controller;
     }
@@ -335,7 +335,7 @@ bool CLeftpaneTreeView::ConnectAgain()
         // identify it (a question that finds the poll's in flight fails at
         // once, as if nobody answered).
         const PollHold hold(*manager);
-        const int node = ParameterK(38);
+        const int node = ParameterK(kParamNode);
         if (!IsControllerNode(node) || !manager->ProbeNode(node)) {
             manager->GetLink()->Close();
             ShowMessage(IDS_CD_NO_ANSWER, MB_OK | MB_ICONERROR);
@@ -855,7 +855,7 @@ void CLeftpaneTreeView::OnAlarmList()
     ControllerData* data = CurrentData();
     if (!manager || !data || !CanTalkToController()) return;
     CDlgAlarm dlg(AfxGetMainWnd());
-    dlg.SetOnlineSource(data, manager->GetLink(), manager->GetProtocol(), ParameterK(38), data->controller, data->robot);
+    dlg.SetOnlineSource(data, manager->GetLink(), manager->GetProtocol(), ParameterK(kParamNode), data->controller, data->robot);
     dlg.DoModal();
     Refresh();
 }
@@ -866,7 +866,7 @@ void CLeftpaneTreeView::OnCommentList()
     ControllerData* data = CurrentData();
     if (!manager || !data || !CanTalkToController()) return;
     CDlgCommentList dlg(AfxGetMainWnd());
-    dlg.SetOnlineSource(data, manager->GetLink(), manager->GetProtocol(), ParameterK(38), data->controller, data->robot);
+    dlg.SetOnlineSource(data, manager->GetLink(), manager->GetProtocol(), ParameterK(kParamNode), data->controller, data->robot);
     dlg.DoModal();
     Refresh();
 }
@@ -963,7 +963,7 @@ LRESULT CLeftpaneTreeView::LendLink(int* node, CDataManager** link)
     if (!node || !link || !frame || !frame->IsOnline() || !manager || !CurrentData() || !m_connected ||
         !manager->IsPortOpen())
         return 1;
-    *node = ParameterK(38);
+    *node = ParameterK(kParamNode);
     *link = manager;
     return 0;
 }
@@ -1039,7 +1039,7 @@ void CLeftpaneTreeView::OnChangeNode()
     CDataManager* manager = DataManager();
     ControllerData* data = CurrentData();
     if (!frame || !frame->IsOnline() || !manager || !data || !m_connected || RunsSimulatorHere()) return;
-    const int current = ParameterK(38);
+    const int current = ParameterK(kParamNode);
     int chosen = 0;
     RunWindowDialog([&] { chosen = ScanAndChooseNode(frame, *manager, frame->Kind(), current); });
     if (chosen == 0 || chosen == current) return;

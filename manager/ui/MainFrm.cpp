@@ -4,7 +4,7 @@
 #include "manager/app/FilePathRules.h"
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/DlgOnlineConnectAddnew.h"
 #include "manager/ui/HelpOpener.h"
@@ -574,7 +574,7 @@ void CMainFrame::OnWatcher()
     RunControllerDialog([&] {
         CKXWatcherDlg dlg(0, 0, nullptr);
         dlg.SetCommMan(current->GetLink());
-        dlg.SetNodeNo(set ? set->K(38) : 1);
+        dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
         dlg.SetAppHelpPath(App().m_pszHelpFilePath ? CString(App().m_pszHelpFilePath) : CString());
         dlg.DoModal();
     });

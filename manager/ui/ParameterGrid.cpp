@@ -1,7 +1,7 @@
 #include "manager/ui/ParameterGrid.h"
 
 #include "manager/core/LibraryBindings.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/ui/ManagerMessages.h"
 #include "resources/manager/resource_ids.h"
 

@@ -1,6 +1,6 @@
 #include "manager/ui/PointTableGrid.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/ui/ManagerMessages.h"
 #include "resources/manager/resource_ids.h"
 
@@ -20,24 +20,7 @@ namespace {
 constexpr std::array<int, CPointTableGrid::kColumns> kFullWidths = {74, 90, 64, 56, 56, 56, 56, 68, 68, 74, 40, 60, 0, 50};
 constexpr int kColumnC = PointRecord::kC;
 
-std::int32_t Pow10(int d)
-{
-    std::int32_t p = 1;
-    for (int i = 0; i < d; ++i) p *= 10;
-    return p;
-}
-
 }  // namespace
-
-std::int32_t PositionLimit(int decimals)
-{
-    const int d = std::max(decimals, 0);
-    const double display = 9999999.0 / Pow10(d);
-    double whole = std::floor(display);
-    const double fraction = display - whole;
-    if (whole >= 10000.0) whole = std::fmod(whole, 10000.0);
-    return static_cast<std::int32_t>((whole + fraction) * Pow10(d) + 1e-6);
-}
 
 CString CPointTableGrid::MoveTypeName(int m)
 {
@@ -59,7 +42,7 @@ CString CPointTableGrid::FieldText(int col, std::int32_t value) const
         text.Format(u"%d", value);
         return text;
     }
-    return FormatFixedDecimals(value, m_columns[static_cast<size_t>(col)].decimals);
+    return m_fields.Text(col, value);
 }
 
 int CPointTableGrid::SlotOfRow(int row) const
@@ -78,41 +61,6 @@ const PointRecord* CPointTableGrid::Reference(int row) const
 {
     const int slot = SlotOfRow(row);
     return m_pReference && slot >= 0 ? &(*m_pReference)[static_cast<size_t>(slot)] : nullptr;
-}
-
-void CPointTableGrid::SetColumnSettings()
-{
-    const RobotParameterSet* set = m_pData ? m_pData->FirstParamSet() : nullptr;
-    auto k = [&](int n) { return set ? set->K(n) : 0; };
-    const int pd = std::clamp(k(72), 0, 4);
-    const std::int32_t limit = PositionLimit(pd);
-    const bool fine = (k(71) & 1) != 0;
-    const BYTE speedDecimals = fine ? 2 : 0;
-    const std::int32_t sDefault = fine ? k(44) : 100;
-    const std::int32_t acDefault = fine ? k(48) : 100;
-    m_columns = {{
-        {kKindLabel, 0, 0, 1, 255},
-        {kKindList, 0, 1, 1, 8},
-        {kKindDecimal, static_cast<BYTE>(pd), 0, -limit, limit},
-        {kKindDecimal, speedDecimals, sDefault, 1, std::max(sDefault, 1)},
-        {kKindDecimal, speedDecimals, acDefault, 1, std::max(acDefault, 1)},
-        {kKindWhole, 0, k(53), 1, 100},
-        {kKindWhole, 0, k(52), 1, std::max(k(52), 1)},
-        {kKindDecimal, static_cast<BYTE>(pd), 0, -limit, limit},
-        {kKindDecimal, static_cast<BYTE>(pd), 0, -limit, limit},
-        {kKindDecimal, static_cast<BYTE>(pd), k(54), 0, limit},
-        {kKindWhole, 0, 0, 0, 255},
-        {kKindWhole, 0, 0, 0, 9999999},
-        {kKindWhole, 0, 0, 0, 255},
-        {kKindWhole, 0, 0, 0, 30000},
-    }};
-    // A parameter left at 0 (a DC or Q default of 0) must not give a new
-    // point a value its own column refuses: the controller would take a
-    // deceleration or a current limit of 0.
-    for (size_t c = PointRecord::kM; c < m_columns.size(); ++c) {
-        Column& column = m_columns[c];
-        column.defaultValue = std::clamp(column.defaultValue, column.minimum, std::max(column.minimum, column.maximum));
-    }
 }
 
 void CPointTableGrid::ApplyColumnWidths()
@@ -141,7 +89,7 @@ void CPointTableGrid::LayoutPointGrid(ControllerData* pData, const std::array<Po
     SetEditable(TRUE);
     for (int c = 0; c < kColumns; ++c) SetCellText(0, c, LoadFrameText(IDS_PANE_COL_FIRST + static_cast<UINT>(c)).GetString());
     const RobotParameterSet* set = pData ? pData->FirstParamSet() : nullptr;
-    const bool fine = set && (set->K(71) & 1) != 0;
+    const bool fine = set && PhysicalSpeedUnits(*set);
     for (int c : {2, 7, 8, 9}) SetCellText(1, c, LoadFrameText(IDS_PANE_UNIT_POSITION).GetString());
     for (int c : {5, 6}) SetCellText(1, c, LoadFrameText(IDS_PANE_UNIT_PERCENT).GetString());
     SetCellText(1, 13, LoadFrameText(IDS_PANE_UNIT_TIME).GetString());
@@ -152,7 +100,7 @@ void CPointTableGrid::LayoutPointGrid(ControllerData* pData, const std::array<Po
     SetColList(1, TRUE);
     ListClear(1);
     for (int m = 0; m <= 8; ++m) ListAdd(1, MoveTypeName(m).GetString());
-    SetColumnSettings();
+    m_fields = PointFields(m_pData ? m_pData->FirstParamSet() : nullptr);
     SetRedraw(TRUE);
 }
 
@@ -170,7 +118,7 @@ void CPointTableGrid::FillPointGrid(BOOL bHideUndefined, BOOL bStoreM, BOOL bRed
         return;
     }
     SetRedraw(FALSE);
-    SetColumnSettings();
+    m_fields = PointFields(m_pData ? m_pData->FirstParamSet() : nullptr);
     SetRows(kFixedRows + kPointCount);
     m_rowCount = kPointCount;
     const int last = kFixedRows + kPointCount - 1;
@@ -223,33 +171,26 @@ void CPointTableGrid::StoreCell(int row, int col)
     PointRecord* record = Record(row);
     const PointRecord* reference = Reference(row);
     if (!record || col < 1 || col >= kColumns || GetCellLocked(row, col)) return;
-    const Column& column = m_columns[static_cast<size_t>(col)];
+    const PointField& column = m_fields[col];
     CString text = GetCellText(row, col);
     text.Trim();
     bool changed = false;
     const bool referenceDefined = reference && reference->IsUsed();
     if (!referenceDefined && !text.IsEmpty()) changed = true;
-    if (text.IsEmpty() && column.kind != kKindList) {
+    if (text.IsEmpty() && column.kind != PointField::kList) {
         text = FieldText(col, column.defaultValue);
         changed = true;
     }
     std::int32_t value = 0;
     if (!text.IsEmpty()) {
-        if (column.kind == kKindList) {
+        if (column.kind == PointField::kList) {
             value = MoveTypeOf(text);
+        } else if (const auto typed = m_fields.ParseText(col, text.view(), TypedDigits::kCut)) {
+            value = *typed;
         } else {
-            const bool negative = column.minimum < 0;
-            const std::u16string_view view(text.GetString(), static_cast<size_t>(text.GetLength()));
-            if (IsNumericText(view, 9, negative) || IsNumericText(view, 9, true)) {
-                const double scale = Pow10(column.decimals);
-                double shown = NumericTextToDouble(view);
-                shown = std::clamp(shown, column.minimum / scale, column.maximum / scale);
-                value = static_cast<std::int32_t>(RoundToDecimals(shown, column.decimals));
-            } else {
-                // What does not parse is refused: the field keeps what it held.
-                m_lastRefused = text;
-                value = record->IsUsed() ? record->Field(col) : column.defaultValue;
-            }
+            // What does not parse is refused: the field keeps what it held.
+            m_lastRefused = text;
+            value = record->IsUsed() ? record->Field(col) : column.defaultValue;
         }
         SetCellText(row, col, FieldText(col, value).GetString());
         if (reference && value != reference->Field(col)) changed = true;
@@ -264,7 +205,7 @@ void CPointTableGrid::DefineSlot(int row)
     PointRecord* record = Record(row);
     if (!record) return;
     record->number = SlotOfRow(row) + 1;
-    for (int c = 1; c < kColumns; ++c) record->Field(c) = m_columns[static_cast<size_t>(c)].defaultValue;
+    for (int c = 1; c < kColumns; ++c) record->Field(c) = m_fields[c].defaultValue;
     LockRow(row, FALSE);
     for (int c = 1; c < kColumns; ++c) {
         if (GetCellText(row, c).IsEmpty()) SetCellText(row, c, FieldText(c, record->Field(c)).GetString());
@@ -290,10 +231,10 @@ void CPointTableGrid::ClearSlot(int row)
 void CPointTableGrid::OnCellEntered(int nRow, int nCol)
 {
     CFlxGrid::OnCellEntered(nRow, nCol);
-    const BYTE kind = nCol >= 0 && nCol < kColumns ? m_columns[static_cast<size_t>(nCol)].kind : 0;
-    m_nInputMode = kind == kKindLabel || kind == kKindList ? kInputNothing
-                   : kind == kKindWhole                   ? kInputWhole
-                   : kind == kKindDecimal                 ? kInputDecimal
+    const BYTE kind = nCol >= 0 && nCol < kColumns ? m_fields[nCol].kind : 0;
+    m_nInputMode = kind == PointField::kLabel || kind == PointField::kList ? kInputNothing
+                   : kind == PointField::kWhole                          ? kInputWhole
+                   : kind == PointField::kDecimal                        ? kInputDecimal
                                                           : kInputFree;
     if (CWnd* parent = GetParent()) parent->SendMessage(UM_CELLDESCRIPTION, static_cast<WPARAM>(nRow), nCol);
 }

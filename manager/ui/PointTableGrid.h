@@ -5,6 +5,7 @@
 // from or written to the controller) is shown bold on pink.
 #pragma once
 
+#include "controller/PointFields.h"
 #include "manager/core/ControllerData.h"
 #include "manager/widgets/FlxGrid.h"
 
@@ -15,20 +16,6 @@ class CPointTableGrid : public CFlxGrid {
 public:
     static constexpr int kFixedRows = 2;
     static constexpr int kColumns = PointRecord::kFieldCount;
-    // Column kinds.
-    static constexpr BYTE kKindLabel = 9;
-    static constexpr BYTE kKindList = 1;
-    static constexpr BYTE kKindWhole = 2;
-    static constexpr BYTE kKindDecimal = 3;
-
-    struct Column {
-        BYTE kind = 0;
-        BYTE decimals = 0;
-        std::int32_t defaultValue = 0;
-        std::int32_t minimum = 0;
-        std::int32_t maximum = 0;
-    };
-
     void LayoutPointGrid(ControllerData* pData, const std::array<PointRecord, kPointCount>* pReference, BOOL bSimple);
     // Writes all 255 rows from the entry (never through the clipboard).
     void FillPointGrid(BOOL bHideUndefined, BOOL bStoreM, BOOL bRedraw);
@@ -40,7 +27,8 @@ public:
     CString AllPointsText() const;
     void RepaintPointRows();
 
-    const Column& ColumnSetting(int col) const { return m_columns[static_cast<size_t>(col)]; }
+    // The fields of the shown controller, taken from its parameters each time the grid is filled.
+    const PointFields& Fields() const { return m_fields; }
     // Slot index (0-254) of a data row, -1 for other rows.
     int SlotOfRow(int row) const;
     static int RowOfSlot(int slot) { return kFixedRows + slot; }
@@ -68,7 +56,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void SetColumnSettings();
     void StoreCell(int row, int col);
     void DefineSlot(int row);
     void ClearSlot(int row);
@@ -83,9 +70,5 @@ private:
     const std::array<PointRecord, kPointCount>* m_pReference = nullptr;
     int m_rowCount = 0;
     int m_highlighted = 0;
-    std::array<Column, kColumns> m_columns{};
+    PointFields m_fields;
 };
-
-// The position limit in internal units for d decimals: 9999 whole units and
-// the fraction that d allows (9999.99 for d = 2).
-std::int32_t PositionLimit(int decimals);

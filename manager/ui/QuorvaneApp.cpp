@@ -4,8 +4,8 @@
 #include "manager/app/RequiredFiles.h"
 #include "manager/app/StartupOptions.h"
 #include "manager/core/LibraryBindings.h"
-#include "manager/core/NumberText.h"
-#include "manager/core/SharedText.h"
+#include "controller/NumberText.h"
+#include "controller/SharedText.h"
 #include "manager/core/SystemHelpers.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/LeftpaneTreeView.h"
@@ -64,8 +64,10 @@ CMainFrame* CQuorvaneApp::MainFrame() const { return dynamic_cast<CMainFrame*>(m
 BOOL CQuorvaneApp::InitInstance()
 {
     // 1, 2: the resource module and its language.
-    if (!m_resources.LoadModule(m_resourceModule.IsEmpty() ? kManagerResourceModule : m_resourceModule.GetString()))
+    if (!m_resources.LoadModule(m_resourceModule.IsEmpty() ? kManagerResourceModule : m_resourceModule.GetString())) {
+        MessageBoxW(nullptr, kResourceModuleMissingText, nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
+    }
     m_language = LoadManagerLanguage();
     // The 8-bit texts of the module (parameter tables) and the files written
     // are in the code page of the interface language.
@@ -91,10 +93,7 @@ BOOL CQuorvaneApp::InitInstance()
 
     // 3: what must lie beside the program. A second start has handed its file
     // over before this, without the first one's warnings again.
-    if (m_checkRequiredFiles &&
-        !CheckRequiredFiles(ManagerRequiredFiles(m_pszHelpFilePath ? m_pszHelpFilePath : u""),
-                            m_locateRequiredFile ? m_locateRequiredFile : RequiredFileLocator(LocateRequiredFile)))
-        return FALSE;
+    if (m_checkRequiredFiles && !CheckRequiredFiles()) return FALSE;
 
     // 6, 7: the application font and the splash.
     m_appFont.CreatePointFont(kAppFontTenths, LoadFrameText(IDS_APP_FONT_FACE).GetString());
@@ -147,6 +146,18 @@ BOOL CQuorvaneApp::InitInstance()
     if (m_launcherAtStart && m_settings && !m_settings->LauncherDoNotShowAgain())
         frame->PostMessage(UM_SHOWLAUNCHER, CMainFrame::kLauncherAtStart);
     return TRUE;
+}
+
+BOOL CQuorvaneApp::CheckRequiredFiles()
+{
+    const RequiredFilesCheck check =
+        ::CheckRequiredFiles(ManagerRequiredFiles(m_pszHelpFilePath ? m_pszHelpFilePath : u""),
+                             m_locateRequiredFile ? m_locateRequiredFile : RequiredFileLocator(LocateRequiredFile));
+    for (const RequiredFile& file : check.missing) {
+        const RequiredFileMessage message = MissingFileMessage(file);
+        MessageBoxW(nullptr, message.text, message.caption, message.type);
+    }
+    return check.canStart ? TRUE : FALSE;
 }
 
 bool CQuorvaneApp::HandToRunningInstance()

@@ -64,6 +64,9 @@ public:
 
     void ShowSplash(bool atStart);
     bool IsSplashUp() const { return m_splash != nullptr; }
+    // What must lie beside the program: each missing file is told (start-up
+    // step 3); FALSE when a required one is missing and start-up ends.
+    BOOL CheckRequiredFiles();
 
     // Registry and opening.
     COpenWindowRegistry& Registry() { return m_registry; }

@@ -1,6 +1,6 @@
 #include "manager/ui/QuorvaneDoc.h"
 
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "resources/manager/resource_ids.h"

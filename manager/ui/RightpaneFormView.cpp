@@ -83,7 +83,7 @@ void CRightpaneFormView::BuildPanes(int index, BOOL option)
         m_slots[1] = &m_points;
         if (m_connectionKind != 1) {
             const RobotParameterSet* set = data->FirstParamSet();
-            m_points.CreateManualDialog(manager, set ? set->K(38) : 1, reference->FirstParamSet());
+            m_points.CreateManualDialog(manager, set ? NodeNumber(*set) : 1, reference->FirstParamSet());
         }
     }
     if (m_parameter.CreateParamPane(this, data, &m_connectionKind, reference->FirstParamSet()))

@@ -1,7 +1,7 @@
 #include "manager/ui/RightpaneInformation.h"
 
 #include "manager/core/DataManager.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/ParamDef.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/ManagerWindowsImpl.h"
@@ -134,7 +134,7 @@ void CRightpaneInformation::OnUserName()
     CDataManager* manager = DataManagerOfWindow(this);
     CString name = m_pData->user;
     const RobotParameterSet* set = m_pData->FirstParamSet();
-    const int node = set ? set->K(38) : 1;
+    const int node = set ? NodeNumber(*set) : 1;
     {
         CPollingPause pause;
         {

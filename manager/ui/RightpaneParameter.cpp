@@ -162,7 +162,7 @@ void CRightpaneParameter::OnNetworkParameter()
             if (manager) {
                 dlg.SetCommMan(manager->GetLink());
                 const RobotParameterSet* set = m_pData->FirstParamSet();
-                dlg.SetNodeNo(set ? set->K(38) : 1);
+                dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
             }
             dlg.DoModal();
         }

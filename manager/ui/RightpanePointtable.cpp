@@ -285,16 +285,12 @@ void CRightpanePointtable::OnPointInput()
     }
     const int slot = m_grid.SlotOfRow(r1);
     if (slot < 0 || !m_pData) return;
-    PointFieldTable table{};
-    for (int c = 0; c < PointRecord::kFieldCount; ++c) {
-        const CPointTableGrid::Column& column = m_grid.ColumnSetting(c);
-        table[static_cast<size_t>(c)] = PointFieldInfo{column.minimum < 0 ? kSignedField : column.kind, column.decimals,
-                                                       column.defaultValue, column.minimum, column.maximum};
-    }
+    // The dialog checks every value by the fields the grid shows.
+    const PointFields fields = m_grid.Fields();
     CDlgPointInput dlg(this);
     dlg.m_nPoint = slot + 1;
     dlg.m_pData = m_pData;
-    dlg.m_pFieldTable = &table;
+    dlg.m_pFieldTable = &fields;
     dlg.DoModal();
     // The grid follows the data it shows, never the clipboard.
     if (dlg.m_nStored) RefreshPointTable();

@@ -1,6 +1,6 @@
 #include "manager/widgets/FlxGrid.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FrameIds.h"
 #include "platform/ui/WinApp.h"

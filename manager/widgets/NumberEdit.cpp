@@ -1,6 +1,6 @@
 #include "manager/widgets/NumberEdit.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "manager/widgets/SevenSegmentDisplay.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -81,10 +81,3 @@ double PowerOfTen(int n)
 {
     return std::pow(10.0, n);
 }
-
-int PositionDecimals(std::int32_t k72)
-{
-    if (k72 < 0) return 0;
-    if (k72 > kMaxPositionDecimals) return kMaxPositionDecimals;
-    return k72;
-}

@@ -1,13 +1,9 @@
 // Number helpers of the simulator: typed decimals in the user's separator,
-// saturating conversions, and the position decimals taken from K72.
+// saturating conversions.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-// Highest number of position decimals the arithmetic takes from K72; a
-// corrupt value beyond it would overflow the scaled positions.
-inline constexpr int kMaxPositionDecimals = 6;
 
 // The text read like the run-time library's wcstod in the C locale (leading
 // blanks, sign, digits, one decimal point, as far as they go; 0 when none),
@@ -32,6 +28,3 @@ double RoundedToDecimals(double value, int decimals);
 
 // 10 to the power of n, for small n of either sign.
 double PowerOfTen(int n);
-
-// K72 as the number of position decimals: held within 0..kMaxPositionDecimals.
-int PositionDecimals(std::int32_t k72);

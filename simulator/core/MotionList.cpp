@@ -1,5 +1,6 @@
 #include "simulator/core/MotionList.h"
 
+#include "controller/ControllerParameters.h"
 #include "resources/simulator/pellarun_ids.h"
 #include "simulator/core/DecimalText.h"
 

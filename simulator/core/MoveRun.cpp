@@ -34,7 +34,7 @@ bool BuildMotionAt(const MoveSource& source, const MotionList& list, int motion,
     const RobotParameterSet& k = source.params;
     const MotionRow& row = list.Row(motion);
     MoveInput built;
-    built.mode = (k.K(71) & 2) ? 1 : 0;
+    built.mode = AccelerationOptimised(k) ? 1 : 0;
     built.driveConstant = k.K(42);
 
     // Start: a position in mm, or a point; an incremental point starts where
@@ -95,7 +95,7 @@ bool BuildMotionAt(const MoveSource& source, const MotionList& list, int motion,
     const int index = endNumber - 1;
     const float v = source.speeds.Speed(index);
     float a = source.speeds.Accel(index);
-    const bool custom = (k.K(71) & 1) != 0;
+    const bool custom = PhysicalSpeedUnits(k);
     if (custom)
         built.speed = (static_cast<float>(k.K(9)) / 100.0f) * (v / 100.0f);
     else

@@ -9,8 +9,6 @@
 
 #include <array>
 
-enum class SpeedUnits : int { kPercent = 0, kPhysical = 1 };
-
 class PointSpeeds {
 public:
     // Index 0..254 is point 1..255; anything else reads 0.

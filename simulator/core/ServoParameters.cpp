@@ -1,5 +1,6 @@
 #include "simulator/core/ServoParameters.h"
 
+#include "controller/ControllerParameters.h"
 #include "platform/core/File.h"
 #include "platform/core/Module.h"
 #include "platform/core/Paths.h"
@@ -78,7 +79,7 @@ void CommitStroke(double strokeMm, RobotParameterSet& params)
 {
     // Rounded, not cut: 1.001 mm is 1000.9999... micrometres in binary.
     params.K(43) = RoundToInt32(strokeMm * 1000.0);
-    params.K(2) = RoundToInt32(strokeMm * PowerOfTen(PositionDecimals(params.K(72))));
+    params.K(2) = RoundToInt32(strokeMm * PowerOfTen(PositionDecimals(params)));
 }
 
 bool CommitCarriedMass(int which, std::int32_t mass, const MotionLibrary& library, RobotParameterSet& params)

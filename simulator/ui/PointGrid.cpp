@@ -1,7 +1,8 @@
 #include "simulator/ui/PointGrid.h"
 
 #include "resources/simulator/pellarun_ids.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
+#include "controller/PointFields.h"
 #include "simulator/core/DecimalText.h"
 #include "simulator/ui/SimulatorApp.h"
 
@@ -55,13 +56,13 @@ RobotParameterSet* CPointGrid::Params() const { return m_pCurrent ? m_pCurrent->
 int CPointGrid::Decimals() const
 {
     const RobotParameterSet* params = Params();
-    return params ? PositionDecimals(params->K(72)) : 2;
+    return params ? PositionDecimals(*params) : 2;
 }
 
 bool CPointGrid::PhysicalUnits() const
 {
     const RobotParameterSet* params = Params();
-    return params && (params->K(71) & 1) != 0;
+    return params && PhysicalSpeedUnits(*params);
 }
 
 bool CPointGrid::MarkingOn() const
@@ -134,7 +135,7 @@ void CPointGrid::FillRow(int row)
     const PointRecord& point = m_pCurrent->points[static_cast<std::size_t>(row - 1)];
     if (!point.IsUsed()) return;
     SetCellText(row, kTypeColumn, ListGetText(kTypeColumn, point.m >= 0 && point.m <= 8 ? point.m : 0));
-    SetCellText(row, kPositionColumn, FormatDecimals(point.p / PowerOfTen(Decimals()), Decimals()));
+    SetCellText(row, kPositionColumn, FormatFixedDecimals(point.p, Decimals()));
     ShowRowSpeeds(row);
     CString text;
     text.Format(u"%d", point.dc);
@@ -192,9 +193,10 @@ bool CPointGrid::GetColumnLimits(int row, int col, double& minimum, double& maxi
         field = PointRecord::kM;
         return false;
     case kPositionColumn: {
+        // The controller's own limits: 9999.99 for two decimals, and never
+        // more than seven digits (the simulator's data goes back to it).
         decimals = Decimals();
-        const double step = 1.0 / PowerOfTen(decimals);
-        maximum = 10000.0 - step;
+        maximum = PositionLimit(decimals) / PowerOfTen(decimals);
         minimum = -maximum;
         field = PointRecord::kP;
         return true;
@@ -263,10 +265,15 @@ bool CPointGrid::CommitCell(int row, int col)
             // Rounded half away from zero on the typed decimals (a typed
             // 1.2345 is 1.2345, not the 1.23449... the binary value holds),
             // and shown as stored.
-            point.Field(field) = RoundToInt32(scaled);
-            value = point.Field(field) / PowerOfTen(decimals);
+            const RobotParameterSet* params = Params();
+            point.Field(field) = field == PointRecord::kP && params
+                                     ? PointFields(params).ToRaw(field, value, RawRounding::kNearest)
+                                     : RoundToInt32(scaled);
         }
-        SetCellText(row, col, FormatDecimals(value, decimals));
+        SetCellText(row, col,
+                    field == PointRecord::kS || field == PointRecord::kAC
+                        ? FormatDecimals(value, decimals)
+                        : FormatFixedDecimals(point.Field(field), decimals));
         m_strSavedText = GetCellText(row, col);
     }
     MarkChanged(row, col, false);
@@ -357,7 +364,7 @@ void CPointGrid::RescalePositions(int oldDecimals, int newDecimals)
     for (int r = 1; r <= kPointCount; ++r) {
         const PointRecord& point = m_pCurrent->points[static_cast<std::size_t>(r - 1)];
         if (point.IsUsed())
-            SetCellText(r, kPositionColumn, FormatDecimals(point.p / PowerOfTen(newDecimals), newDecimals));
+            SetCellText(r, kPositionColumn, FormatFixedDecimals(point.p, newDecimals));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "simulator/ui/SimulatorApp.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/core/SharedMemoryLink.h"
 #include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/LastError.h"

@@ -1,6 +1,6 @@
 #include "simulator/ui/SimulatorDlg.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/File.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/ResourceModule.h"
@@ -340,8 +340,8 @@ void CSimulatorDlg::LoadPointList()
     RobotParameterSet* params = m_work->FirstParamSet();
     m_pointGrid.SetRedraw(FALSE);
     if (params) {
-        m_nSpeedFlags = params->K(71);
-        m_nDecimals = PositionDecimals(params->K(72));
+        m_nSpeedFlags = params->K(kParamPointFlags);
+        m_nDecimals = PositionDecimals(*params);
     }
     m_nSpeedUnits = m_nSpeedFlags & 1;
     CheckRadioButton(IDC_UNITS_STANDARD, IDC_UNITS_CUSTOM, m_nSpeedUnits ? IDC_UNITS_CUSTOM : IDC_UNITS_STANDARD);
@@ -406,10 +406,10 @@ void CSimulatorDlg::OnSelchangeRobot()
         m_reference->paramSets = m_work->paramSets;
         return;
     }
-    params->K(71) = m_nSpeedFlags;
+    params->K(kParamPointFlags) = m_nSpeedFlags;
     const int oldDecimals = m_nDecimals;
     m_nDecimals = PositionDecimalsForCode(m_work->typeText);
-    params->K(72) = m_nDecimals;
+    SetPositionDecimals(*params, m_nDecimals);
     if (oldDecimals != m_nDecimals) m_pointGrid.RescalePositions(oldDecimals, m_nDecimals);
     m_servoPage.SetMassLimit();
     m_servoPage.OnChangeStroke();
@@ -431,7 +431,7 @@ void CSimulatorDlg::OnSpeedUnitsChanged()
     m_pointGrid.CommitCurrentCell();
     m_nSpeedUnits = units;
     m_nSpeedFlags = units ? 1 : 2;
-    if (RobotParameterSet* params = m_work->FirstParamSet()) params->K(71) = m_nSpeedFlags;
+    if (RobotParameterSet* params = m_work->FirstParamSet()) params->K(kParamPointFlags) = m_nSpeedFlags;
     m_pointGrid.ConvertSpeedUnits(units);
     m_pointGrid.SetRedraw(FALSE);
     m_pointGrid.ShowSpeedUnits(units);
@@ -444,15 +444,15 @@ void CSimulatorDlg::OnPointDetail()
     RobotParameterSet* params = m_work->FirstParamSet();
     if (!params) return;
     CPointTableDetailDlg dlg(this);
-    dlg.SetValues(params->K(71), params->K(72), m_work->typeText);
+    dlg.SetValues(params->K(kParamPointFlags), params->K(kParamPositionDecimals), m_work->typeText);
     if (dlg.DoModal() != IDOK) return;
     std::int32_t flags = 0, decimals = 0;
     dlg.GetValues(flags, decimals);
     m_pointGrid.CommitCurrentCell();
     m_pointGrid.SetRedraw(FALSE);
-    if (flags != params->K(71)) {
-        const int oldUnits = params->K(71) & 1;
-        params->K(71) = flags;
+    if (flags != params->K(kParamPointFlags)) {
+        const int oldUnits = PhysicalSpeedUnits(*params) ? 1 : 0;
+        params->K(kParamPointFlags) = flags;
         m_nSpeedFlags = flags;
         m_nSpeedUnits = flags & 1;
         CheckRadioButton(IDC_UNITS_STANDARD, IDC_UNITS_CUSTOM, m_nSpeedUnits ? IDC_UNITS_CUSTOM : IDC_UNITS_STANDARD);
@@ -461,9 +461,9 @@ void CSimulatorDlg::OnPointDetail()
             m_pointGrid.ShowSpeedUnits(m_nSpeedUnits);
         }
     }
-    if (decimals != params->K(72)) {
-        const int oldDecimals = PositionDecimals(params->K(72));
-        params->K(72) = decimals;
+    if (decimals != params->K(kParamPositionDecimals)) {
+        const int oldDecimals = PositionDecimals(*params);
+        SetPositionDecimals(*params, decimals);
         m_nDecimals = PositionDecimals(decimals);
         m_pointGrid.RescalePositions(oldDecimals, m_nDecimals);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -326,19 +327,54 @@ TEST_F(TrcDatFileTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(phase, 7);
     EXPECT_EQ(ReadBytes(NativePath("keep.trd")), before);
 
-    boxes.Answer(IDOK, u"cannot be opened");
-    EXPECT_FALSE(SaveTrcDat(PathOf("no-such-folder/x.trd"), model, phase));
-    EXPECT_EQ(phase, 0);
-    boxes.Answer(IDOK, u"cannot be opened");
-    TraceFileContents file;
-    EXPECT_FALSE(LoadTrcDat(PathOf("missing.trd"), file, phase));
+    EXPECT_EQ(SaveTrcDat(PathOf("keep.trd"), model, phase).status, TrcDatResult::Status::Stopped);
 }
 
-TEST_F(TrcDatFileTest, ErrorMessagesNameTheFailingStep)
+TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
 {
-    boxes.Answer(IDOK, u"The trace data file cannot be read.\nPhase = 8");
-    ShowTrcDatError(IDS_TRD_CANNOT_LOAD, 7);
-    ASSERT_EQ(boxes.Shown().size(), 1u);
+    CTraceModel model;
+    FillModel(model, 5);
+    int phase = -1;
+    TraceFileContents file;
+    WriteBytes(NativePath("damaged.trd"), "not a trace\r\n");
+    // A name the file system takes, but not with the temporary file's ending.
+    const std::string longName(250, 'n');
+    WriteBytes(NativePath(longName.c_str()), "an old file\r\n");
+    struct Row {
+        const char* name;
+        std::function<TrcDatResult()> run;
+        TrcDatResult::Status status;
+        int phase;
+        UINT stepMessage;
+        const char16_t* text;
+    };
+    const Row rows[] = {
+        {"save into a folder that is not there", [&] { return SaveTrcDat(PathOf("no-such-folder/x.trd"), model, phase); },
+         TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
+        {"save over a file whose temporary file cannot be made",
+         [&] { return SaveTrcDat(PathOf(longName.c_str()), model, phase); }, TrcDatResult::Status::CannotOpen, 0,
+         IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
+        {"load of a file that is not there", [&] { return LoadTrcDat(PathOf("missing.trd"), file, phase); },
+         TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_LOAD, u"cannot be opened"},
+        {"load of a file without the marker", [&] { return LoadTrcDat(PathOf("damaged.trd"), file, phase); },
+         TrcDatResult::Status::Stopped, 0, IDS_TRD_CANNOT_LOAD, u"The trace data file cannot be read.\nPhase = 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        phase = -1;
+        const TrcDatResult result = row.run();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(phase, row.phase);
+        const CString text = TrcDatFailureText(result, row.stepMessage, phase);
+        EXPECT_NE(text.Find(row.text), -1) << text.ToUtf8();
+        EXPECT_EQ(text.Find(u"Phase") != -1, row.status == TrcDatResult::Status::Stopped)
+            << "a file that could not be opened has no step to name";
+    }
+    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), "an old file\r\n");
+    EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped}, IDS_TRD_CANNOT_LOAD, 7),
+              CString(u"The trace data file cannot be read.\nPhase = 8"));
+    EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";
 }
 
 TEST_F(TrcDatFileTest, ShowingAFileAndClosingItBringsBackTheLiveTraceExactly)

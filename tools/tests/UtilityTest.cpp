@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -220,9 +221,10 @@ TEST(SampleSetTest, AllocatesCopiesClearsAndFreesWhole)
     EXPECT_FALSE(a.IsAllocated()) << "realloc of an empty set allocates nothing";
 
     ASSERT_EQ(AllocSampleSet(a, 3), 1);
-    std::int32_t* first = a.pCh[0];
+    const std::int32_t* first = a.pCh[0].data();
     EXPECT_EQ(AllocSampleSet(a, 10), 0);
-    EXPECT_EQ(a.pCh[0], first) << "an allocated set keeps its arrays";
+    EXPECT_EQ(a.pCh[0].data(), first) << "an allocated set keeps its arrays";
+    EXPECT_EQ(a.Size(), 4u);
     for (int ch = 0; ch < kTraceChannelCount; ++ch)
         for (int i = 0; i <= 3; ++i) a.pCh[ch][i] = ch * 10 + i;
 
@@ -239,6 +241,33 @@ TEST(SampleSetTest, AllocatesCopiesClearsAndFreesWhole)
     EXPECT_EQ(FreeSampleSet(a), 1);
     EXPECT_EQ(FreeSampleSet(b), 1);
     EXPECT_FALSE(b.IsAllocated());
+}
+
+// A set owns its arrays: a move hands them over whole and leaves the source
+// empty, and a count beyond what a set holds is refused rather than written
+// past its end.
+TEST(SampleSetTest, OwnsItsArraysAndRefusesCountsBeyondThem)
+{
+    SampleSet a;
+    ASSERT_EQ(AllocSampleSet(a, 3), 1);
+    a.pCh[2][3] = 7;
+    SampleSet b = std::move(a);
+    EXPECT_FALSE(a.IsAllocated());
+    ASSERT_TRUE(b.IsAllocated());
+    EXPECT_EQ(b.pCh[2][3], 7);
+    EXPECT_EQ(AllocSampleSet(a, 3), 1) << "a moved-from set allocates again";
+
+    SampleSet wide;
+    ASSERT_EQ(AllocSampleSet(wide, 10), 1);
+    wide.pCh[0][10] = 9;
+    EXPECT_EQ(CopySampleSet(wide, b, 10), 0) << "the source holds 4 samples, not 11";
+    EXPECT_EQ(wide.pCh[0][10], 9);
+    EXPECT_EQ(CopySampleSet(b, wide, 10), 0) << "the destination holds 4 samples, not 11";
+    EXPECT_EQ(ClearSampleSet(b, 10), 0);
+    EXPECT_EQ(b.pCh[2][3], 7);
+    EXPECT_EQ(CopySampleSet(wide, b, 3), 1) << "a shorter count copies the front";
+    EXPECT_EQ(wide.pCh[2][3], 7);
+    EXPECT_EQ(wide.pCh[0][10], 9);
 }
 
 TEST(SampleSetTest, InvalidCountsAllocateNothingAndShowNothing)

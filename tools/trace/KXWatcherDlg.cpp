@@ -1133,12 +1133,11 @@ BOOL CKXWatcherDlg::DoSave(const CString& strPath)
     }
     BeginWaitCursor();
     int phase = 0;
-    const BOOL saved = SaveTrcDat(path, m_model, phase);
+    const TrcDatResult saved = SaveTrcDat(path, m_model, phase);
     EndWaitCursor();
     if (!saved) {
         m_nLastPhase = phase;
-        // A file that could not be created was already reported.
-        if (phase > 0 || platform::FileExists(path)) ShowTrcDatError(IDS_TRD_CANNOT_SAVE, phase);
+        AfxMessageBox(TrcDatFailureText(saved, IDS_TRD_CANNOT_SAVE, phase), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     m_model.m_strFilePath = path;
@@ -1162,12 +1161,12 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
     TraceFileContents file;
     int phase = 0;
     BeginWaitCursor();
-    const BOOL loaded = LoadTrcDat(strPath, file, phase);
+    const TrcDatResult loaded = LoadTrcDat(strPath, file, phase);
     EndWaitCursor();
     if (!loaded) {
         m_nLastPhase = phase;
         // The shown trace stays as it was: the file was read apart from it.
-        if (phase > 0 || platform::FileExists(strPath)) ShowTrcDatError(IDS_TRD_CANNOT_LOAD, phase);
+        AfxMessageBox(TrcDatFailureText(loaded, IDS_TRD_CANNOT_LOAD, phase), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     // The live window keeps its own trace to come back to; a viewer has none.

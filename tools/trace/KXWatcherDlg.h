@@ -3,13 +3,11 @@
 // scrolls, zooms and measures with the cursors A and B, and saves them as
 // trace data files. The manager runs it modally:
 //
-//   CKXWatcherDlg* pDlg = new CKXWatcherDlg(0, 0, nullptr);
-//   pDlg->SetCommMan(pCommMan);              // the data manager's link
-//   pDlg->SetNodeNo(nNode);                  // the controller's K38
-//   pDlg->SetAppHelpPath(strHelpPath);
-//   pDlg->DoModal();                         // 0 when the language library is missing
-//   pDlg->DestroyWindow();
-//   delete pDlg;
+//   CKXWatcherDlg dlg(0, 0, nullptr);
+//   dlg.SetCommMan(pCommMan);                // the data manager's link
+//   dlg.SetNodeNo(nNode);                    // the controller's K38
+//   dlg.SetAppHelpPath(strHelpPath);
+//   dlg.DoModal();                           // 0 when the language library is missing
 //
 // The data model, acquisition, settings file and trace data file are the
 // tools library's (CTraceModel, CTraceAcquisition, "rtt.ini", CTrcDatFile);

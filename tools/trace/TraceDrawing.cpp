@@ -151,7 +151,7 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     const int position = model.m_GraphSet.POSITION_CH[ch];
     // The ring and where it stands, from one moment of a running trace.
     const auto held = model.LockSamples();
-    const std::int32_t* samples = model.m_DispData.pCh[ch];
+    const std::int32_t* samples = model.m_DispData.pCh[ch].data();
     const bool ring = model.m_Options.GRAPH_DISP_MODE && model.m_nUpdatePointer != -1 && model.m_bPtrLooped;
     const std::int32_t update = model.m_nUpdatePointer;
     auto sample = [&](std::int64_t i) {

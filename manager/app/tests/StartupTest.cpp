@@ -124,30 +124,40 @@ TEST_F(RequiredFilesTest, ListsThePlatformNamesInOrder)
     EXPECT_EQ(m_files[5].shownName, u"libHalvisk.so");
 }
 
-TEST_F(RequiredFilesTest, FirstMissingRequiredFileStopsWithItsName)
+TEST_F(RequiredFilesTest, FirstMissingRequiredFileStopsTheCheckAndIsNamed)
 {
-    m_boxes.Answer(IDOK, u"libPellarunLib.so");
-    EXPECT_FALSE(CheckRequiredFiles(m_files, AllBut({u"PellarunLib.dll", u"Halvisk.dll", u"pellarun"})));
-    const auto shown = m_boxes.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].owner, nullptr);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONERROR);
-    EXPECT_EQ(shown[0].caption, u"Quorvane - start-up check");
+    const RequiredFilesCheck check = CheckRequiredFiles(m_files, AllBut({u"PellarunLib.dll", u"Halvisk.dll", u"pellarun"}));
+    EXPECT_FALSE(check.canStart);
+    ASSERT_EQ(check.missing.size(), 1u) << "the check ends at the first missing required file";
+    EXPECT_EQ(check.missing[0].name, u"PellarunLib.dll");
+    const RequiredFileMessage message = MissingFileMessage(check.missing[0]);
+    EXPECT_NE(message.text.Find(u"libPellarunLib.so"), -1) << message.text.ToUtf8();
+    EXPECT_EQ(message.type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(message.caption, u"Quorvane - start-up check");
+    EXPECT_TRUE(m_boxes.Shown().empty()) << "the check itself shows nothing";
 }
 
-TEST_F(RequiredFilesTest, OptionalFilesWarnAndStartUpGoesOn)
+TEST_F(RequiredFilesTest, OptionalFilesAreNotedWithTheirWarningsAndStartUpGoesOn)
 {
-    m_boxes.Answer(IDOK, u"help file").Answer(IDOK, u"simulator");
-    EXPECT_TRUE(CheckRequiredFiles(m_files, AllBut({u"/nowhere/quorvane-help.html", u"pellarun"})));
-    const auto shown = m_boxes.Shown();
-    ASSERT_EQ(shown.size(), 2u);
-    for (const auto& box : shown) EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONWARNING);
-}
-
-TEST_F(RequiredFilesTest, NothingMissingShowsNothing)
-{
-    EXPECT_TRUE(CheckRequiredFiles(m_files, AllBut({})));
+    const RequiredFilesCheck check = CheckRequiredFiles(m_files, AllBut({u"/nowhere/quorvane-help.html", u"pellarun"}));
+    EXPECT_TRUE(check.canStart);
+    ASSERT_EQ(check.missing.size(), 2u);
+    const char16_t* parts[] = {u"help file", u"simulator"};
+    for (std::size_t i = 0; i < check.missing.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RequiredFileMessage message = MissingFileMessage(check.missing[i]);
+        EXPECT_NE(message.text.Find(parts[i]), -1) << message.text.ToUtf8();
+        EXPECT_EQ(message.type & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_EQ(message.caption, u"Quorvane - start-up check");
+    }
     EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(RequiredFilesTest, NothingMissingFindsNothing)
+{
+    const RequiredFilesCheck check = CheckRequiredFiles(m_files, AllBut({}));
+    EXPECT_TRUE(check.canStart);
+    EXPECT_TRUE(check.missing.empty());
 }
 
 TEST_F(RequiredFilesTest, LocatorLooksBesideTheProgramOnly)
@@ -201,30 +211,20 @@ TEST(ManagerResources, ModuleAndTablesComeAndGoInOrder)
     EXPECT_EQ(AfxGetResourceHandle(), before);
 }
 
-TEST(ManagerResources, MissingModuleSaysSoInPlainEnglish)
+TEST(ManagerResources, AMissingModuleIsAFailureWithAPlainEnglishText)
 {
     ScriptedMessageBox boxes;
-    boxes.Answer(IDOK, u"Failed to load resource.dll");
     CManagerResources resources;
     EXPECT_FALSE(resources.LoadModule(u"no-such-resources.dll"));
     EXPECT_FALSE(resources.IsLoaded());
     EXPECT_FALSE(resources.LoadParamDefTables());
-    const auto shown = boxes.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(boxes.Shown().empty()) << "the application tells it";
+    EXPECT_EQ(CString(kResourceModuleMissingText).Find(u"Failed to load resource.dll"), 0);
 }
 
-TEST(ManagerStartup, SecondManagerIsToldAndStops)
+TEST(ManagerStartup, TheProfileIsTheRegistryKeyOrTheIniFile)
 {
     appfx::ManagerModule module("en");
-    ScriptedMessageBox boxes;
-    const CString app = UniqueAppName("startup");
-    CSingleInstanceGuard first;
-    EXPECT_TRUE(GuardSingleInstance(first, app));
-    boxes.Answer(IDOK, u"already running");
-    CSingleInstanceGuard second;
-    EXPECT_FALSE(GuardSingleInstance(second, app));
-    EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(SetUpManagerProfile(false, u"Quorvane").registryKey, u"Software\\Velbrook\\Quorvane");
     EXPECT_FALSE(SetUpManagerProfile(true, u"Quorvane").iniFile.IsEmpty());
 }

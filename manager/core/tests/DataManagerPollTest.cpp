@@ -322,7 +322,7 @@ TEST_F(DataManagerPoll, StoppingWaitsForTheAxisWithinABound)
 
     // The poll is paused: the manager asks for the OUT word itself.
     const auto start = Clock::now();
-    manager->StopController(TRUE);
+    EXPECT_TRUE(manager->StopController(TRUE));
     EXPECT_LT(Clock::now() - start, 4s);
     EXPECT_EQ(CountCommands("@STOP.1"), 1);
     EXPECT_GE(CountCommands("@?OUT1.1"), 1);
@@ -330,12 +330,14 @@ TEST_F(DataManagerPoll, StoppingWaitsForTheAxisWithinABound)
     EXPECT_EQ(manager->GetRunState(), 0);
     EXPECT_EQ(windows.log.Count("wait message Stopping the axis..."), 1);
 
-    // An axis that never reports its stop ends the wait with a warning.
+    // An axis that never reports its stop ends the wait as a failure, for
+    // the window that asked to tell.
     emulator.Controller(1).SetOutputs(0x1000);
     manager->SetStopWaitMs(400);
-    boxes.Answer(IDOK, u"has not reported that the axis stopped");
-    manager->StopController(TRUE);
-    EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    EXPECT_FALSE(manager->StopController(TRUE));
+    EXPECT_EQ(CountCommands("@STOP.1"), 2);
+    EXPECT_EQ(windows.log.Count("wait message Stopping the axis..."), 2);
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 }  // namespace

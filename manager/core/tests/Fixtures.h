@@ -1,7 +1,7 @@
 // Small fixtures shared by the data-core tests.
 #pragma once
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/CString.h"
 #include "platform/core/CodePage.h"
 

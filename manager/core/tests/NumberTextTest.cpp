@@ -1,4 +1,4 @@
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
 #include "Fixtures.h"
 

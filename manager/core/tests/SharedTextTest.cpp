@@ -1,5 +1,5 @@
 #include "manager/core/DontShowAgain.h"
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 #include "manager/core/SystemHelpers.h"
 
 #include "platform/core/ComPortNames.h"

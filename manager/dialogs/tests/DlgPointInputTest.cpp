@@ -13,32 +13,17 @@ namespace {
 
 using namespace ctrltest;
 
-PointFieldTable Limits()
-{
-    PointFieldTable t{};
-    t[PointRecord::kM] = {0, 0, 1, 1, 8};
-    t[PointRecord::kP] = {kSignedField, 2, 0, -99999, 9999999};
-    t[PointRecord::kS] = {0, 2, 10000, 1, 100000};
-    t[PointRecord::kAC] = {0, 2, 30, 1, 300};
-    t[PointRecord::kDC] = {0, 0, 100, 1, 100};
-    t[PointRecord::kQ] = {0, 0, 50, 0, 100};
-    t[PointRecord::kZL] = {kSignedField, 2, 0, -99999, 9999999};
-    t[PointRecord::kZH] = {kSignedField, 2, 0, -99999, 9999999};
-    t[PointRecord::kN] = {0, 2, 0, 0, 9999999};
-    t[PointRecord::kJ] = {0, 0, 0, 0, 255};
-    t[PointRecord::kF] = {0, 0, 0, 0, 3};
-    t[PointRecord::kC] = {0, 0, 0, 0, 255};
-    t[PointRecord::kT] = {0, 0, 0, 0, 30000};
-    return t;
-}
-
 class DlgPointInputTest : public ::testing::Test {
 protected:
     DlgPointInputTest()
     {
         data.typeText = u"LA";
         data.paramSets.resize(1);
-        data.paramSets[0].K(44) = 50000;
+        // The fields of a controller with two position decimals and speeds in
+        // mm/s (maximum and default 100.00), as the point-table grid gives them.
+        data.paramSets[0].K(44) = 10000;
+        data.paramSets[0].K(71) = 1;
+        data.paramSets[0].K(72) = 2;
         data.paramSets[0].K(76) = 1;
         data.paramSets[0].K(78) = 2;
         PointRecord p;
@@ -52,6 +37,7 @@ protected:
     }
     INT_PTR Run(int point, const std::function<void(uitest::DialogDriver&)>& script)
     {
+        const PointFields table(data.FirstParamSet());
         CDlgPointInput dlg;
         dlg.m_nPoint = point;
         dlg.m_pData = &data;
@@ -64,7 +50,6 @@ protected:
     uitest::ScopedResources english{u"resource", "en"};
     ScriptedMessageBox boxes;
     ControllerData data;
-    PointFieldTable table = Limits();
     int stored = 0;
 };
 
@@ -89,8 +74,9 @@ TEST_F(DlgPointInputTest, EveryFieldIsCheckedWhenItIsLeft)
         const char16_t* shown;
     } cases[] = {
         {IDC_PI_P, u"1.234", u"100.00"},    // more decimals than the field has
-        {IDC_PI_S, u"-5", u"50.00"},        // a minus sign in an unsigned field
-        {IDC_PI_S, u"99999", u"1000.00"},   // above the maximum
+        {IDC_PI_DC, u"-5", u"100"},         // a minus sign in a whole-number field
+        {IDC_PI_S, u"-5", u"0.01"},         // a decimal field takes it, held to the minimum
+        {IDC_PI_S, u"99999", u"100.00"},    // above the maximum
         {IDC_PI_P, u"-2.5", u"-2.50"},      // signed field
         {IDC_PI_DC, u"0", u"1"},            // below the minimum
         {IDC_PI_T, u"abc", u"0"},

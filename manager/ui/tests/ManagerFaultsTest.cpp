@@ -4,7 +4,7 @@
 // window aids of the panes.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/ui/WindowAids.h"
 #include "manager/widgets/NumberEdit.h"
 #include "platform/ui/Edit.h"

@@ -7,7 +7,7 @@
 #include "manager/core/DataManager.h"
 #include "manager/core/LibraryBindings.h"
 #include "manager/core/LoadedLibrary.h"
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "motioncalc/PellarunLib.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/RightpaneFormView.h"

@@ -69,20 +69,44 @@ TEST_F(ManagerStartupTest, TheLevelOneSwitchPutsControllerInitialisationInTheMen
     EXPECT_TRUE(world.Enabled(IDM_CONTROLLER_INIT));
 }
 
-TEST_F(ManagerStartupTest, AMissingRequiredFileEndsStartUpWithItsMessage)
+TEST_F(ManagerStartupTest, AStartThatCannotGoOnSaysWhyAndMakesNoWindow)
 {
-    ManagerWorld world;
-    CQuorvaneApp app;
-    app.SetArguments({u"quorvane"});
-    app.SetSplashMs(50);
-    app.SetRequiredFileLocator([](const RequiredFile& file) { return file.shownName != u"libHalvisk.so"; });
-    ScriptedMessageBox& boxes = world.Boxes();
-    boxes.Answer(IDOK, u"libHalvisk.so");
-    EXPECT_FALSE(app.InitInstance());
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_NE(boxes.Shown()[0].type & MB_ICONERROR, 0u);
-    EXPECT_EQ(app.MainFrame(), nullptr) << "no window is made";
-    app.ExitInstance();
+    struct Row {
+        const char* name;
+        std::function<void(CQuorvaneApp&)> prepare;
+        bool anotherRuns;
+        const char16_t* message;
+    };
+    const Row rows[] = {
+        {"a required file is missing",
+         [](CQuorvaneApp& app) {
+             app.SetRequiredFileLocator([](const RequiredFile& file) { return file.shownName != u"libHalvisk.so"; });
+         },
+         false, u"libHalvisk.so"},
+        {"the resource module is missing",
+         [](CQuorvaneApp& app) { app.SetResourceModuleName(u"no-such-resources.dll"); }, false,
+         u"Failed to load resource.dll. This application has failed to start."},
+        {"another manager runs and no file is handed over", [](CQuorvaneApp&) {}, true, u"already running"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ManagerWorld world;
+        CSingleInstanceGuard first;
+        if (row.anotherRuns) ASSERT_EQ(first.Acquire(u"Quorvane"), CSingleInstanceGuard::Result::First);
+        CQuorvaneApp app;
+        app.SetArguments({u"quorvane"});
+        app.SetSplashMs(50);
+        app.SetRequiredFileLocator([](const RequiredFile&) { return true; });
+        row.prepare(app);
+        ScriptedMessageBox& boxes = world.Boxes();
+        boxes.Answer(IDOK, row.message);
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].owner, HWND());
+        EXPECT_NE(boxes.Shown()[0].type & MB_ICONERROR, 0u);
+        EXPECT_EQ(app.MainFrame(), nullptr) << "no window is made";
+        app.ExitInstance();
+    }
 }
 
 TEST_F(ManagerStartupTest, AMissingSimulatorOnlyWarns)

@@ -6,7 +6,7 @@
 // rows, and the tables' look as a picture.
 #include "WidgetTestSupport.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "manager/widgets/FlxGrid.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "platform/ui/Clipboard.h"

@@ -9,7 +9,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/UiTest.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/Dialog.h"

@@ -4,6 +4,13 @@
 // position decimals alone.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
+#include "controller/PointFields.h"
+#include "platform/core/CodePage.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
 
 namespace {
 
@@ -210,6 +217,87 @@ TEST(PointGridTest, PointDetailLeavesUnusualPositionDecimalsAndThePointsAlone)
     const std::string again = ReadFile(f.dir.Path() / "again.yvekd");
     EXPECT_NE(again.find("\nK72=4"), std::string::npos);
     EXPECT_NE(again.find("PNT1=M1,P123400,"), std::string::npos);
+}
+
+// The raw value as fixed-point text with d decimals, written out digit by
+// digit so that the list is held to the rule, not to its own helper.
+std::string Fixed(std::int64_t raw, int d)
+{
+    const bool negative = raw < 0;
+    std::string digits = std::to_string(negative ? -raw : raw);
+    if (d > 0) {
+        if (static_cast<int>(digits.size()) <= d) digits.insert(0, static_cast<std::size_t>(d + 1) - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(d), ".");
+    }
+    return (negative ? "-" : "") + digits;
+}
+
+CString Wide(const std::string& text) { return CString(platform::ToWide(text, CP_UTF8).c_str()); }
+
+void ReplaceLine(std::string& text, const std::string& key, const std::string& value)
+{
+    const std::size_t at = text.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t end = text.find_first_of("\r\n", at + 1);
+    text.replace(at + 1, end - at - 1, key + "=" + value);
+}
+
+// For every number of position decimals a file may carry (K72, values out
+// of range taken by the one rule: below 0 as 0, above 9 as 9) and both ways
+// of counting speeds, a position reads as the manager shows it, and the text
+// typed back is stored as the same raw value the manager stores.
+TEST(PointGridTest, PositionsReadAndTypeAsInTheManagerForEveryDecimals)
+{
+    Fixture f;
+    const CString path = f.dir.File("axis.yvekd");
+    f.dialogs.ChooseFile({path});
+    CSimulatorDlg dlg;
+    uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        simui::ChooseCellEntry(d, IDC_POINT_GRID, 1, 1, 1);
+        simui::Command(d, ID_FILE_SAVE_DATA_AS);
+        simui::Command(d, ID_FILE_CLOSE_DATA);
+        const std::string base = ReadFile(f.dir.Path() / "axis.yvekd");
+        CGridCtrl* points = simui::Grid(d, IDC_POINT_GRID);
+        struct Case {
+            int k72;
+            int decimals;
+        };
+        std::vector<Case> cases;
+        for (int k72 = 0; k72 <= 9; ++k72) cases.push_back({k72, k72});
+        cases.push_back({-1, 0});
+        cases.push_back({12, 9});
+        for (const Case& c : cases) {
+            // Speeds are counted one way or the other on alternate cases: the
+            // list's units never touch its positions, and each load is slow.
+            for (bool physical : {(c.k72 & 1) != 0}) {
+                SCOPED_TRACE(testing::Message() << "K72 " << c.k72 << (physical ? ", speeds in mm/s" : ", in percent"));
+                const std::int32_t first = PositionLimit(c.decimals);
+                const std::int32_t second = -(first / 7);
+                std::string text = base;
+                ReplaceLine(text, "K72", std::to_string(c.k72));
+                ReplaceLine(text, "K71", physical ? "1" : "2");
+                const std::size_t p = text.find("PNT1=M1,P0,");
+                ASSERT_NE(p, std::string::npos);
+                text.replace(p, 11, "PNT1=M1,P" + std::to_string(first) + ",");
+                std::ofstream(f.dir.Path() / "case.yvekd", std::ios::binary | std::ios::trunc) << text;
+                f.dialogs.ChooseFile({f.dir.File("case.yvekd")});
+                simui::Command(d, ID_FILE_OPEN_DATA);
+                EXPECT_EQ(points->GetCellText(1, 2), Wide(Fixed(first, c.decimals)));
+
+                const std::string typed = Fixed(second, c.decimals);
+                simui::EditCell(d, IDC_POINT_GRID, 1, 2, Wide(typed).view());
+                EXPECT_EQ(points->GetCellText(1, 2), Wide(typed));
+                const std::string name = "saved" + std::to_string(c.k72) + (physical ? "mm" : "pc") + ".yvekd";
+                f.dialogs.ChooseFile({f.dir.File(name.c_str())});
+                simui::Command(d, ID_FILE_SAVE_DATA_AS);
+                const std::string saved = ReadFile(f.dir.Path() / name);
+                EXPECT_NE(saved.find("PNT1=M1,P" + std::to_string(second) + ","), std::string::npos)
+                    << saved.substr(0, 200);
+                simui::Command(d, ID_FILE_CLOSE_DATA);
+            }
+        }
+        simui::Command(d, ID_FILE_EXIT);
+    }, 90000);
 }
 
 }  // namespace

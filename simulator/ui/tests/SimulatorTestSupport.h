@@ -10,7 +10,7 @@
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/UiTest.h"
 
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridCtrl.h"

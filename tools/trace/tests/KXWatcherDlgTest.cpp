@@ -877,6 +877,41 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
     EXPECT_EQ(after.triggerPos, 200);
 }
 
+TEST_P(TraceFileWindowTest, AFileThatCannotBeOpenedIsToldOnceWithoutAStep)
+{
+    // A name the file system takes, but not with the temporary file's ending
+    // that a save writes first.
+    const std::string target = settings.Path() + "/" + std::string(246, 'n') + ".trd";
+    std::ofstream(target, std::ios::binary) << "an old file\r\n";
+    CKXWatcherDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
+        boxes.Answer(IDOK);
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(settings.Path() + "/gone.trd")}, POINT{200, 200});
+        uitest::Pump(50);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        uitest::Pump(50);
+        ASSERT_TRUE(dlg.Model().IsFileShown());
+        // Replacing the old file is agreed to; the save cannot begin.
+        boxes.Answer(IDYES).Answer(IDOK);
+        tracetest::SaveTraceAs(dlg, d.Dialog(), CString::FromUtf8(target));
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(result, 1);
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 3u) << "one message for each file, none naming a step";
+    for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].text, shown[0].text);
+        EXPECT_EQ(shown[i].text.Find(u"Phase"), -1) << shown[i].text.ToUtf8();
+        EXPECT_EQ(shown[i].type & MB_ICONMASK, MB_ICONERROR);
+    }
+    if (!Japanese()) EXPECT_EQ(shown[0].text, CString(u"The trace data file cannot be opened."));
+    EXPECT_EQ(ReadBytes(target), "an old file\r\n");
+}
+
 TEST_P(TraceFileWindowTest, F1OnAControlOpensThatControlsHelpPage)
 {
     const std::string lang = GetParam();

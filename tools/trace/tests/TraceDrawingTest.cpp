@@ -301,12 +301,12 @@ TEST(TraceDrawingTest, AMonitorTraceIsDrawnWhileItIsRecorded)
 
     acquisition.StopMonitorTrace();
     const std::int32_t update = model.GetUpdatePointer();
-    std::vector<std::int32_t> stopped(model.m_DispData.pCh[0], model.m_DispData.pCh[0] + 201);
+    std::vector<std::int32_t> stopped = model.m_DispData.pCh[0];
     std::this_thread::sleep_for(50ms);
     streaming = false;
     stream.join();
     EXPECT_EQ(model.GetUpdatePointer(), update) << "recorded after the stop";
-    EXPECT_EQ(std::vector<std::int32_t>(model.m_DispData.pCh[0], model.m_DispData.pCh[0] + 201), stopped)
+    EXPECT_EQ(model.m_DispData.pCh[0], stopped)
         << "recorded after the stop";
 }
 

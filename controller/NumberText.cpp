@@ -1,6 +1,6 @@
-#include "manager/core/NumberText.h"
+#include "controller/NumberText.h"
 
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 
 #include <cmath>
 #include <langinfo.h>

@@ -1,4 +1,4 @@
-#include "manager/core/SharedText.h"
+#include "controller/SharedText.h"
 
 #include "platform/core/Paths.h"
 
