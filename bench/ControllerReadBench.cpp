@@ -4,12 +4,16 @@
 // the controller emulator:
 //  - over TCP on the loopback address, against a bare blocking socket client
 //    that exchanges the same bytes with the same emulator in the same
-//    iteration (goal: at most 2 times the bare client);
+//    iteration, the side that goes first alternating from one repetition to
+//    the next (goal: at most 1.3 times the bare client at the median of the
+//    repetitions, at most 2 times at their 90th percentile);
 //  - over a pseudo-terminal opened as a COM port, the emulator pacing its
 //    replies at 38400 baud, against the wire time of the same bytes, both
 //    directions at 10 bits a byte (goal: at most 1.02 times the wire time),
 //    with a plain blocking client over the same terminal in the same run.
 // The ratios (engine time / baseline; above 1 is slower) are printed at the end.
+#include "BenchGoals.h"
+
 #include "comm/AnswerLine.h"
 #include "comm/CommManager.h"
 #include "manager/core/ControllerCommands.h"
@@ -349,9 +353,17 @@ private:
     int m_fd = -1;
 };
 
-void Report(benchmark::State& state, double engineSeconds, double baselineSeconds)
+// Per repetition (one read by each side), the engine over its baseline.
+std::map<std::string, std::vector<double>>& RatioSamples()
+{
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+void Report(benchmark::State& state, const char* name, double engineSeconds, double baselineSeconds)
 {
     const double n = static_cast<double>(state.iterations());
+    if (baselineSeconds > 0) RatioSamples()[name].push_back(engineSeconds / baselineSeconds);
     state.counters["engine_ms"] = engineSeconds * 1000 / n;
     state.counters["baseline_ms"] = baselineSeconds * 1000 / n;
     state.counters["ratio"] = baselineSeconds > 0 ? engineSeconds / baselineSeconds : 0;
@@ -409,7 +421,7 @@ void ReadOverTcp(benchmark::State& state)
         }
         benchmark::DoNotOptimize(received);
     }
-    Report(state, engineSeconds, bareSeconds);
+    Report(state, "ReadOverTcp", engineSeconds, bareSeconds);
 }
 
 void ReadOverPacedTerminal(benchmark::State& state)
@@ -463,7 +475,7 @@ void ReadOverPacedTerminal(benchmark::State& state)
         bareSeconds += Seconds(t3 - t2);
         wireTotal += wireSeconds;
     }
-    Report(state, engineSeconds, wireTotal);
+    Report(state, "ReadOverPacedTerminal", engineSeconds, wireTotal);
     state.counters["bare_ms"] = bareSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["bare_ratio"] = wireTotal > 0 ? bareSeconds / wireTotal : 0;
     state.counters["bytes"] = wireSeconds * kBaud / kBitsPerByte;
@@ -528,7 +540,7 @@ public:
         }
         std::printf("\nwhole controller read, engine / baseline in the same run:\n");
         for (auto [name, ratio] : m_ratios) {
-            const char* goal = name == "ReadOverTcp"                ? "engine / bare socket client, goal <= 2.00"
+            const char* goal = name == "ReadOverTcp"                ? "engine / bare socket client, goal <= 1.3, p90 <= 2"
                                : name == "ReadOverPacedTerminal"     ? "engine / wire time, goal <= 1.02"
                                : name == "ReadOverPacedTerminal bare" ? "bare terminal client / wire time"
                                                                       : "";
@@ -550,5 +562,22 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
+    auto& samples = RatioSamples();
+    if (samples.count("ReadOverTcp"))
+        bench::Goal("whole-controller read over TCP", "engine / bare socket client", samples["ReadOverTcp"],
+                    bench::AtMost(1.3, 2.0));
+    if (samples.count("ReadOverPacedTerminal"))
+        bench::Goal("whole-controller read over a 38400 baud line", "engine / wire time", samples["ReadOverPacedTerminal"],
+                    bench::AtMost(1.02, 1.02));
+    std::vector<double> toFirst, bare;
+    for (const CommandBreakdown& b : Breakdown()) {
+        if (b.toFirstText.empty() || b.bare.empty()) continue;
+        toFirst.push_back(Median(b.toFirstText) * 1e6);
+        bare.push_back(Median(b.bare) * 1e6);
+    }
+    if (!toFirst.empty()) {
+        bench::Scale("whole-controller read over TCP", "per command, sent to first reply text at the window (us)", toFirst);
+        bench::Scale("whole-controller read over TCP", "per command, bare client's whole exchange (us)", bare);
+    }
     return 0;
 }

@@ -1,6 +1,10 @@
 // The drawing layer against plain QPainter work on the same pixels, in the
 // same run: filling and blitting a 1920 x 1080 memory DC, and a 100,000-point
-// polyline. The closing lines print the layer's time over QPainter's for each.
+// polyline, into a compatible bitmap and into a 32-bit DIB section. Goal: the
+// layer's time over QPainter's at most 1.05 at the median and the 90th
+// percentile of the rounds.
+#include "BenchGoals.h"
+
 #include "platform/ui/DC.h"
 
 #include <QGuiApplication>
@@ -11,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,12 +27,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPolylinePoints = 100000;
-
-std::map<std::string, double>& Results()
-{
-    static std::map<std::string, double> results;
-    return results;
-}
 
 
 std::vector<POINT> Wave()
@@ -56,52 +56,90 @@ struct Canvas {
     ~Canvas() { dc.SelectObject(old); }
 };
 
-void BM_Fill_Layer(benchmark::State& state)
+// Each side of a pair draws a few times per turn; the two take turns in
+// rotating order, and each round gives one ratio layer / QPainter.
+constexpr int kRounds = 61;
+constexpr int kPerTurn = 3;
+
+using Clock = std::chrono::steady_clock;
+
+template <class Work>
+std::function<double()> Timed(Work work)
+{
+    return [work]() mutable {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kPerTurn; ++i) work();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kPerTurn;
+    };
+}
+
+std::map<std::string, std::vector<double>>& Ratios()
+{
+    static std::map<std::string, std::vector<double>> ratios;
+    return ratios;
+}
+
+void Compare(benchmark::State& state, const std::string& what, std::function<double()> layer, std::function<double()> qt)
+{
+    for (auto _ : state) {
+        const auto figures = bench::Rotate(kRounds, {layer, qt});
+        Ratios()[what] = bench::Ratios(figures[0], figures[1]);
+        state.counters["layer_us"] = bench::Median(figures[0]);
+        state.counters["qpainter_us"] = bench::Median(figures[1]);
+        state.counters["ratio"] = bench::Median(Ratios()[what]);
+    }
+}
+
+std::function<double()> QPainterPolyline(QImage& img, const std::vector<POINT>& pts)
+{
+    return Timed([&img, &pts] {
+        QPolygon poly(kPolylinePoints);
+        for (int i = 0; i < kPolylinePoints; ++i) poly[i] = QPoint(pts[static_cast<std::size_t>(i)].x, pts[static_cast<std::size_t>(i)].y);
+        QPainter p(&img);
+        QPen pen(QColor(0, 0, 255), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawPolyline(poly);
+    });
+}
+
+void BM_Fill(benchmark::State& state)
 {
     Canvas c;
     CBrush brush(RGB(30, 60, 90));
     const RECT all{0, 0, kWidth, kHeight};
-    for (auto _ : state) c.dc.FillRect(&all, &brush);
-}
-
-void BM_Fill_QPainter(benchmark::State& state)
-{
     QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter p(&img);
-        p.fillRect(img.rect(), QColor(30, 60, 90));
-    }
+    Compare(state, "fill", Timed([&] { c.dc.FillRect(&all, &brush); }), Timed([&] {
+                QPainter p(&img);
+                p.fillRect(img.rect(), QColor(30, 60, 90));
+            }));
 }
 
-void BM_Blit_Layer(benchmark::State& state)
+void BM_Blit(benchmark::State& state)
 {
     Canvas src, dst;
-    for (auto _ : state) dst.dc.BitBlt(0, 0, kWidth, kHeight, &src.dc, 0, 0, SRCCOPY);
+    QImage qsrc(kWidth, kHeight, QImage::Format_RGB32), qdst(kWidth, kHeight, QImage::Format_RGB32);
+    qsrc.fill(Qt::gray);
+    Compare(state, "blit", Timed([&] { dst.dc.BitBlt(0, 0, kWidth, kHeight, &src.dc, 0, 0, SRCCOPY); }), Timed([&] {
+                QPainter p(&qdst);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(0, 0, qsrc);
+            }));
 }
 
-void BM_Blit_QPainter(benchmark::State& state)
-{
-    QImage src(kWidth, kHeight, QImage::Format_RGB32), dst(kWidth, kHeight, QImage::Format_RGB32);
-    src.fill(Qt::gray);
-    for (auto _ : state) {
-        QPainter p(&dst);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, src);
-    }
-}
-
-void BM_Polyline_Layer(benchmark::State& state)
+void BM_Polyline(benchmark::State& state)
 {
     Canvas c;
     const std::vector<POINT> pts = Wave();
     CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
     CPen* old = c.dc.SelectObject(&pen);
-    for (auto _ : state) c.dc.Polyline(pts.data(), kPolylinePoints);
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    Compare(state, "polyline", Timed([&] { c.dc.Polyline(pts.data(), kPolylinePoints); }), QPainterPolyline(img, pts));
     c.dc.SelectObject(old);
 }
 
 // The same into a 32-bit DIB section, whose alpha bytes drawing must keep.
-void BM_PolylineDib_Layer(benchmark::State& state)
+void BM_PolylineDib(benchmark::State& state)
 {
     BITMAPINFO info{};
     info.bmiHeader.biWidth = kWidth;
@@ -115,53 +153,17 @@ void BM_PolylineDib_Layer(benchmark::State& state)
     const std::vector<POINT> pts = Wave();
     CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
     CPen* old = dc.SelectObject(&pen);
-    for (auto _ : state) dc.Polyline(pts.data(), kPolylinePoints);
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    Compare(state, "DIB polyline", Timed([&] { dc.Polyline(pts.data(), kPolylinePoints); }), QPainterPolyline(img, pts));
     dc.SelectObject(old);
     dc.SelectObject(oldBitmap);
     DeleteObject(dib);
 }
 
-void BM_Polyline_QPainter(benchmark::State& state)
-{
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
-    const std::vector<POINT> pts = Wave();
-    for (auto _ : state) {
-        QPolygon poly(kPolylinePoints);
-        for (int i = 0; i < kPolylinePoints; ++i) poly[i] = QPoint(pts[static_cast<std::size_t>(i)].x, pts[static_cast<std::size_t>(i)].y);
-        QPainter p(&img);
-        QPen pen(QColor(0, 0, 255), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setCosmetic(true);
-        p.setPen(pen);
-        p.drawPolyline(poly);
-    }
-}
-
-// The machine may be shared: each figure is the best of several repetitions,
-// the one least disturbed by other work.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-#define DRAW_BENCH(fn) \
-    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true)
-
-DRAW_BENCH(BM_Fill_Layer);
-DRAW_BENCH(BM_Fill_QPainter);
-DRAW_BENCH(BM_Blit_Layer);
-DRAW_BENCH(BM_Blit_QPainter);
-DRAW_BENCH(BM_Polyline_Layer);
-DRAW_BENCH(BM_Polyline_QPainter);
-DRAW_BENCH(BM_PolylineDib_Layer);
-
-// Collects each run's real time per iteration for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-                Results()[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_Fill)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Polyline)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolylineDib)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -170,15 +172,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto& r = Results();
-    for (const char* what : {"Fill", "Blit", "Polyline", "PolylineDib"}) {
-        const std::string layer = std::string("BM_") + what + "_Layer";
-        const std::string qt = std::string("BM_") + (std::string(what) == "PolylineDib" ? "Polyline" : what) + "_QPainter";
-        if (r.count(layer) && r.count(qt) && r[qt] > 0)
-            std::printf("ratio %-8s layer / QPainter = %.3f (goal: at most 1.2)\n", what, r[layer] / r[qt]);
+    for (const char* what : {"fill", "blit", "polyline", "DIB polyline"}) {
+        if (Ratios().count(what))
+            bench::Goal("drawing layer", std::string(what) + ", layer / QPainter", Ratios()[what], bench::AtMost(1.05, 1.05));
     }
     return 0;
 }

@@ -1,8 +1,12 @@
 // A rich tooltip measured and drawn: 30 lines of styled text, a table of
-// 4 x 6 cells on a background effect and two icons. Reports the time per
-// tooltip (goal: under 1 ms), the whole tip with its shadow and translucency
-// composed, and as a baseline the same 30 lines drawn as plain text with
-// QPainter in the same run.
+// 4 x 6 cells on a background effect and two icons. The warm tip takes turns
+// with the same 30 lines drawn as plain text with QPainter (for scale; goal:
+// the warm tip's p90 at most 0.6 ms); the first tip shown in a fresh process,
+// after the loop has run a moment as while the pointer travels to its tool
+// (goal: at most 10 ms: fonts and glyphs are ready before the first hover).
+// Also the cold drawer, the composed tip and long wrapping texts.
+#include "BenchGoals.h"
+
 #include "htmltip/GdiMarkupImage.h"
 #include "htmltip/HtmlDrawer.h"
 #include "htmltip/HtmlToolTip.h"
@@ -12,6 +16,8 @@
 #include "platform/ui/WindowSurface.h"
 
 #include <QFont>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -89,18 +97,6 @@ SIZE MeasureAndDraw(CHtmlDrawer& drawer, CDC& measure, const CString& markup)
     drawer.DrawPreparedOutput(&dc, all);
     dc.SelectObject(old);
     return size;
-}
-
-void BM_RichTooltip(benchmark::State& state)
-{
-    const CString markup(RichMarkup());
-    CHtmlDrawer drawer;
-    CDC measure;
-    measure.CreateCompatibleDC(nullptr);
-    SIZE size{};
-    for (auto _ : state) size = MeasureAndDraw(drawer, measure, markup);
-    state.counters["width"] = size.cx;
-    state.counters["height"] = size.cy;
 }
 
 // The first show: a new drawer with nothing in its font cache.
@@ -175,22 +171,6 @@ void BM_WrappingText(benchmark::State& state)
     state.counters["height"] = size.cy;
 }
 
-void BM_PlainText_QPainter(benchmark::State& state)
-{
-    std::vector<QString> lines;
-    for (int i = 0; i < kLines; ++i)
-        lines.push_back(QStringLiteral("K%1 speed limit %2 mm/s, accel. 0.%3 G").arg(i + 1).arg(100 + i * 7).arg(i % 10));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    for (auto _ : state) {
-        QImage image(300, 16 * kLines, QImage::Format_RGB32);
-        image.fill(qRgb(255, 255, 225));
-        QPainter p(&image);
-        p.setFont(font);
-        for (int i = 0; i < kLines; ++i) p.drawText(0, 13 + 16 * i, lines[static_cast<std::size_t>(i)]);
-    }
-}
-
 // The machine may be shared: each figure is the median and the 90th percentile
 // of many short measurements, not the best of them.
 double Percentile90(const std::vector<double>& v)
@@ -209,11 +189,9 @@ double Percentile90(const std::vector<double>& v)
         ->ComputeStatistics("p90", Percentile90) \
         ->ReportAggregatesOnly(true)
 
-TIP_BENCH(BM_RichTooltip);
 TIP_BENCH(BM_RichTooltipCold);
 TIP_BENCH(BM_RichTooltipComposed);
 TIP_BENCH(BM_RichTooltipComposedNewShape);
-TIP_BENCH(BM_PlainText_QPainter);
 BENCHMARK(BM_WrappingText)
     ->Unit(benchmark::kMillisecond)
     ->Args({2048, 0})
@@ -224,6 +202,45 @@ BENCHMARK(BM_WrappingText)
     ->Repetitions(30)
     ->ComputeStatistics("p90", Percentile90)
     ->ReportAggregatesOnly(true);
+
+// The warm tip against the plain lines, in turns of rotating order.
+std::vector<double> g_warm, g_plain;
+
+void BM_WarmAgainstPlain(benchmark::State& state)
+{
+    const CString markup(RichMarkup());
+    CHtmlDrawer drawer;
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    MeasureAndDraw(drawer, measure, markup);
+    std::vector<QString> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back(QStringLiteral("K%1 speed limit %2 mm/s, accel. 0.%3 G").arg(i + 1).arg(100 + i * 7).arg(i % 10));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto sides = bench::Rotate(
+            400, {[&] {
+                      const auto t0 = Clock::now();
+                      MeasureAndDraw(drawer, measure, markup);
+                      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                  },
+                  [&] {
+                      const auto t0 = Clock::now();
+                      QImage image(300, 16 * kLines, QImage::Format_RGB32);
+                      image.fill(qRgb(255, 255, 225));
+                      QPainter p(&image);
+                      p.setFont(font);
+                      for (int i = 0; i < kLines; ++i) p.drawText(0, 13 + 16 * i, lines[static_cast<std::size_t>(i)]);
+                      p.end();
+                      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                  }});
+        g_warm = sides[0];
+        g_plain = sides[1];
+    }
+}
+BENCHMARK(BM_WarmAgainstPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -236,12 +253,59 @@ public:
     }
 };
 
+// A fresh process: the tip is made as a window makes it, the loop runs a
+// moment (the pointer travels to the tool), then the first and the second
+// tips are shown. Prints both times in ms.
+int FirstTip()
+{
+    using Clock = std::chrono::steady_clock;
+    const CString markup(RichMarkup());
+    CHtmlToolTip tip;
+    tip.Create(nullptr, TRUE);
+    tip.SetTransparency(10);
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    while (Clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    double ms[2] = {};
+    for (double& m : ms) {
+        const auto t0 = Clock::now();
+        tip.ShowHelpTooltip(POINT{400, 600}, markup.GetString());
+        m = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        tip.Pop();
+    }
+    tip.DestroyWindow();
+    std::printf("FIRSTTIP %.3f %.3f\n", ms[0], ms[1]);
+    return 0;
+}
+
+// The first and second tip of fresh processes, one process after another.
+void FreshProcesses(const char* self, std::vector<double>& first, std::vector<double>& second)
+{
+    for (int i = 0; i < 15; ++i) {
+        const std::string command = std::string("'") + self + "' --first-tip";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return;
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe)) {
+            double a = 0, b = 0;
+            if (std::sscanf(line, "FIRSTTIP %lf %lf", &a, &b) == 2) {
+                first.push_back(a);
+                second.push_back(b);
+            }
+        }
+        ::pclose(pipe);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     QGuiApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--first-tip") return FirstTip();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -253,13 +317,22 @@ int main(int argc, char** argv)
         std::printf("%-52s median %.3f ms, p90 %.3f ms  (%s)\n", label, r[name + " median"] / scale,
                     r[name + " p90"] / scale, goal);
     };
-    line("rich tooltip measured and drawn (warm):", "BM_RichTooltip", "goal: under 0.5 ms");
     line("rich tooltip measured and drawn (cold):", "BM_RichTooltipCold", "goal: under 1 ms");
     line("rich tooltip with shape, shadow and translucency:", "BM_RichTooltipComposed", "goal: under 2 ms");
     line("the same, each show a tip of a new size:", "BM_RichTooltipComposedNewShape", "goal: under 2 ms");
-    line("the same lines as plain text with QPainter:", "BM_PlainText_QPainter", "for scale");
     line("64 KB of wrapping text laid out:", "BM_WrappingText/65536/0", "goal: under 5 ms");
     line("64 KB of wrapping text with stray \"<\" laid out:", "BM_WrappingText/65536/1", "goal: under 5 ms");
+    if (!g_warm.empty()) {
+        bench::Goal("rich tooltip", "warm, measured and drawn (ms)", g_warm, bench::P90AtMost(0.6));
+        bench::Scale("rich tooltip", "the same lines as plain QPainter text (ms)", g_plain);
+        bench::Scale("rich tooltip", "warm tip / plain text", bench::Ratios(g_warm, g_plain));
+    }
+    std::vector<double> first, second;
+    if (benchmark::GetBenchmarkFilter().empty() || benchmark::GetBenchmarkFilter() == "all" ||
+        benchmark::GetBenchmarkFilter() == ".") {
+        FreshProcesses(argv[0], first, second);
+        bench::Goal("rich tooltip", "first tip in a fresh process, composed (ms)", first, bench::AtMost(10, 10));
+        bench::Scale("rich tooltip", "second tip in a fresh process (ms)", second);
+    }
     return 0;
 }
-

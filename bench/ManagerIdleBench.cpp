@@ -1,11 +1,18 @@
 // The manager at rest with one online controller window whose status is
 // polled from the controller emulator (a separate process on a
-// pseudo-terminal mapped to a COM number): the processor time the manager
-// takes over 10 s, as a share of one core (goal: under 2 %), and the memory
-// it holds (goal: under 60 MB resident). The baseline, in the same run, is
-// the same manager with its main window only. Each second of both runs is
-// one measurement; the median and the 90th percentile are printed. Also the
-// start-up to the main window (goal: under 1 s).
+// pseudo-terminal mapped to a COM number), beside a minimal poller: a thread
+// sending the same six queries every 100 ms to a second emulator of the same
+// program. Both run in the same seconds (which pairs them under the same load
+// more closely than turns could); each second gives one ratio, the manager's
+// processor time (the process's less the poller's) over the poller's. Goals:
+// at most 2 at the median and p90; at most 120 wake-ups a second; at most
+// 45 MB resident. For scale, the manager with its main window alone, and the
+// same under the application's own message loop. Also the start-up: the
+// processor time over the 3 s splash (goal: at most 30 ms: the wait sleeps)
+// and the start-up's own work with the splash only flashed (goal: p90 at
+// most 25 ms).
+#include "BenchGoals.h"
+
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/LeftpaneTreeView.h"
 #include "manager/ui/MainFrm.h"
@@ -33,6 +40,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <poll.h>
+#include <termios.h>
 #include <thread>
 #include <fcntl.h>
 #include <chrono>
@@ -78,21 +88,28 @@ double ResidentMegabytes()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Lets the application's loop run for a second; the seconds it took.
+double RunOneSecond()
+{
+    QElapsedTimer wall;
+    wall.start();
+    // The toolkit's loop carries the window layer's messages and timers;
+    // the application's idle round runs once a second, as after a poll's update.
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    platform::RunAppIdle();
+    return static_cast<double>(wall.elapsed()) / 1000.0;
+}
+
 // Lets the application's loop run for a while; the share of a core each second took.
 std::vector<double> RunFor(int seconds)
 {
     std::vector<double> shares;
     for (int s = 0; s < seconds; ++s) {
         const double cpu = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        // The toolkit's loop carries the window layer's messages and timers;
-        // the application's idle round runs once a second, as after a poll's update.
-        QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        platform::RunAppIdle();
-        shares.push_back(100.0 * (CpuSeconds() - cpu) / (static_cast<double>(wall.elapsed()) / 1000.0));
+        const double elapsed = RunOneSecond();
+        shares.push_back(100.0 * (CpuSeconds() - cpu) / elapsed);
     }
     return shares;
 }
@@ -174,6 +191,7 @@ struct EmulatorProcess {
 
 bool StartEmulator(EmulatorProcess& emulator, const std::filesystem::path& folder)
 {
+    std::filesystem::create_directories(folder);
     std::ofstream(folder / "controller.txt") << "NODE=1\nTYPE=Q05\nCONT=KX-Q05\nROBOT=SA4-L06\nK72=2\nD0=1250\nOPT=800\n";
     const std::string program = std::string(platform::FromWide(
         std::u16string_view(platform::GetProgramFolder().GetString()), CP_UTF8)) + "controller-emulator";
@@ -209,6 +227,130 @@ private:
     platform::IMessageBoxService* m_previous;
 };
 
+// The least a status poll can do: a thread of its own on a terminal of a
+// second emulator, sending the same six queries as the manager's poll cycle
+// every 100 ms and reading each reply to its last line. It keeps its own
+// processor time and wake-ups, which the process's figures include.
+class MinimalPoller {
+public:
+    explicit MinimalPoller(const std::string& pty)
+    {
+        m_fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(m_fd, TCSANOW, &settings);
+        }
+        if (m_fd >= 0) m_thread = std::thread([this] { Run(); });
+    }
+    ~MinimalPoller()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    MinimalPoller(const MinimalPoller&) = delete;
+    MinimalPoller& operator=(const MinimalPoller&) = delete;
+
+    bool Ok() const { return m_fd >= 0; }
+    // Processor seconds and voluntary switches of the poller's thread so far.
+    double CpuSeconds() const { return m_cpuNs.load() / 1e9; }
+    long Switches() const { return m_switches.load(); }
+    long Cycles() const { return m_cycles.load(); }
+
+private:
+    void Run()
+    {
+        static const char* const kQueries[] = {"@?IN1.1", "@?OUT1.1", "@?OPT0.1", "@?D0-10.1", "@?D11-20.1", "@?ALM1.1"};
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop.load()) {
+            for (const char* query : kQueries) {
+                const std::string line = std::string(query) + "\r\n";
+                if (::write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+                if (!ReadReply()) break;
+            }
+            ++m_cycles;
+            Account();
+            next += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(next);
+        }
+        Account();
+    }
+
+    // Up to a last line "OK..." or "NG...".
+    bool ReadReply()
+    {
+        std::string reply;
+        char buffer[1024];
+        for (;;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0) return false;
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            reply.append(buffer, static_cast<std::size_t>(n));
+            if (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0) continue;
+            const std::size_t start = reply.rfind("\r\n", reply.size() - 3);
+            const std::string last = reply.substr(start == std::string::npos ? 0 : start + 2);
+            if (last.rfind("OK", 0) == 0 || last.rfind("NG", 0) == 0) return true;
+        }
+    }
+
+    void Account()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        m_cpuNs = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        m_switches = usage.ru_nvcsw;
+    }
+
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_cpuNs{0};
+    std::atomic<long> m_switches{0};
+    std::atomic<long> m_cycles{0};
+};
+
+// Per second: the process's share of a core and wake-ups, with the poller's part.
+struct Second {
+    double processPct = 0;
+    double pollerPct = 0;
+    long processSwitches = 0;
+    long pollerSwitches = 0;
+};
+
+std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
+{
+    std::vector<Second> result;
+    for (int s = 0; s < seconds; ++s) {
+        const double cpu = CpuSeconds();
+        const double pollerCpu = poller.CpuSeconds();
+        const long switches = VoluntarySwitches();
+        const long pollerSwitches = poller.Switches();
+        const double elapsed = RunOneSecond();
+        Second second;
+        second.processPct = 100.0 * (CpuSeconds() - cpu) / elapsed;
+        second.pollerPct = 100.0 * (poller.CpuSeconds() - pollerCpu) / elapsed;
+        second.processSwitches = VoluntarySwitches() - switches;
+        second.pollerSwitches = poller.Switches() - pollerSwitches;
+        result.push_back(second);
+    }
+    return result;
+}
+
+struct IdleFigures {
+    std::vector<double> ratio, managerPct, pollerPct, managerWakeups, pollerWakeups;
+    double residentMb = 0;
+};
+
+IdleFigures& Idle()
+{
+    static IdleFigures figures;
+    return figures;
+}
+
 void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
 {
     const std::filesystem::path folder =
@@ -218,7 +360,8 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     EmulatorProcess emulator;
-    if (!StartEmulator(emulator, folder)) {
+    EmulatorProcess pollerEmulator;
+    if (!StartEmulator(emulator, folder) || !StartEmulator(pollerEmulator, folder / "poller")) {
         state.SkipWithError("the controller emulator did not start");
         return;
     }
@@ -245,12 +388,34 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
             return;
         }
         RunFor(2);
+        {
+            // The manager's window and the minimal poller in the same seconds:
+            // per second, the manager's share (the process's less the
+            // poller's) over the poller's.
+            MinimalPoller poller(pollerEmulator.pty);
+            if (!poller.Ok()) {
+                state.SkipWithError("the minimal poller could not open its terminal");
+                return;
+            }
+            RunFor(1);
+            IdleFigures& idle = Idle();
+            for (const Second& second : RunBesidePoller(kSeconds, poller)) {
+                const double manager = second.processPct - second.pollerPct;
+                idle.managerPct.push_back(manager);
+                idle.pollerPct.push_back(second.pollerPct);
+                if (second.pollerPct > 0) idle.ratio.push_back(manager / second.pollerPct);
+                idle.managerWakeups.push_back(static_cast<double>(second.processSwitches - second.pollerSwitches));
+                idle.pollerWakeups.push_back(static_cast<double>(second.pollerSwitches));
+            }
+            if (poller.Cycles() < kSeconds * 5) std::printf("  the minimal poller ran only %ld cycles\n", poller.Cycles());
+        }
         const auto threadsBefore = ThreadTicks();
         const long switchesBefore = VoluntarySwitches();
         const std::vector<double> online = RunFor(kSeconds);
         const long switchesOnline = VoluntarySwitches() - switchesBefore;
         const auto threadsAfter = ThreadTicks();
         const double resident = ResidentMegabytes();
+        Idle().residentMb = resident;
         const long switchesBeforeOwn = VoluntarySwitches();
         const std::vector<double> ownLoop = RunAppLoopFor(kSeconds);
         const long switchesOwn = VoluntarySwitches() - switchesBeforeOwn;
@@ -286,6 +451,18 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
     std::filesystem::remove_all(folder, ec);
 }
 
+std::vector<double>& StartUpCpuMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+std::vector<double>& StartUpOwnMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
 // Start-up: from a new application object to InitInstance's return with the
 // main window shown (goal: under 1 s in a Release build). Each repetition is
 // one start in a fresh settings folder. Argument 0: the splash keeps its own
@@ -306,9 +483,13 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         app.SetArguments({u"quorvane"});
         app.SetCheckRequiredFiles(false);
         if (state.range(0) == 1) app.SetSplashMs(10);
+        const double cpu0 = CpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         const bool started = app.InitInstance() && app.m_pMainWnd && app.m_pMainWnd->IsWindowVisible();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(wall);
+        if (state.range(0) == 0) StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
+        else StartUpOwnMs().push_back(wall * 1000);
         if (!started) {
             state.SkipWithError("the manager did not start");
             break;
@@ -331,7 +512,7 @@ BENCHMARK(BM_StartUpToMainWindow)
     ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(7)
     ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
     ->Unit(benchmark::kMillisecond)
     ->ReportAggregatesOnly(true);
@@ -347,6 +528,22 @@ int main(int argc, char** argv)
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
+    }
+    if (!StartUpCpuMs().empty())
+        bench::Goal("start-up", "processor time over the 3 s splash (ms)", StartUpCpuMs(), bench::AtMost(30, 30));
+    if (!StartUpOwnMs().empty())
+        bench::Goal("start-up", "own work to the main window, splash flashed (ms)", StartUpOwnMs(), bench::P90AtMost(25));
+    const IdleFigures& idle = Idle();
+    if (!idle.ratio.empty()) {
+        bench::Goal("manager idle, one online window polling", "CPU, manager / minimal poller (per second)", idle.ratio,
+                    bench::AtMost(2, 2));
+        bench::Scale("manager idle, one online window polling", "CPU, manager (% of a core)", idle.managerPct);
+        bench::Scale("manager idle, one online window polling", "CPU, minimal poller (% of a core)", idle.pollerPct);
+        bench::Goal("manager idle, one online window polling", "manager's wake-ups per second", idle.managerWakeups,
+                    bench::AtMost(120, 120));
+        bench::Scale("manager idle, one online window polling", "minimal poller's wake-ups per second", idle.pollerWakeups);
+        bench::Goal("manager idle, one online window polling", "resident (MB)", idle.residentMb, idle.residentMb,
+                    bench::AtMost(45, 45));
     }
     return code;
 }

@@ -1,23 +1,24 @@
-// Cost of the message layer against a plain condition-variable hand-off
-// between two threads, measured in the same run (each iteration times both):
-//  - post latency: a worker posts to a window of another thread, the window's
-//    handler answers through a shared signal; the baseline hands the value
-//    over through a mutex and a condition variable and answers the same way;
-//  - send latency: a cross-thread SendMessage against a request and reply
-//    through two condition variables;
+// Cost of the message layer from a worker thread to a window on the Qt
+// thread (where the programs' windows live), against Qt's own means in the
+// same run, the two sides taking turns in rotating order:
+//  - post latency: a post whose handler answers through a shared signal,
+//    against a queued invokeMethod to an object on the Qt thread answering
+//    the same way (goal: at most 1.10 at the median and p90 of the ratios);
+//  - send latency: a cross-thread SendMessage against a blocking queued
+//    invokeMethod (goal: the same);
 //  - post rate: a burst of posts against a burst pushed through a
-//    mutex-guarded queue with a notify per item.
-// Post and send latency are measured twice: to a headless window thread and
-// to a window on the Qt thread through the user-interface dispatcher, where
-// the programs' windows live. Each figure is the median and the 90th
-// percentile of single measurements; the ratios (message / baseline; above 1
-// is slower; goal: median at most 2, 90th percentile at most 3) are printed
-// at the end.
+//    mutex-guarded queue with a notify per item (goal: at most 2).
+// For scale, the same latencies to a headless window thread against
+// condition-variable hand-offs.
+#include "BenchGoals.h"
+
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 #include "platform/ui/UserInterface.h"
 
 #include <QApplication>
+#include <QMetaObject>
+#include <QObject>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -127,7 +129,6 @@ WindowThread* g_window = nullptr;
 // A window of the same class on the Qt thread (the main thread).
 HWND g_qtWindow = HWND();
 
-HWND TargetWindow(const benchmark::State& state) { return state.range(0) == 0 ? g_window->Hwnd() : g_qtWindow; }
 
 // The baseline's other thread: takes values from a mutex-guarded queue.
 class HandOffThread {
@@ -226,147 +227,171 @@ double Nanoseconds(BenchClock::duration d)
     return std::chrono::duration<double, std::nano>(d).count();
 }
 
-// Each iteration runs the message path and then the baseline, so that both
-// meet the same load of the machine; the counters give the mean time of each
-// per iteration and their ratio.
-void Report(benchmark::State& state, double messageNs, double baselineNs)
+// A Qt object on the Qt thread: the baseline of the windows that live there.
+QObject* g_qtObject = nullptr;
+
+// One turn of a latency side: kLatencyBatch round trips one after another,
+// the mean time of one.
+constexpr int kLatencyBatch = 50;
+constexpr int kLatencyRounds = 400;
+constexpr int kRateRounds = 15;
+
+template <class RoundTrip>
+std::function<double()> Batch(RoundTrip roundTrip)
 {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["message_ns"] = messageNs / n;
-    state.counters["baseline_ns"] = baselineNs / n;
-    state.counters["ratio"] = baselineNs > 0 ? messageNs / baselineNs : 0;
+    return [roundTrip]() mutable {
+        const auto t0 = BenchClock::now();
+        for (int i = 0; i < kLatencyBatch; ++i) roundTrip();
+        return Nanoseconds(BenchClock::now() - t0) / kLatencyBatch;
+    };
 }
 
-double Quantile(std::vector<double> v, double q)
+// A figure: per round, the message layer over its baseline.
+struct Figure {
+    std::vector<double> ratios;
+    double message = 0;
+    double baseline = 0;
+};
+
+std::map<std::string, Figure>& Figures()
 {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+    static std::map<std::string, Figure> figures;
+    return figures;
 }
 
-// Single measurements of both sides: their medians, 90th percentiles and ratios.
-void ReportSamples(benchmark::State& state, const std::vector<double>& message, const std::vector<double>& baseline)
+void Keep(benchmark::State& state, const std::string& name, const std::vector<std::vector<double>>& sides)
 {
-    const double mm = Quantile(message, 0.5), m90 = Quantile(message, 0.9);
-    const double bm = Quantile(baseline, 0.5), b90 = Quantile(baseline, 0.9);
-    state.counters["message_med_ns"] = mm;
-    state.counters["message_p90_ns"] = m90;
-    state.counters["baseline_med_ns"] = bm;
-    state.counters["baseline_p90_ns"] = b90;
-    state.counters["ratio"] = bm > 0 ? mm / bm : 0;
-    state.counters["ratio_p90"] = b90 > 0 ? m90 / b90 : 0;
+    Figure& f = Figures()[name];
+    f.ratios = bench::Ratios(sides[0], sides[1]);
+    f.message = bench::Median(sides[0]);
+    f.baseline = bench::Median(sides[1]);
+    state.counters["message"] = f.message;
+    state.counters["baseline"] = f.baseline;
+    state.counters["ratio"] = bench::Median(f.ratios);
+    state.counters["ratio_p90"] = bench::P90(f.ratios);
 }
 
+// A post to the window on the Qt thread answered through the shared signal,
+// against Qt's own queued invokeMethod to an object on the same thread,
+// answered the same way.
 void PostLatency(benchmark::State& state)
 {
     g_signal.Reset();
-    HandOffThread other;
-    const HWND hwnd = TargetWindow(state);
     std::int64_t seq = 0;
-    std::vector<double> message, baseline;
     for (auto _ : state) {
-        const auto t0 = BenchClock::now();
-        PostMessageW(hwnd, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
-        g_signal.WaitFor(seq);
-        const auto t1 = BenchClock::now();
-        other.Push(++seq);
-        g_signal.WaitFor(seq);
-        const auto t2 = BenchClock::now();
-        message.push_back(Nanoseconds(t1 - t0));
-        baseline.push_back(Nanoseconds(t2 - t1));
+        Keep(state, "post latency / queued invokeMethod",
+             bench::Rotate(kLatencyRounds, {Batch([&] {
+                                                PostMessageW(g_qtWindow, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
+                                                g_signal.WaitFor(seq);
+                                            }),
+                                            Batch([&] {
+                                                const std::int64_t value = ++seq;
+                                                QMetaObject::invokeMethod(
+                                                    g_qtObject, [value] { g_signal.Raise(value); }, Qt::QueuedConnection);
+                                                g_signal.WaitFor(value);
+                                            })}));
     }
-    ReportSamples(state, message, baseline);
 }
 
+// A send to the window on the Qt thread against a blocking queued invokeMethod.
 void SendLatency(benchmark::State& state)
 {
-    RequestThread other;
-    const HWND hwnd = TargetWindow(state);
     std::int64_t value = 0;
-    std::vector<double> message, baseline;
     for (auto _ : state) {
-        const auto t0 = BenchClock::now();
-        benchmark::DoNotOptimize(SendMessageW(hwnd, WM_BENCH_SEND, static_cast<WPARAM>(++value), 0));
-        const auto t1 = BenchClock::now();
-        benchmark::DoNotOptimize(other.Call(++value));
-        const auto t2 = BenchClock::now();
-        message.push_back(Nanoseconds(t1 - t0));
-        baseline.push_back(Nanoseconds(t2 - t1));
+        Keep(state, "send latency / blocking invokeMethod",
+             bench::Rotate(kLatencyRounds, {Batch([&] {
+                                                benchmark::DoNotOptimize(
+                                                    SendMessageW(g_qtWindow, WM_BENCH_SEND, static_cast<WPARAM>(++value), 0));
+                                            }),
+                                            Batch([&] {
+                                                const std::int64_t v = ++value;
+                                                std::int64_t reply = 0;
+                                                QMetaObject::invokeMethod(
+                                                    g_qtObject, [v] { return v + 1; }, Qt::BlockingQueuedConnection, &reply);
+                                                benchmark::DoNotOptimize(reply);
+                                            })}));
     }
-    ReportSamples(state, message, baseline);
 }
 
+// A burst of posts to the window on the Qt thread against the same burst
+// through a mutex-guarded queue with a notify per item.
 void PostRate(benchmark::State& state)
 {
     g_signal.Reset();
     HandOffThread other;
-    const HWND hwnd = TargetWindow(state);
     std::int64_t seq = 0;
-    double messageNs = 0;
-    double baselineNs = 0;
     for (auto _ : state) {
-        const auto t0 = BenchClock::now();
-        for (int i = 1; i < kBurst; ++i)
-            PostMessageW(hwnd, WM_BENCH_POST, 0, 0);
-        PostMessageW(hwnd, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
-        g_signal.WaitFor(seq);
-        const auto t1 = BenchClock::now();
-        for (int i = 1; i < kBurst; ++i)
-            other.Push(0);
-        other.Push(++seq);
-        g_signal.WaitFor(seq);
-        const auto t2 = BenchClock::now();
-        messageNs += Nanoseconds(t1 - t0);
-        baselineNs += Nanoseconds(t2 - t1);
+        Keep(state, "post rate, time of a burst / mutex-guarded queue",
+             bench::Rotate(kRateRounds, {[&] {
+                                             const auto t0 = BenchClock::now();
+                                             for (int i = 1; i < kBurst; ++i) PostMessageW(g_qtWindow, WM_BENCH_POST, 0, 0);
+                                             PostMessageW(g_qtWindow, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
+                                             g_signal.WaitFor(seq);
+                                             return Nanoseconds(BenchClock::now() - t0);
+                                         },
+                                         [&] {
+                                             const auto t0 = BenchClock::now();
+                                             for (int i = 1; i < kBurst; ++i) other.Push(0);
+                                             other.Push(++seq);
+                                             g_signal.WaitFor(seq);
+                                             return Nanoseconds(BenchClock::now() - t0);
+                                         }}));
     }
-    Report(state, messageNs, baselineNs);
-    state.counters["message_per_s"] = messageNs > 0 ? kBurst * state.iterations() / (messageNs * 1e-9) : 0;
-    state.counters["baseline_per_s"] = baselineNs > 0 ? kBurst * state.iterations() / (baselineNs * 1e-9) : 0;
 }
 
-// Medians of several repetitions, as the machine may be busy with other work.
-constexpr int kRepetitions = 7;
-// Argument 0: the headless window thread; 1: the Qt thread.
-BENCHMARK(PostLatency)->ArgName("qt")->Arg(0)->Arg(1)->UseRealTime()->Iterations(20000);
-BENCHMARK(SendLatency)->ArgName("qt")->Arg(0)->Arg(1)->UseRealTime()->Iterations(20000);
-BENCHMARK(PostRate)->ArgName("qt")->Arg(0)->Arg(1)->UseRealTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-
-// Keeps the median ratio of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((!single && !median) || run.error_occurred)
-                continue;
-            const std::string name = run.run_name.function_name + (run.run_name.args == "qt:1" ? " (Qt)" : " (headless)");
-            for (const char* counter : {"ratio", "ratio_p90"}) {
-                const auto ratio = run.counters.find(counter);
-                if (ratio != run.counters.end())
-                    m_ratios[name][counter] = ratio->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// For scale: the headless window thread (no Qt loop) against a
+// condition-variable hand-off.
+void HeadlessPostLatency(benchmark::State& state)
+{
+    g_signal.Reset();
+    HandOffThread other;
+    std::int64_t seq = 0;
+    for (auto _ : state) {
+        Keep(state, "headless post latency / condition variable",
+             bench::Rotate(kLatencyRounds, {Batch([&] {
+                                                PostMessageW(g_window->Hwnd(), WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
+                                                g_signal.WaitFor(seq);
+                                            }),
+                                            Batch([&] {
+                                                other.Push(++seq);
+                                                g_signal.WaitFor(seq);
+                                            })}));
     }
+}
 
-    void PrintRatios() const
-    {
-        std::printf("\nmessage layer / condition-variable hand-off, same run (latency: median and 90th percentile"
-                    "\nof single measurements, goal <= 2 and <= 3; rate: median of %d runs):\n",
-                    kRepetitions);
-        for (auto [name, ratio] : m_ratios) {
-            if (ratio.count("ratio_p90"))
-                std::printf("  %-24s median %6.2f  p90 %6.2f\n", name.c_str(), ratio["ratio"], ratio["ratio_p90"]);
-            else
-                std::printf("  %-24s %6.2f\n", name.c_str(), ratio["ratio"]);
+void HeadlessSendLatency(benchmark::State& state)
+{
+    RequestThread other;
+    std::int64_t value = 0;
+    for (auto _ : state) {
+        Keep(state, "headless send latency / condition variables",
+             bench::Rotate(kLatencyRounds,
+                           {Batch([&] {
+                                benchmark::DoNotOptimize(
+                                    SendMessageW(g_window->Hwnd(), WM_BENCH_SEND, static_cast<WPARAM>(++value), 0));
+                            }),
+                            Batch([&] { benchmark::DoNotOptimize(other.Call(++value)); })}));
+    }
+}
+
+BENCHMARK(PostLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SendLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PostRate)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadlessPostLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadlessSendLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void PrintGoals()
+{
+    for (auto& [name, f] : Figures()) {
+        const bool headless = name.rfind("headless", 0) == 0;
+        const bool rate = name.rfind("post rate", 0) == 0;
+        if (headless) {
+            bench::Scale("cross-thread messages", name, f.ratios);
+        } else {
+            bench::Goal("cross-thread messages", name, f.ratios, rate ? bench::AtMost(2.0, 2.0) : bench::AtMost(1.10, 1.10));
         }
     }
-
-private:
-    std::map<std::string, std::map<std::string, double>> m_ratios;
-};
+}
 
 }  // namespace
 
@@ -383,17 +408,18 @@ int main(int argc, char** argv)
     CBenchWnd qtWindow;
     qtWindow.CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
     g_qtWindow = qtWindow.m_hWnd;
+    QObject qtObject;
+    g_qtObject = &qtObject;
     // The benchmarks run on a thread of their own while this one, the Qt
     // thread, runs its message loop.
     const DWORD uiThread = GetCurrentThreadId();
-    RatioReporter reporter;
     std::thread runner([&] {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::RunSpecifiedBenchmarks();
         PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
     });
     platform::RunMessageLoop();
     runner.join();
-    reporter.PrintRatios();
+    PrintGoals();
     benchmark::Shutdown();
     qtWindow.DestroyWindow();
     g_window = nullptr;

@@ -1,9 +1,12 @@
 // The manager's point and parameter grids at the sizes engineers use them:
 // showing the point pane's grid with all 255 points, switching from it to a
-// parameter group and back, and pasting 255 whole points. Each is measured
-// against a plain grid doing the same amount of cell writing in the same run
-// (the baseline), and reported as median and 90th percentile in ms with the
-// ratio. Goals: show and switch under 50 ms, paste under 100 ms.
+// parameter group and back, and pasting 255 whole points. Show and paste take
+// turns (in rotating order) with a QTableView peer doing the same over a model
+// of the same cells; goal: at most 1.2 times the peer at the median and p90 of
+// the per-round ratios. All figures are printed as median and 90th
+// percentile in ms with the ratio to the peer's show.
+#include "BenchGoals.h"
+
 #include "manager/app/ManagerResources.h"
 #include "controller/NumberText.h"
 #include "manager/ui/ParameterGrid.h"
@@ -15,6 +18,9 @@
 #include "platform/ui/WindowApi.h"
 
 #include <QApplication>
+#include <QStandardItemModel>
+#include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -98,14 +104,57 @@ void Record(const char* name, Clock::time_point start)
     Samples()[name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 }
 
+double Since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The peer: a QTableView over a model of the same cells, shown and painted.
+struct TablePeer {
+    QStandardItemModel model;
+    QTableView view;
+    TablePeer()
+    {
+        view.setModel(&model);
+        view.resize(995, 695);
+    }
+
+    // The 255 points' texts written into the model, shown and painted.
+    void Show(const ControllerData& data)
+    {
+        model.clear();
+        model.setRowCount(kPointCount);
+        model.setColumnCount(14);
+        for (int r = 0; r < kPointCount; ++r) {
+            const PointRecord& p = data.points[static_cast<std::size_t>(r)];
+            const int values[] = {p.m, p.p, p.s, p.ac, p.dc, p.q, p.j, p.f, p.number, 0, 0, 0, 0, 0};
+            for (int c = 0; c < 14; ++c)
+                model.setData(model.index(r, c), c == 1 ? QString::number(values[c] / 100.0, 'f', 2) : QString::number(values[c]));
+        }
+        view.show();
+        view.grab();
+    }
+
+    // Tab-separated lines written from the first cell on, and painted.
+    void Paste(const QString& text)
+    {
+        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (int r = 0; r < lines.size() && r < model.rowCount(); ++r) {
+            const QStringList cells = lines[r].split(QLatin1Char('\t'));
+            for (int c = 0; c < cells.size() && c + 1 < model.columnCount(); ++c) model.setData(model.index(r, c + 1), cells[c]);
+        }
+        view.grab();
+    }
+};
+
 void BM_Panes(benchmark::State& state)
 {
     World& w = *g_world;
+    TablePeer peer;
     CString pasteText;
     for (int i = 0; i < kPointCount; ++i)
         pasteText += CPointTableGrid::MoveTypeName(1 + i % 8) + u"\t12.34\t50\t60\t70\t80\t0\t0\t0.1\t0\t0\t0\t0\r\n";
+    const QString peerPaste = QString::fromStdU16String(std::u16string(pasteText.view()));
+    int round = 0;
     for (auto _ : state) {
-        // Baseline: a plain grid given the same 255 x 14 texts and painted.
+        // For scale: a plain grid given the same 255 x 14 texts and painted.
         auto start = Clock::now();
         w.plain.SetRows(2 + kPointCount);
         w.plain.SetCols(14);
@@ -114,15 +163,27 @@ void BM_Panes(benchmark::State& state)
         w.plain.ShowWindow(SW_SHOW);
         Paint(w.plain);
         w.plain.ShowWindow(SW_HIDE);
-        Record("baseline", start);
+        Record("plain grid", start);
 
-        // The point pane's grid shown with 255 points.
-        start = Clock::now();
-        w.points.LayoutPointGrid(&w.data, &w.reference, FALSE);
-        w.points.FillPointGrid(FALSE, FALSE, TRUE);
-        w.points.ShowWindow(SW_SHOW);
-        Paint(w.points);
-        Record("show points", start);
+        // The point pane's grid shown with 255 points, and its peer; in turns.
+        const auto shown = bench::Rotate(1, {[&] {
+                                                  const auto t0 = Clock::now();
+                                                  w.points.ShowWindow(SW_HIDE);
+                                                  w.points.LayoutPointGrid(&w.data, &w.reference, FALSE);
+                                                  w.points.FillPointGrid(FALSE, FALSE, TRUE);
+                                                  w.points.ShowWindow(SW_SHOW);
+                                                  Paint(w.points);
+                                                  return Since(t0);
+                                              },
+                                              [&] {
+                                                  const auto t0 = Clock::now();
+                                                  peer.view.hide();
+                                                  peer.Show(w.data);
+                                                  return Since(t0);
+                                              }},
+                                         round);
+        Samples()["show points"].push_back(shown[0][0]);
+        Samples()["show peer"].push_back(shown[1][0]);
 
         // Switch to a parameter group and back.
         start = Clock::now();
@@ -137,17 +198,28 @@ void BM_Panes(benchmark::State& state)
         Paint(w.points);
         Record("switch to points", start);
 
-        // 255 whole points pasted from the first data cell.
+        // 255 whole points pasted from the first data cell, and the peer's paste.
         w.points.SelectCell(CPointTableGrid::kFixedRows, 1, FALSE);
-        start = Clock::now();
-        w.points.PasteText(pasteText);
-        Paint(w.points);
-        Record("paste 255 points", start);
+        const auto pasted = bench::Rotate(1, {[&] {
+                                                   const auto t0 = Clock::now();
+                                                   w.points.PasteText(pasteText);
+                                                   Paint(w.points);
+                                                   return Since(t0);
+                                               },
+                                               [&] {
+                                                   const auto t0 = Clock::now();
+                                                   peer.Paste(peerPaste);
+                                                   return Since(t0);
+                                               }},
+                                          round);
+        ++round;
+        Samples()["paste 255 points"].push_back(pasted[0][0]);
+        Samples()["paste peer"].push_back(pasted[1][0]);
         if (w.data.points[254].p != 1234) state.SkipWithError("the paste did not reach the points");
         w.data.points = w.reference;
     }
 }
-BENCHMARK(BM_Panes)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Panes)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 double Percentile(std::vector<double> v, double q)
 {
@@ -172,10 +244,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double base = Percentile(Samples()["baseline"], 0.5);
+    auto& samples = Samples();
+    bench::Goal("panes, 255 points", "show / QTableView peer", bench::Ratios(samples["show points"], samples["show peer"]),
+                bench::AtMost(1.2, 1.2));
+    bench::Goal("panes, 255 points", "paste / QTableView peer",
+                bench::Ratios(samples["paste 255 points"], samples["paste peer"]), bench::AtMost(1.2, 1.2));
+    const double base = Percentile(Samples()["show peer"], 0.5);
     for (const auto& [name, values] : Samples()) {
         const double median = Percentile(values, 0.5);
-        std::printf("%-22s median %7.2f ms  p90 %7.2f ms  ratio to baseline %.2f\n", name.c_str(), median,
+        std::printf("%-22s median %7.2f ms  p90 %7.2f ms  ratio to the peer's show %.2f\n", name.c_str(), median,
                     Percentile(values, 0.9), base > 0 ? median / base : 0.0);
     }
     return 0;

@@ -3,9 +3,13 @@
 // filled: Execute of 255 motions with the result table filled, and the point
 // list of 255 points loaded into its grid. Baselines of
 // the same run: the 255 library calls alone (the run's own work without any
-// window), and the 255 x 7 cell texts formatted without a grid. Each
-// measurement is one Execute or one load; the closing lines print the median
-// and 90th percentile in ms and their ratio to the baseline.
+// window), and the 255 x 7 cell texts formatted without a grid, each taking
+// turns with its step. Each measurement is one Execute or one load; the
+// closing lines print the median and 90th percentile in ms and their ratio to
+// the baseline. Goal: Execute's p90 at most 5 ms beyond the set waits of its
+// wait window.
+#include "BenchGoals.h"
+
 #include "manager/core/LibraryBindings.h"
 #include "manager/core/SharedMemoryLink.h"
 #include "platform/core/MessageBox.h"
@@ -52,16 +56,6 @@ std::map<std::string, std::vector<double>>& Samples()
 {
     static std::map<std::string, std::vector<double>> samples;
     return samples;
-}
-
-template <class Work>
-void Measure(benchmark::State& state, const char* name, Work&& work)
-{
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        work();
-        Samples()[name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
 }
 
 // 255 points P1..P255, absolute, 1 mm apart, with varied speeds.
@@ -145,17 +139,15 @@ Session& TheSession()
     return session;
 }
 
-void BM_Execute255(benchmark::State& state)
-{
-    Session& s = TheSession();
-    Measure(state, "execute", [&] {
-        s.dlg->OnExecute();
-        Show(*s.dlg, IDC_RESULT_GRID);
-    });
-    if (s.dlg->Results().size() != 255) state.SkipWithError("the run did not compute 255 motions");
-}
+double Ms(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-void BM_Execute255_LibraryOnly(benchmark::State& state)
+// Execute in the dialog against the 255 library calls alone, in turns. A run
+// keeps its wait window up for a set time (shown, 100 ms; at the end,
+// messages for 10 ms and 100 ms more), so that a person sees it: the goal is
+// on the time beyond those waits.
+constexpr int kExecuteRounds = 40;
+constexpr double kExecuteSetWaitsMs = 210;
+void BM_Execute255(benchmark::State& state)
 {
     Session& s = TheSession();
     MotionList list;
@@ -167,41 +159,59 @@ void BM_Execute255_LibraryOnly(benchmark::State& state)
     const MoveSource source{s.data.points, *s.data.FirstParamSet(), speeds, 2};
     std::vector<MotionResult> results;
     MoveCheckError error;
-    Measure(state, "execute-baseline",
-            [&] { benchmark::DoNotOptimize(RunMotions(source, list, g_app.m_motionLibrary, results, error)); });
+    for (auto _ : state) {
+        const auto sides = bench::Rotate(
+            kExecuteRounds, {[&] {
+                      const auto start = Clock::now();
+                      s.dlg->OnExecute();
+                      Show(*s.dlg, IDC_RESULT_GRID);
+                      return Ms(start);
+                  },
+                  [&] {
+                      const auto start = Clock::now();
+                      benchmark::DoNotOptimize(RunMotions(source, list, g_app.m_motionLibrary, results, error));
+                      return Ms(start);
+                  }});
+        Samples()["execute"] = sides[0];
+        Samples()["execute-baseline"] = sides[1];
+    }
+    if (s.dlg->Results().size() != 255) state.SkipWithError("the run did not compute 255 motions");
 }
 
+// The point list loaded into its grid against the cell texts formatted alone.
 void BM_LoadPoints255(benchmark::State& state)
 {
     Session& s = TheSession();
-    Measure(state, "load", [&] {
-        s.dlg->LoadPointList();
-        Show(*s.dlg, IDC_POINT_GRID);
-    });
+    for (auto _ : state) {
+        const auto sides = bench::Rotate(
+            200, {[&] {
+                      const auto start = Clock::now();
+                      s.dlg->LoadPointList();
+                      Show(*s.dlg, IDC_POINT_GRID);
+                      return Ms(start);
+                  },
+                  [&] {
+                      const auto start = Clock::now();
+                      CString text;
+                      for (const PointRecord& point : s.data.points) {
+                          text.Format(u"%.*f", 2, point.p / 100.0);
+                          text.Format(u"%.0f", static_cast<double>(point.s));
+                          text.Format(u"%.0f", static_cast<double>(point.ac));
+                          text.Format(u"%d", point.dc);
+                          text.Format(u"%d", point.j);
+                          text.Format(u"%d", point.f);
+                          text.Format(u"P%d", point.number);
+                          benchmark::DoNotOptimize(text);
+                      }
+                      return Ms(start);
+                  }});
+        Samples()["load"] = sides[0];
+        Samples()["load-baseline"] = sides[1];
+    }
 }
 
-void BM_LoadPoints255_TextsOnly(benchmark::State& state)
-{
-    Session& s = TheSession();
-    Measure(state, "load-baseline", [&] {
-        CString text;
-        for (const PointRecord& point : s.data.points) {
-            text.Format(u"%.*f", 2, point.p / 100.0);
-            text.Format(u"%.0f", static_cast<double>(point.s));
-            text.Format(u"%.0f", static_cast<double>(point.ac));
-            text.Format(u"%d", point.dc);
-            text.Format(u"%d", point.j);
-            text.Format(u"%d", point.f);
-            text.Format(u"P%d", point.number);
-            benchmark::DoNotOptimize(text);
-        }
-    });
-}
-
-BENCHMARK(BM_Execute255)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Execute255_LibraryOnly)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPoints255)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPoints255_TextsOnly)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Execute255)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPoints255)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -228,5 +238,12 @@ int main(int argc, char** argv)
     line("Execute of 255 motions with results shown", "execute", "execute-baseline", 20);
     line("Point list of 255 points loaded", "load", "load-baseline", 30);
     benchmark::Shutdown();
+    if (!s["execute"].empty()) {
+        std::vector<double> beyond;
+        for (double ms : s["execute"]) beyond.push_back(ms - kExecuteSetWaitsMs);
+        bench::Goal("simulator Execute, 255 motions", "Execute with results shown, beyond its 210 ms of set waits (ms)",
+                    beyond, bench::P90AtMost(5));
+        bench::Scale("simulator Execute, 255 motions", "the library calls alone (ms)", s["execute-baseline"]);
+    }
     return 0;
 }

@@ -4,8 +4,12 @@
 // stored samples. Each figure is the median and 90th percentile of many
 // single measurements; each redraw is set against a baseline measured in the
 // same iteration (copying the finished 1920 x 1080 picture once, which every
-// repaint does anyway), and the cutting rate against the fastest line rate
+// repaint does anyway; the two take turns). Goals: at every zoom a redraw's
+// median at most 2 ms and p90 at most 4 ms; a step of a cursor drag at most
+// 0.5 ms. The cutting rate is set against the fastest line rate
 // the link settings allow (230400 baud, the shortest sample line).
+#include "BenchGoals.h"
+
 #include "tools/TraceAcquisition.h"
 #include "tools/trace/TraceDrawing.h"
 
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,21 +87,41 @@ struct Picture : TraceCanvas {
 };
 
 // One repaint (drawing and the copy to the screen) against the copy alone.
+// The two take turns: the copy goes first in one round, the repaint in the next.
 void MeasureRepaint(Picture& canvas, Canvas& screen, const CTraceModel& model, const TraceLayout& layout,
                     const TraceView& view, TraceFonts& fonts, std::vector<double>& draw, std::vector<double>& base)
 {
-    auto t0 = Clock::now();
-    screen.dc.BitBlt(0, 0, kWidth, kHeight, &canvas.DC(), 0, 0, SRCCOPY);
-    auto t1 = Clock::now();
-    DrawTraceClient(canvas, model, layout, view, fonts);
-    screen.dc.BitBlt(0, 0, kWidth, kHeight, &canvas.DC(), 0, 0, SRCCOPY);
-    auto t2 = Clock::now();
-    base.push_back(Ms(t1 - t0));
-    draw.push_back(Ms(t2 - t1));
+    const auto copy = [&] {
+        const auto t0 = Clock::now();
+        screen.dc.BitBlt(0, 0, kWidth, kHeight, &canvas.DC(), 0, 0, SRCCOPY);
+        base.push_back(Ms(Clock::now() - t0));
+    };
+    const auto repaint = [&] {
+        const auto t0 = Clock::now();
+        DrawTraceClient(canvas, model, layout, view, fonts);
+        screen.dc.BitBlt(0, 0, kWidth, kHeight, &canvas.DC(), 0, 0, SRCCOPY);
+        draw.push_back(Ms(Clock::now() - t0));
+    };
+    if (draw.size() % 2 == 0) {
+        copy();
+        repaint();
+    } else {
+        repaint();
+        copy();
+    }
 }
 
-void Report(benchmark::State& state, const std::vector<double>& draw, const std::vector<double>& base)
+std::map<std::string, std::vector<double>>& Samples()
 {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+void Report(benchmark::State& state, const std::string& name, const std::vector<double>& draw,
+            const std::vector<double>& base)
+{
+    Samples()[name] = draw;
+    Samples()[name + " copy"] = base;
     const Stats d = Summarise(draw);
     const Stats b = Summarise(base);
     state.counters["median_ms"] = d.median;
@@ -126,7 +151,7 @@ void BM_Redraw(benchmark::State& state)
             MeasureRepaint(canvas, screen, model, layout, view, fonts, draw, base);
         }
     }
-    Report(state, draw, base);
+    Report(state, "redraw at zoom " + std::to_string(state.range(0)), draw, base);
 }
 
 // Cursor A dragged from the first to the last sample at the default zoom,
@@ -158,11 +183,11 @@ void BM_CursorDrag(benchmark::State& state)
             MeasureRepaint(canvas, screen, model, layout, view, fonts, draw, base);
         }
     }
-    Report(state, draw, base);
+    Report(state, "cursor drag step", draw, base);
 }
 
-// Cutting and storing: a batch of buffered sample lines handed to the
-// extract pass, as the thread finds them after a busy moment.
+// Cutting and storing: a batch of sample lines handed over at once, as a
+// read of the link brings them after a busy moment.
 void BM_StreamCutting(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
@@ -179,10 +204,10 @@ void BM_StreamCutting(benchmark::State& state)
     for (auto _ : state) {
         for (int r = 0; r < 10; ++r) {
             acquisition.StartMonitorTrace();
-            acquisition.Receiver().Append(text);
             auto t0 = Clock::now();
-            const int handled = acquisition.ExtractLines();
+            acquisition.TakeText(text.view());
             auto t1 = Clock::now();
+            const int handled = lines - CTraceAcquisition::kSkippedLines;
             acquisition.StopMonitorTrace();
             rates.push_back(handled / std::chrono::duration<double>(t1 - t0).count());
         }
@@ -212,5 +237,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& [name, values] : Samples()) {
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, " copy") == 0) continue;
+        const bool drag = name == "cursor drag step";
+        bench::Goal("trace redraw, 4 x 100,000 samples, 1920x1080", name + " (ms)", values,
+                    drag ? bench::AtMost(0.5, 0.5) : bench::AtMost(2.0, 4.0));
+    }
+    if (Samples().count("redraw at zoom 0 copy"))
+        bench::Scale("trace redraw, 4 x 100,000 samples, 1920x1080", "copy of the picture alone (ms)",
+                     Samples()["redraw at zoom 0 copy"]);
     return 0;
 }

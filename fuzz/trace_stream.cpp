@@ -1,7 +1,7 @@
-// The trace sample stream: text as the controller streams it, handed to the
-// extract pass in pieces, in a monitor or a trigger trace. The input is six
-// bytes of set-up (samples, mode, bit targets, trigger source and slope,
-// pre-trigger, piece length), then the stream.
+// The trace sample stream: text as the controller streams it, handed over in
+// pieces as the link's reads bring it, in a monitor or a trigger trace. The
+// input is six bytes of set-up (samples, mode, bit targets, trigger source
+// and slope, pre-trigger, piece length), then the stream.
 #include "fuzz/FuzzSupport.h"
 #include "tools/TraceAcquisition.h"
 
@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else acquisition.StartMonitorTrace();
     const std::u16string stream = fuzz::BytesToText(bytes);
     for (std::size_t at = 0; at < stream.size(); at += piece) {
-        acquisition.Receiver().Append(CString(std::u16string_view(stream).substr(at, piece)));
-        acquisition.ExtractLines();
+        acquisition.TakeText(std::u16string_view(stream).substr(at, piece));
         if (model.GetUpdatePointer() < -1 || model.GetUpdatePointer() > model.m_TraceSet.TRACE_NUM) __builtin_trap();
     }
     if (mode & 1) {
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SampleSet set;
     if (AllocSampleSet(set, 4)) {
-        CTraceAcquisition::ParseSampleLine(CString(stream), model.m_TraceSet, set, 2, 4);
+        CTraceAcquisition::ParseSampleLine(stream, model.m_TraceSet, set, 2, 4);
         FreeSampleSet(set);
     }
     return 0;

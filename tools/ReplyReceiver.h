@@ -1,6 +1,6 @@
 // The owner's side of the command client: the receive text that a dialog
 // (or the trace window) fills from its link events, and the lock that guards
-// it against the command session and the trace's extract thread.
+// it against the command session.
 //
 //   CReplyReceiver m_reply;                   // member of the dialog
 //   LRESULT OnCommNotify(WPARAM, LPARAM lParam)

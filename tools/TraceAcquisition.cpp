@@ -7,18 +7,12 @@
 #include "comm/CommManager.h"
 
 #include "platform/core/Messages.h"
-#include "platform/core/Synchronization.h"
-#include "platform/core/Thread.h"
-#include "platform/core/Time.h"
 
-#include <cstdio>
 #include <limits>
 
 namespace {
 
 constexpr const char16_t* kLineEnd = u"\r\n";
-// How long the idle extract thread sleeps between looks at its flags.
-constexpr DWORD kIdleWaitMs = 50;
 
 // The integer after the first "=" of a reply line; false without one.
 bool ValueAfterEquals(const CString& line, std::int32_t& value)
@@ -68,89 +62,61 @@ std::int32_t BitValue(const char16_t* p, const char16_t* end, unsigned bit)
 
 }  // namespace
 
-CTraceAcquisition::CTraceAcquisition(CTraceModel& model)
-    : m_model(model), m_hWake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
-{
-}
+CTraceAcquisition::CTraceAcquisition(CTraceModel& model) : m_model(model) {}
 
-CTraceAcquisition::~CTraceAcquisition()
-{
-    EndExtractThread();
-    if (m_hWake) CloseHandle(m_hWake);
-}
+CTraceAcquisition::~CTraceAcquisition() = default;
 
 bool CTraceAcquisition::IsLive() const { return m_model.m_bLive && m_pCommMan; }
 
-void CTraceAcquisition::Wake()
+void CTraceAcquisition::TakeText(std::u16string_view text)
 {
-    if (m_hWake) SetEvent(m_hWake);
-}
-
-BOOL CTraceAcquisition::CreateExtractThread()
-{
-    if (m_hThread) return TRUE;
-    m_bThreadRun = 1;
-    m_hThread = CreateThread(nullptr, 0, &CTraceAcquisition::ExtractThread, this, CREATE_SUSPENDED, nullptr);
-    if (!m_hThread) {
-        m_bThreadRun = 0;
-        return FALSE;
+    if (text.empty()) return;
+    CReceiveLock lock(*m_receiver.LockHandle());
+    if (!lock.Locked()) return;
+    std::u16string& held = m_receiver.Text()->str();
+    // While no trace runs the receive text carries command replies, which
+    // belong to the waiting command.
+    if (!m_model.m_bTracing) {
+        held += text;
+        return;
     }
-    SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
-    return TRUE;
-}
-
-void CTraceAcquisition::EndExtractThread()
-{
-    if (!m_hThread) return;
-    m_bThreadRun = 0;
-    Wake();
-    ResumeFully(m_hThread);
-    // The thread's loop never blocks for long: it ends within a pass.
-    if (WaitForSingleObject(m_hThread, kThreadEndTimeoutMs) != WAIT_OBJECT_0)
-        std::fputs("SorvadelLib: the trace extract thread did not end in time\n", stderr);
-    CloseHandle(m_hThread);
-    m_hThread = HANDLE();
-}
-
-DWORD WINAPI CTraceAcquisition::ExtractThread(LPVOID pParam)
-{
-    auto* self = static_cast<CTraceAcquisition*>(pParam);
-    if (!self->m_bThreadRun) return 0;
-    while (self->m_bThreadRun) {
-        // While no trace runs the receive text carries command replies, which
-        // belong to the waiting command.
-        if (self->m_model.m_bTracing) self->ExtractLines();
-        Sleep(1);
-        // Idle while no trace runs; a start or the end wakes it at once.
-        if (!self->m_model.m_bTracing && self->m_bThreadRun) WaitForSingleObject(self->m_hWake, kIdleWaitMs);
+    int handled = 0;
+    if (held.empty()) {
+        // The usual case: the lines are cut from the link's text itself, and
+        // only an unfinished line is kept.
+        held.assign(text.substr(CutLines(text, handled)));
+    } else {
+        held += text;
+        held.erase(0, CutLines(held, handled));
     }
-    return 0;
 }
 
 int CTraceAcquisition::ExtractLines()
 {
-    CString* text = m_receiver.Text();
     CReceiveLock lock(*m_receiver.LockHandle());
-    if (!lock.Locked()) return 0;
-    const auto samples = m_model.LockSamples();
-    // Looked at again under the lock: once a trace's end has passed it, no
-    // pass touches the model until the next start.
-    if (!m_model.m_bTracing) return 0;
+    if (!lock.Locked() || !m_model.m_bTracing) return 0;
+    std::u16string& held = m_receiver.Text()->str();
     int handled = 0;
-    int start = 0;
-    for (int cr = text->Find(u'\r'); cr >= 0; cr = text->Find(u'\r', start)) {
-        HandleLine(text->Mid(start, cr - start + 1));
-        start = cr + 1;
-        ++handled;
-    }
-    if (start > 0) text->Delete(0, start);
+    held.erase(0, CutLines(held, handled));
     return handled;
 }
 
-void CTraceAcquisition::HandleLine(const CString& strLine)
+std::size_t CTraceAcquisition::CutLines(std::u16string_view text, int& handled)
+{
+    std::size_t start = 0;
+    for (std::size_t cr = text.find(u'\r'); cr != std::u16string_view::npos; cr = text.find(u'\r', start)) {
+        // An LF after a CR begins the next line, inside its skipped first field.
+        HandleLine(text.substr(start, cr - start + 1));
+        start = cr + 1;
+        ++handled;
+    }
+    return start;
+}
+
+void CTraceAcquisition::HandleLine(std::u16string_view line)
 {
     if (m_nLinesSkipped < kSkippedLines) {
-        m_nLinesSkipped = m_nLinesSkipped + 1;
+        ++m_nLinesSkipped;
         return;
     }
     const std::int32_t n = m_model.m_nAllocatedNum;
@@ -160,7 +126,7 @@ void CTraceAcquisition::HandleLine(const CString& strLine)
     if (m_model.m_TraceSet.TRACE_MODE == 0) {
         const std::int32_t slot = m_model.m_nUpdatePointer;
         if (slot < 0 || slot > n) return;
-        if (!ParseSampleLine(strLine, m_model.m_TraceSet, m_model.m_DispData, slot, n)) return;
+        if (!ParseSampleLine(line, m_model.m_TraceSet, m_model.m_DispData, slot, n)) return;
         if (slot + 1 > n) {
             m_model.m_nUpdatePointer = 0;
             m_model.m_bPtrLooped = 1;
@@ -174,7 +140,7 @@ void CTraceAcquisition::HandleLine(const CString& strLine)
     std::int32_t w = state.nWriteIndex;
     if (w < 0 || w > n) w = 0;
     state.nWriteIndex = w;
-    if (!ParseSampleLine(strLine, m_model.m_TraceSet, m_model.m_TrigData, w, n)) return;
+    if (!ParseSampleLine(line, m_model.m_TraceSet, m_model.m_TrigData, w, n)) return;
     CheckTrigger();
     if (state.bTriggered) {
         if (w == state.nStopIndex) state.bActive = 0;
@@ -188,12 +154,13 @@ void CTraceAcquisition::HandleLine(const CString& strLine)
     state.nWriteIndex = w + 1 > n ? 0 : w + 1;
 }
 
-BOOL CTraceAcquisition::ParseSampleLine(const CString& strLine, const tracesettag& traceSet, SampleSet& data,
+BOOL CTraceAcquisition::ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data,
                                         int nSlot, int nTraceNum)
 {
-    if (!data.IsAllocated() || nSlot < 0 || nSlot > nTraceNum) return FALSE;
-    const char16_t* p = strLine.GetString();
-    const char16_t* const end = p + strLine.GetLength();
+    if (!data.IsAllocated() || nSlot < 0 || nSlot > nTraceNum || static_cast<std::size_t>(nSlot) >= data.Size())
+        return FALSE;
+    const char16_t* p = line.data();
+    const char16_t* const end = p + line.size();
     while (p < end && *p != u',') ++p;
     if (p == end) return FALSE;
     ++p;
@@ -261,9 +228,9 @@ void CTraceAcquisition::FixTriggerPositions(std::int32_t t)
 CString CTraceAcquisition::OnDataReceived()
 {
     if (!m_pCommMan) return CString();
-    const CString text = m_pCommMan->GetInBuffAtOnce();
-    m_receiver.Append(text);
-    return m_model.m_TrigState.bActive ? CString() : text;
+    m_pCommMan->GetInBuffAtOnce(m_strArrived);
+    TakeText(m_strArrived.view());
+    return m_model.m_TrigState.bActive ? CString() : m_strArrived;
 }
 
 CTraceAcquisition::LineError CTraceAcquisition::OnLineError()
@@ -396,25 +363,15 @@ void CTraceAcquisition::StartMonitorTrace()
     m_model.m_bTracing = 1;
     m_model.m_TrigState.bActive = 1;
     m_model.m_TrigState.bLinkError = 0;
-    if (m_hThread) ResumeFully(m_hThread);
-    Wake();
     // The samples must not pile up in the link's own buffer.
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(FALSE);
     SendStream(1);
 }
 
-void CTraceAcquisition::EndTracing()
-{
-    m_model.m_bTracing = 0;
-    // Waits for a pass of the extract thread that began before: from here on
-    // this thread alone touches the samples and the settings they are read by.
-    const auto samples = m_model.LockSamples();
-}
-
 BOOL CTraceAcquisition::StopMonitorTrace()
 {
     SendStream(0);
-    EndTracing();
+    m_model.m_bTracing = 0;
     m_model.m_TrigState.bActive = 0;
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(TRUE);
     return m_model.m_TrigState.bLinkError ? TRUE : FALSE;
@@ -460,8 +417,6 @@ void CTraceAcquisition::StartTriggerTrace()
     m_model.m_TrigState.bLinkError = 0;
     m_model.m_TrigState.bActive = 1;
     m_model.m_bTracing = 1;
-    if (m_hThread) ResumeFully(m_hThread);
-    Wake();
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(FALSE);
     SendStream(1);
 }
@@ -469,7 +424,7 @@ void CTraceAcquisition::StartTriggerTrace()
 void CTraceAcquisition::EndTriggerTrace()
 {
     SendStream(0);
-    EndTracing();
+    m_model.m_bTracing = 0;
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(TRUE);
     m_model.CopyRunData();
     m_model.m_bDataPresent = 1;
@@ -479,8 +434,6 @@ void CTraceAcquisition::RepeatTriggerTrace()
 {
     m_model.CopyRunData();
     m_model.m_bDataPresent = 1;
-    // The extract thread drops lines until the trace is active again.
-    CReceiveLock lock(*m_receiver.LockHandle());
     ArmTrigger();
     m_model.m_TrigState.bActive = 1;
 }
@@ -489,15 +442,13 @@ BOOL CTraceAcquisition::AbortTriggerTrace()
 {
     m_model.m_TrigState.bActive = 0;
     SendStream(0);
-    EndTracing();
+    m_model.m_bTracing = 0;
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(TRUE);
     return m_model.m_TrigState.bLinkError ? TRUE : FALSE;
 }
 
 void CTraceAcquisition::ManualTrigger()
 {
-    // Under the lock, so that the extract thread sees the positions whole.
-    CReceiveLock lock(*m_receiver.LockHandle());
     TraceTriggerState& state = m_model.m_TrigState;
     if (!state.bActive || state.bTriggered || !state.bPreTriggerFull) return;
     FixTriggerPositions(state.nWriteIndex);

@@ -1,14 +1,20 @@
 // Trace acquisition of a live trace window: reads and writes the trace
 // settings of the controller, switches its sample stream (K99) on and off,
-// and cuts the streamed text into sample lines on the extract thread, which
-// stores them in the model's sample sets, detects the trigger and reports a
-// finished trigger trace.
+// and, while a trace runs, cuts the streamed text into sample lines as it
+// arrives from the link, stores their samples in the model's sample sets,
+// detects the trigger and reports a finished trigger trace.
 //
 // The window owns one object and forwards to it: its link events
 // (OnCommNotify), the trace control messages of the trace execution window
 // (Start..., End..., Repeat..., Abort..., ManualTrigger) and its closing.
 // What the window shows around them (menus, timers, messages) stays in the
 // window. Without a window, a test drives the same calls.
+//
+// Threads: the link reads its port on the window's thread (the link's own
+// reader thread only tells that input waits), so the samples are parsed and
+// stored right where the text is handed over, on that thread, which also
+// draws them: a sample crosses from the link's reader thread once, and the
+// sample sets have one thread that writes and reads them.
 //
 // Sample line: fields separated by ",", ended by CR; the first field is
 // skipped, then exactly four channel fields: decimal for a data target,
@@ -20,12 +26,11 @@
 #include "tools/ReplyReceiver.h"
 #include "tools/TraceModel.h"
 
-#include "platform/core/Thread.h"
+#include <string_view>
 
 class CCommManager;
 
-// From the extract thread to the trace execution window: the trigger trace
-// is complete.
+// To the trace execution window: the trigger trace is complete.
 inline constexpr UINT WM_TRACE_COMPLETE = 0xAA5;
 
 // Controller parameters of the trace.
@@ -47,8 +52,6 @@ public:
     };
 
     static constexpr int kSkippedLines = 3;
-    // Bound of the wait for the extract thread to end.
-    static constexpr DWORD kThreadEndTimeoutMs = 30000;
 
     explicit CTraceAcquisition(CTraceModel& model);
     ~CTraceAcquisition();
@@ -63,15 +66,13 @@ public:
     void SetExecWindow(HWND hWnd) { m_hExecWnd = hWnd; }
     CReplyReceiver& Receiver() { return m_receiver; }
 
-    // The extract thread, created suspended; TRUE when it exists.
-    BOOL CreateExtractThread();
-    // Ends the thread and waits for it (bounded).
-    void EndExtractThread();
-    BOOL HasExtractThread() const { return m_hThread ? TRUE : FALSE; }
-
-    // Link event 0x7E8. Data: appended to the receive text; the text is
-    // returned for the simple terminal while no trace is active.
+    // Link event 0x7E8. Data: taken as TakeText does; the text is returned
+    // for the simple terminal while no trace is active.
     CString OnDataReceived();
+    // Text from the link: appended to the receive text; while a trace runs,
+    // its complete lines are cut off at once and their samples stored (a
+    // line without its CR waits there for the rest).
+    void TakeText(std::u16string_view text);
     LineError OnLineError();
 
     // Controller operations (1 success, 0 failure; 0 for a window without link).
@@ -95,33 +96,31 @@ public:
     BOOL AbortTriggerTrace();
     void ManualTrigger();
 
-    // One pass of the extract thread over the receive text; the lines handled.
+    // While a trace runs: cuts the complete lines off the receive text and
+    // stores their samples; the lines handled.
     int ExtractLines();
     // Parses one sample line into slot nSlot of the set.
-    static BOOL ParseSampleLine(const CString& strLine, const tracesettag& traceSet, SampleSet& data, int nSlot,
+    static BOOL ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data, int nSlot,
                                 int nTraceNum);
     int GetLinesSkipped() const { return m_nLinesSkipped; }
 
 private:
-    static DWORD WINAPI ExtractThread(LPVOID pParam);
     bool IsLive() const;
     void SendStream(int nOn);
-    // Tracing 0, once the extract thread's running pass has ended.
-    void EndTracing();
-    void HandleLine(const CString& strLine);
+    // Handles every complete line of text; how many characters (up to and
+    // including the last CR) and lines that took.
+    std::size_t CutLines(std::u16string_view text, int& handled);
+    void HandleLine(std::u16string_view line);
     void CheckTrigger();
     void FixTriggerPositions(std::int32_t nTriggerSlot);
     void ArmTrigger();
-    void Wake();
 
     CTraceModel& m_model;
     CReplyReceiver m_receiver;
     CCommManager* m_pCommMan = nullptr;
     int m_nNodeNo = 0;
     HWND m_hExecWnd;
-    HANDLE m_hThread;
-    HANDLE m_hWake;
-    SharedCell<std::int32_t> m_bThreadRun{0};
-    // Written by the extract thread under the receive lock, reset by the starts.
-    SharedCell<int> m_nLinesSkipped{0};
+    // The link's last read; its room is kept from read to read.
+    CString m_strArrived;
+    int m_nLinesSkipped = 0;
 };

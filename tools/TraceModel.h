@@ -2,17 +2,12 @@
 // every settings record, the display and trigger sample sets with their ring
 // state, the trigger state, the controller information, the options and the
 // window layout that "rtt.ini" keeps. It holds no window; the trace window
-// draws from it, the extract thread (CTraceAcquisition) fills it, "rtt.ini"
-// and the trace data file read and write it.
+// draws from it, its acquisition (CTraceAcquisition) fills it, "rtt.ini" and
+// the trace data file read and write it.
 //
-// Threads: the extract thread writes the samples, the update pointer, the
-// looped flag and the trigger state while a trace runs, a batch of lines at a
-// time under the sample lock (LockSamples). The user-interface thread holds
-// the lock while it reads samples during a trace (drawing, cursor values,
-// statistics), so a picture never mixes samples of two moments nor reads one
-// half-written. The end of a trace waits for the extract thread's pass
-// (CTraceAcquisition), so between traces the user-interface thread alone
-// touches the model and changes it without the lock.
+// Threads: one. The samples are stored as the link hands their text to the
+// window's thread, which also draws them, so a picture never mixes samples
+// of two moments nor reads one half-written, and nothing needs a lock.
 #pragma once
 
 #include "tools/SampleSet.h"
@@ -21,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
 // A trace as a trace data file holds it: the records that draw it and its
 // samples, in time order from index 0.
@@ -93,10 +87,7 @@ public:
     }
     std::int32_t GetUpdatePointer() const { return m_nUpdatePointer; }
     std::int32_t GetPtrLoopedFlag() const { return m_bPtrLooped; }
-    BOOL IsTracing() const { return m_bTracing.Get() ? TRUE : FALSE; }
-    // Held while samples are stored or read during a trace; never across a
-    // message pump.
-    [[nodiscard]] std::unique_lock<std::mutex> LockSamples() const { return std::unique_lock(m_sampleLock); }
+    BOOL IsTracing() const { return m_bTracing ? TRUE : FALSE; }
 
     tracesettag m_TraceSet;
     TraceTriggerSettings m_TrigSet;
@@ -114,10 +105,10 @@ public:
     TraceWindowLayout m_Layout;
 
     SampleSet m_DispData;
-    SharedCell<std::int32_t> m_nUpdatePointer{-1};
-    SharedCell<std::int32_t> m_bPtrLooped{0};
-    SharedCell<std::int32_t> m_nTriggerPos{0};
-    SharedCell<std::int32_t> m_bDataPresent{0};
+    std::int32_t m_nUpdatePointer = -1;
+    std::int32_t m_bPtrLooped = 0;
+    std::int32_t m_nTriggerPos = 0;
+    std::int32_t m_bDataPresent = 0;
     SampleSet m_TrigData;
     // N of the allocated sets; TRACE_NUM may change before they are reallocated.
     std::int32_t m_nAllocatedNum = -1;
@@ -134,7 +125,7 @@ public:
 
     BOOL m_bLive;
     BOOL m_bSettingsApplied = FALSE;
-    SharedCell<std::int32_t> m_bTracing{0};
+    std::int32_t m_bTracing = 0;
     std::int32_t m_nOptionBank = 0;
 
 private:
@@ -143,7 +134,6 @@ private:
 
     void TakeFileRecords(TraceFileContents& file);
 
-    mutable std::mutex m_sampleLock;
     std::unique_ptr<DataBackup> m_pDataBackup;
     std::unique_ptr<SetBackup> m_pSetBackup;
     BOOL m_bFileShown = FALSE;

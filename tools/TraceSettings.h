@@ -8,7 +8,6 @@
 
 #include "platform/core/CString.h"
 
-#include <atomic>
 #include <cstdint>
 
 // Largest trace count the set-up offers (1000 hundreds of samples); larger
@@ -150,44 +149,19 @@ struct TraceWindowLayout {
     TracePlacement window;
 };
 
-// A value that the extract thread writes and the user-interface thread reads
-// without a lock; copies take its current value.
-template <class T>
-class SharedCell {
-public:
-    SharedCell(T value = T()) : m_value(value) {}
-    SharedCell(const SharedCell& other) : m_value(other.Get()) {}
-    SharedCell& operator=(const SharedCell& other)
-    {
-        Set(other.Get());
-        return *this;
-    }
-    SharedCell& operator=(T value)
-    {
-        Set(value);
-        return *this;
-    }
-    operator T() const { return Get(); }
-    T Get() const { return m_value.load(std::memory_order_acquire); }
-    void Set(T value) { m_value.store(value, std::memory_order_release); }
-
-private:
-    std::atomic<T> m_value;
-};
-
-// State of a trigger trace, filled by the extract thread. Counts and slots are
+// State of a trigger trace, filled as the samples come in. Counts and slots are
 // 32-bit so that every trace count of the set-up fits.
 struct TraceTriggerState {
-    SharedCell<std::int32_t> bActive;          // a trace runs (either kind)
-    SharedCell<std::int32_t> bLinkError;       // a line error was reported meanwhile
-    SharedCell<std::int32_t> bTriggered;       // the trigger position is fixed
-    SharedCell<std::int32_t> bPreTriggerFull;  // the pre-trigger part holds its samples
-    SharedCell<std::int32_t> nPreTriggerCount;   // P = PRE_TRIGGER x N / 100
-    SharedCell<std::int32_t> nPostTriggerCount;  // N - P (N without a trigger channel)
-    SharedCell<std::int32_t> nPreTaken;          // counts up to P
-    SharedCell<std::int32_t> nAfterTrigger;      // samples from the trigger on
-    SharedCell<std::int32_t> nWriteIndex;        // next slot of the trigger set, 0..N
-    SharedCell<std::int32_t> nStartIndex;        // first slot of the finished trace
-    SharedCell<std::int32_t> nStopIndex;         // last slot of the finished trace
-    SharedCell<std::int32_t> nTriggerIndex;      // slot of the trigger sample
+    std::int32_t bActive = 0;          // a trace runs (either kind)
+    std::int32_t bLinkError = 0;       // a line error was reported meanwhile
+    std::int32_t bTriggered = 0;       // the trigger position is fixed
+    std::int32_t bPreTriggerFull = 0;  // the pre-trigger part holds its samples
+    std::int32_t nPreTriggerCount = 0;   // P = PRE_TRIGGER x N / 100
+    std::int32_t nPostTriggerCount = 0;  // N - P (N without a trigger channel)
+    std::int32_t nPreTaken = 0;          // counts up to P
+    std::int32_t nAfterTrigger = 0;      // samples from the trigger on
+    std::int32_t nWriteIndex = 0;        // next slot of the trigger set, 0..N
+    std::int32_t nStartIndex = 0;        // first slot of the finished trace
+    std::int32_t nStopIndex = 0;         // last slot of the finished trace
+    std::int32_t nTriggerIndex = 0;      // slot of the trigger sample
 };

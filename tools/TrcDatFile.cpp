@@ -525,7 +525,7 @@ TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& n
         nPhase = 7;
         // The samples must be as many as the settings say.
         if (model.m_nAllocatedNum != model.m_TraceSet.TRACE_NUM) return false;
-        if (!file.WriteData(model.m_bPtrLooped.Get(), model.m_nUpdatePointer, model.m_nTriggerPos,
+        if (!file.WriteData(model.m_bPtrLooped, model.m_nUpdatePointer, model.m_nTriggerPos,
                             model.m_nAllocatedNum, model.m_DispData))
             return false;
         nPhase = 8;

@@ -5,8 +5,13 @@
 #include "platform/core/File.h"
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
+
+// Files up to this size are read whole; a controller's data is some 20 KB.
+constexpr ULONGLONG kWholeReadBytes = 16 * 1024 * 1024;
 
 constexpr std::u16string_view kPointFieldKeys[] = {u"P", u"S", u"AC", u"DC", u"Q", u"ZL",
                                                    u"ZH", u"N", u"J", u"F", u"C", u"T"};
@@ -120,7 +125,11 @@ bool ParsePointFields(std::u16string_view fields, int number, PointRecord& row)
 
     for (int k = 0; k < 12; ++k) {
         const std::u16string_view key = kPointFieldKeys[k];
-        const std::size_t at = fields.find(key, cursor);
+        // Usually the key comes right after the comma: no search needed (a
+        // key starts with a letter, so nothing earlier can match).
+        const bool next = cursor < fields.size() && fields[cursor] == u',' &&
+                          fields.substr(cursor + 1, key.size()) == key;
+        const std::size_t at = next ? cursor + 1 : fields.find(key, cursor);
         if (at == std::u16string_view::npos) {
             // The keys come in order: once one is missing, the rest stay 0.
             cursor = fields.size();
@@ -251,13 +260,41 @@ bool ControllerDataStore::WriteControllerDataFile(const char16_t* path, const Co
 bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, ControllerData& data, bool withRobot,
                                                  bool withPoints, bool withParameters) const
 {
-    CStdioFile file(CP_ACP);
+    CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
     // Lines go into a copy so that a read that fails half-way changes nothing.
     ControllerData working = data;
-    CString line;
-    while (file.ReadString(line)) ApplyControllerDataLine(line.view(), working, withRobot, withPoints, withParameters);
-    const bool ok = !file.Failed();
+    const auto apply = [&](std::u16string_view line) {
+        ApplyControllerDataLine(line, working, withRobot, withPoints, withParameters);
+    };
+    bool ok = true;
+    if (file.GetLength() <= kWholeReadBytes) {
+        // A data file of any sensible size: one block read and one conversion,
+        // the lines cut from the text as the line reader cuts them.
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(file.GetLength()));
+        char block[16384];
+        for (UINT n; (n = file.Read(block, sizeof block)) > 0;) bytes.append(block, n);
+        ok = !file.Failed();
+        const std::u16string text = platform::ToWide(bytes, CP_ACP);
+        std::u16string_view rest(text);
+        while (ok && !rest.empty()) {
+            const std::size_t end = rest.find(u'\n');
+            std::u16string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+            if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+            apply(line);
+        }
+    } else {
+        // Far beyond any controller's data: line by line, never all at once.
+        file.Close();
+        CStdioFile lines(CP_ACP);
+        if (!lines.Open(path, CFile::modeRead | CFile::typeText)) return false;
+        CString line;
+        while (lines.ReadString(line)) apply(line.view());
+        ok = !lines.Failed();
+        lines.Close();
+    }
     file.Close();
     if (!ok) return false;
     data = std::move(working);

@@ -14,6 +14,34 @@ CString TextOf(const char16_t* field)
     return CString(text.data(), static_cast<int>(text.size()));
 }
 
+// A text field as the writer leaves it: a terminator inside the field, zero
+// after it, and a text that one line of a data file could hold.
+bool TextFits(const char16_t* field)
+{
+    const std::size_t units = SharedTextOf(field).size();
+    if (units >= static_cast<std::size_t>(kSharedTextUnits))
+        return false;
+    for (std::size_t i = units; i < static_cast<std::size_t>(kSharedTextUnits); ++i) {
+        if (field[i] != 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t c = field[i];
+        if (c == u'\r' || c == u'\n')
+            return false;
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (low)
+            return false;
+        if (high) {
+            if (i + 1 >= units || field[i + 1] < 0xDC00 || field[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CSharedMemoryLink::CSharedMemoryLink(const char16_t* libraryName) : m_libraryName(libraryName) {}
@@ -77,6 +105,40 @@ bool CSharedMemoryLink::ReadController(ControllerData& data)
     if (m_readContData(&record) != 1)
         return false;
     return FromRecord(record, data);
+}
+
+CSharedMemoryLink::ReadResult CSharedMemoryLink::ReadCheckedController(ControllerData& data)
+{
+    if (!m_allocated || !data.FirstParamSet())
+        return ReadResult::kFailed;
+    SharedControllerRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (m_readContData(&record) != 1)
+        return ReadResult::kFailed;
+    if (CheckRecord(record) != RecordFault::kFits)
+        return ReadResult::kRefused;
+    return FromRecord(record, data) ? ReadResult::kRead : ReadResult::kFailed;
+}
+
+CSharedMemoryLink::RecordFault CSharedMemoryLink::CheckRecord(const SharedControllerRecord& record)
+{
+    for (const char16_t* field : {record.controller, record.robot, record.interfaceText, record.version,
+                                  record.databaseVersion, record.extraText, record.paramSetName}) {
+        if (!TextFits(field))
+            return RecordFault::kText;
+    }
+    if (record.padding != 0)
+        return RecordFault::kPadding;
+    for (int slot = 0; slot < kSharedPointCount; ++slot) {
+        const std::int32_t number = record.points[slot][PointRecord::kNumber];
+        if (number == 0)
+            continue;
+        if (number != slot + 1)
+            return RecordFault::kPointNumber;
+        if (record.points[slot][PointRecord::kM] < 1)
+            return RecordFault::kPointType;
+    }
+    return RecordFault::kFits;
 }
 
 bool CSharedMemoryLink::ToRecord(const ControllerData& data, SharedControllerRecord& record)

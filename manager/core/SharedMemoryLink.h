@@ -45,6 +45,20 @@ public:
     // set or the library could not copy.
     bool ReadController(ControllerData& data);
 
+    // What a block must hold to be taken: what the controller data file
+    // could have carried. Every text ends inside its field with the rest of
+    // the field zero, and holds no line break and no half of a surrogate
+    // pair; the padding is zero; a point row is unused (number 0) or holds
+    // point slot+1 with a move type M of 1 or more, as the file's reader
+    // takes rows. kFits, or the first part that does not fit.
+    enum class RecordFault { kFits, kText, kPadding, kPointNumber, kPointType };
+    static RecordFault CheckRecord(const SharedControllerRecord& record);
+
+    // As ReadController, for the side that did not write the block: a block
+    // that does not fit (CheckRecord) is refused with the data untouched.
+    enum class ReadResult { kRead, kFailed, kRefused };
+    ReadResult ReadCheckedController(ControllerData& data);
+
     // The conversions themselves. ToRecord starts from zero bytes, so unused
     // text units and the padding are zero. FromRecord leaves the user text,
     // the addresses and the set's controller index alone and names the set

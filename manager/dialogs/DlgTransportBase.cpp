@@ -163,6 +163,13 @@ void CDlgTransportBase::OnOK()
     // One run at a time, and none once the dialog has ended (the second half
     // of a double click).
     if (m_running || !ContinueModal()) return;
+    // Running from here on: the checks below may show a box, and a key or
+    // click that arrives while it is up must not start this again.
+    m_running = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{m_running};
     m_path = PathText();
     if (NeedsPath() && !m_path.IsEmpty() && !CheckPath()) return;
     const ConnectionTreeItem* selected = SelectedItem();
@@ -193,12 +200,10 @@ void CDlgTransportBase::OnOK()
         }
     }
 
-    m_running = true;
     EnableRunControls(false);
-    const bool done = chosen.data == kConnectionFreePort ? RunOnFreePort(chosen.comPort)
-                                                         : RunOnOpenConnection(frame, chosen.comPort);
-    m_running = false;
-    if (done) {
+    const bool finished = chosen.data == kConnectionFreePort ? RunOnFreePort(chosen.comPort)
+                                                             : RunOnOpenConnection(frame, chosen.comPort);
+    if (finished) {
         EndDialog(IDOK);
         return;
     }

@@ -17,12 +17,14 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
+#include "platform/core/Messages.h"
 #include "platform/core/Module.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/MDIChildWnd.h"
 #include "resources/manager/resource_ids.h"
 #include "tools/FileVersionReader.h"
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -33,6 +35,10 @@ CQuorvaneApp* g_app = nullptr;
 constexpr int kSplashPoints = 12;
 constexpr int kAppFontTenths = 90;
 constexpr COLORREF kSplashTextColour = RGB(0x55, 0x55, 0x69);
+// The start-up's wait for the splash: the longest sleep between two looks (a
+// wake-up that went astray costs no more), and the pause while a quit is pending.
+constexpr DWORD kSplashWaitSliceMs = 100;
+constexpr int kSplashQuitWaitMs = 10;
 
 }  // namespace
 
@@ -128,20 +134,34 @@ BOOL CQuorvaneApp::InitInstance()
 
     // 12: nothing is opened at start, whatever the command line names.
     m_channel = std::make_unique<CInstanceChannel>();
-    m_channel->Listen(frame->GetSafeHwnd(), UM_OPENHANDEDFILE);
+    const bool channelMade = m_channel->Listen(frame->GetSafeHwnd(), UM_OPENHANDEDFILE) == ERROR_SUCCESS;
 
     // 13, 14: the definition tables and the icons.
     m_resources.LoadParamDefTables();
     m_icons[0] = LoadIcon(IDI_TRANSFER_DATA);
     m_icons[1] = LoadIcon(IDI_TRANSFER_CONTROLLER);
 
-    // 15, 16: the main window once the splash has gone.
+    // 15, 16: the main window once the splash has gone. The wait sleeps until
+    // the thread has something to do (the splash's timer, a message, the
+    // toolkit's events) rather than looking again every millisecond.
     while (IsSplashRunning()) {
-        PumpMessages(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool quitPending = !platform::PumpPendingMessages();
+        if (!IsSplashRunning()) break;
+        // A pending quit would end every wait at once: then only a short sleep.
+        if (quitPending) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashQuitWaitMs));
+        else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kSplashWaitSliceMs, QS_ALLINPUT);
     }
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
+    // The program works without the channel, but a second start would then
+    // say "already running" with no reason the user could act on.
+    if (!channelMade) {
+        std::string socketPath;
+        CInstanceChannel::SocketPath(socketPath);
+        CString text;
+        text.Format(LoadFrameText(IDS_INSTANCE_CHANNEL_FAILED).GetString(), platform::ToWide(socketPath, CP_UTF8).c_str());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);
+    }
     // The launcher comes up from the message loop, over the shown main window.
     if (m_launcherAtStart && m_settings && !m_settings->LauncherDoNotShowAgain())
         frame->PostMessage(UM_SHOWLAUNCHER, CMainFrame::kLauncherAtStart);

@@ -73,13 +73,15 @@ void CRightpaneInformation::RefreshPane()
     SetDlgItemText(IDC_INFO_ROBOT, m_pData->robot.GetString());
     SetDlgItemText(IDC_INFO_IF, m_pData->interfaceText.GetString());
     SetDlgItemText(IDC_INFO_VER, m_pData->version.GetString());
-    SetDlgItemText(IDC_INFO_UNIT, LoadFrameText((k(71) & 1) ? IDS_INFO_UNIT_FINE : IDS_INFO_UNIT_NORMAL).GetString());
+    SetDlgItemText(IDC_INFO_UNIT, LoadFrameText(set && PhysicalSpeedUnits(*set) ? IDS_INFO_UNIT_FINE : IDS_INFO_UNIT_NORMAL).GetString());
     SetDlgItemText(IDC_INFO_STROKE, (FormatFixedDecimals(k(43), 3) + u" mm").GetString());
     SetDlgItemText(IDC_INFO_SPEED, (FormatFixedDecimals(k(44), 2) + u" mm/s").GetString());
     SetDlgItemText(IDC_INFO_LOAD, (FormatFixedDecimals(k(47), 0) + u" kg").GetString());
-    SetDlgItemText(IDC_INFO_NODE, FormatFixedDecimals(k(38), 0).GetString());
-    SetDlgItemText(IDC_INFO_EXTRA_FIRST, LoadFrameText((k(71) & 2) ? IDS_INFO_ORIGIN_END : IDS_INFO_ORIGIN_MOTOR).GetString());
-    SetDlgItemText(IDC_INFO_EXTRA_FIRST + 1, FormatFixedDecimals(k(72), 0).GetString());
+    SetDlgItemText(IDC_INFO_NODE, FormatFixedDecimals(k(kParamNode), 0).GetString());
+    // K71 bit 1, the simulator's acceleration optimisation; this pane's texts name it the origin side.
+    SetDlgItemText(IDC_INFO_EXTRA_FIRST, LoadFrameText(set && AccelerationOptimised(*set) ? IDS_INFO_ORIGIN_END : IDS_INFO_ORIGIN_MOTOR).GetString());
+    // The stored value as it is: a value out of range is seen here, not hidden.
+    SetDlgItemText(IDC_INFO_EXTRA_FIRST + 1, FormatFixedDecimals(k(kParamPositionDecimals), 0).GetString());
     const CQuorvaneApp* app = GetQuorvaneApp();
     const ParamDefTable* table = app ? app->ParamTable(m_pData->controller.Find(u"LB") >= 0 ? 1 : 0) : nullptr;
     for (size_t i = 0; i < kChoiceParams.size(); ++i)

@@ -1,5 +1,6 @@
 #include "platform/core/CodePage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
@@ -21,10 +22,11 @@ constexpr char16_t kCp1252High[32] = {
 
 std::u16string DecodeCp1252(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    // Sized once and written in place: a whole file goes through here.
+    std::u16string out(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
     }
     return out;
 }
@@ -168,6 +170,9 @@ public:
 
     std::u16string Decode(std::string_view bytes)
     {
+        // Plain ASCII (most texts, whole data files) is the same in UTF-16.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+            return std::u16string(bytes.begin(), bytes.end());
         std::u16string out;
         out.reserve(bytes.size());
         if (m_toWide == reinterpret_cast<iconv_t>(-1)) {

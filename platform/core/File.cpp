@@ -1,7 +1,10 @@
 #include "platform/core/File.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,17 +247,19 @@ BOOL CStdioFile::ReadString(CString& line)
 {
     line.Empty();
     if (!m_file) return FALSE;
-    std::string bytes;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(m_file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        bytes.push_back(static_cast<char>(c));
-    }
+    // The whole line in one call, straight from the stream's buffer (which
+    // is refilled a block at a time), rather than a call per byte.
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    const ssize_t n = ::getdelim(&buffer, &capacity, '\n', m_file);
+    const std::unique_ptr<char, void (*)(void*)> owned(buffer, std::free);
+    // Short of memory or a failing read: the file was not read whole.
+    if (n < 0 && !std::feof(m_file)) m_failed = true;
     if (std::ferror(m_file)) m_failed = true;
-    if (!any) return FALSE;
-    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (n <= 0) return FALSE;
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (bytes.back() == '\n') bytes.remove_suffix(1);
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     line = CString(platform::ToWide(bytes, m_codePage));
     return TRUE;
 }

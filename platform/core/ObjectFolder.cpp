@@ -40,10 +40,11 @@ DWORD GetObjectFolder(std::string& folder)
     } else {
         base = "/tmp/qv-objects-" + std::to_string(::geteuid());
     }
+    // Named also when unusable, for a message.
+    folder = base;
     if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
     // Someone else's folder, or one others may write to, must not hold our locks.
     if (!IsOwnDirectory(base, true)) return ERROR_ACCESS_DENIED;
-    folder = base;
     return ERROR_SUCCESS;
 }
 

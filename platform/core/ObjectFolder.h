@@ -21,7 +21,8 @@
 
 namespace platform::detail {
 
-// The folder, created when missing; ERROR_SUCCESS or the reason it is unusable.
+// The folder, created when missing; ERROR_SUCCESS or the reason it is unusable
+// (folder names it then too).
 DWORD GetObjectFolder(std::string& folder);
 
 // A file-name form of an object name (UTF-8, with '/', '%', control characters

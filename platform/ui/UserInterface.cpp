@@ -231,11 +231,27 @@ private:
         return top && (top->windowFlags() & Qt::WindowType_Mask) == Qt::Popup;
     }
 
+    // True when a modal window of the toolkit (a message box) is up and the
+    // widget is in no window of its own: neither the modal one nor one that
+    // it owns.
+    static bool BlockedByModal(const QWidget* widget)
+    {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return false;
+        for (const QWidget* w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+            if (w == modal) return false;
+        }
+        return true;
+    }
+
     bool Key(QWidget* widget, QKeyEvent* key)
     {
         const UINT vk = ui::VirtualKeyOf(*key);
         if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) SyncModifiers(key->modifiers());
         if (vk) ui::SetKeyDown(vk, key->type() == QEvent::KeyPress);
+        // A key that reaches a window under a modal box (sent before the box
+        // took the focus) is dropped: the box's owner must not act again.
+        if (BlockedByModal(widget)) return true;
         if (ui::IsTypingDirectly() || InPopup(widget)) return false;
         // A key that a widget ignored travels up to its parents: it was
         // routed when it first arrived. A new event may reuse the address

@@ -422,6 +422,13 @@ WidgetPeer* WidgetPeer::FromWidget(const QObject* object)
     for (const QObject* o = object; o; o = o->parent()) {
         const auto it = table.constFind(o);
         if (it != table.constEnd()) return it.value();
+        // A dialog or window of the toolkit's own (a message box, a file
+        // dialog) is no part of the window that owns it: its keys and clicks
+        // are its own. Popups, tips and tool windows still belong to theirs.
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) {
+            const Qt::WindowType type = static_cast<const QWidget*>(o)->windowType();
+            if (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) return nullptr;
+        }
     }
     return nullptr;
 }

@@ -52,7 +52,9 @@ public:
 
     // The peer of a window of the calling thread, or null.
     static WidgetPeer* Of(HWND hwnd);
-    // The window a widget belongs to: its own, or the nearest parent's.
+    // The window a widget belongs to: its own, or the nearest parent's within
+    // the same window (popups, tips and tool windows count as their owner's).
+    // Null inside a dialog of the toolkit's own, such as a message box.
     static WidgetPeer* FromWidget(const QObject* object);
 
     HWND Handle() const { return m_hwnd; }

@@ -59,6 +59,8 @@
 #define IDS_HELP_FILE_MISSING       41021
 #define IDS_HELP_OPEN_FAILED        41022
 #define IDS_ALREADY_RUNNING         57002
+// The channel through which a second start hands over its file could not be made
+#define IDS_INSTANCE_CHANNEL_FAILED 57003
 #define IDS_REGISTRY_KEY            57004
 #define IDS_DATA_FILE_EXTENSION     57201
 #define IDS_ALARM_FILE_EXTENSION    57202

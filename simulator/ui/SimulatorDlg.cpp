@@ -219,8 +219,14 @@ BOOL CSimulatorDlg::OnInitDialog()
     m_bLibraryLoaded = Library().IsLoaded() || Library().Load(libraryFile.GetString()) ? 1 : 0;
 
     if (m_bExchange) {
-        if (!m_link.Load() || !m_link.ReadController(*m_work)) {
-            ShowMessageById(IDS_NO_EXCHANGE_LIBRARY, MB_ICONERROR);
+        // A block that a data file could not have carried is refused whole:
+        // nothing of it is shown, and the manager takes nothing back.
+        const CSharedMemoryLink::ReadResult read =
+            m_link.Load() ? m_link.ReadCheckedController(*m_work) : CSharedMemoryLink::ReadResult::kFailed;
+        if (read != CSharedMemoryLink::ReadResult::kRead) {
+            ShowMessageById(read == CSharedMemoryLink::ReadResult::kRefused ? IDS_EXCHANGE_DATA_REFUSED
+                                                                            : IDS_NO_EXCHANGE_LIBRARY,
+                            MB_ICONERROR);
             EndWithResult(kExitNoExchangeLibrary);
             return TRUE;
         }

@@ -43,7 +43,7 @@ TEST(SampleLineTest, ParsesExactlyFourChannelFieldsAfterTheFirst)
         set.SEL_BIT_CH[1] = 4;
         SampleSet data;
         ASSERT_EQ(AllocSampleSet(data, 2), 1);
-        EXPECT_EQ(CTraceAcquisition::ParseSampleLine(W(c.line), set, data, 1, 2) != FALSE, c.ok);
+        EXPECT_EQ(CTraceAcquisition::ParseSampleLine(W(c.line).view(), set, data, 1, 2) != FALSE, c.ok);
         if (c.ok) {
             for (int ch = 0; ch < kTraceChannelCount; ++ch) EXPECT_EQ(data.pCh[ch][1], c.values[ch]) << "ch " << ch;
         }
@@ -77,8 +77,8 @@ std::vector<int> Ramp(int from, int count)
     return values;
 }
 
-// A model and its acquisition without link or thread: the test feeds the
-// receive text and runs the extract passes itself.
+// A model and its acquisition without link: the test hands the text over as
+// the link would.
 class ExtractTest : public ::testing::Test {
 protected:
     void Setup(int n, int mode)
@@ -87,11 +87,7 @@ protected:
         model.m_TraceSet.TRACE_MODE = mode;
         ASSERT_TRUE(model.AllocBuffers());
     }
-    void Feed(const CString& text)
-    {
-        acquisition.Receiver().Append(text);
-        acquisition.ExtractLines();
-    }
+    void Feed(const CString& text) { acquisition.TakeText(text.view()); }
     void FeedSkipped() { Feed(u"OK.1\r\nx\r\n\r\n"); }
 
     ScriptedMessageBox boxes;
@@ -127,6 +123,41 @@ TEST_F(ExtractTest, MonitorTraceFillsTheRingAndWraps)
     Feed(SampleLines(0, {1, 2, 3, 4}));
     EXPECT_EQ(model.GetUpdatePointer(), 1) << "the first three lines after each start are dropped";
     EXPECT_EQ(model.m_DispData.pCh[0][0], 4);
+}
+
+// The link hands its text over in reads that end anywhere: in a line, between
+// its CR and LF, in a reply. However the stream is cut, the ring holds the
+// same samples, the first three lines are dropped, and what arrives while no
+// trace runs stays whole for a waiting command.
+TEST_F(ExtractTest, TextIsCutIntoSamplesHoweverTheLinkSplitsIt)
+{
+    const std::u16string stream(
+        (CString(u"OK.1\r\n9,bad\r\n\r\n") + SampleLines(0, Ramp(40, 7)) + u"7,1,2,3\r\n" + SampleLines(7, {47}))
+            .view());
+    std::vector<std::int32_t> whole;
+    for (std::size_t piece : {stream.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                              std::size_t{7}, std::size_t{11}, std::size_t{13}}) {
+        SCOPED_TRACE(piece);
+        CTraceModel m;
+        CTraceAcquisition a(m);
+        m.m_TraceSet.TRACE_NUM = 5;
+        ASSERT_TRUE(m.AllocBuffers());
+        a.TakeText(u"OK.1\r\n@?K9");
+        EXPECT_EQ(a.Receiver().Snapshot(), CString(u"OK.1\r\n@?K9")) << "no trace: the text is the command's";
+        a.StartMonitorTrace();
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            a.TakeText(std::u16string_view(stream).substr(at, piece));
+        EXPECT_EQ(a.GetLinesSkipped(), 3);
+        EXPECT_EQ(m.GetUpdatePointer(), 2) << "eight good samples in a ring of six";
+        EXPECT_EQ(m.GetPtrLoopedFlag(), 1);
+        EXPECT_EQ(a.Receiver().Snapshot(), CString(u"\n")) << "only the unfinished line is kept";
+        a.StopMonitorTrace();
+        a.TakeText(u"8,99,0,0,0\r\n");
+        EXPECT_EQ(m.GetUpdatePointer(), 2) << "nothing is stored once the trace has stopped";
+        if (whole.empty()) whole = m.m_DispData.pCh[0];
+        EXPECT_EQ(m.m_DispData.pCh[0], whole);
+    }
+    EXPECT_EQ(whole, (std::vector<std::int32_t>{46, 47, 42, 43, 44, 45}));
 }
 
 TEST_F(ExtractTest, TriggerTracesKeepThePreTriggerPartAroundTheTrigger)
@@ -268,7 +299,7 @@ TEST_F(ExtractTest, ALineErrorStopsATraceOrEndsAWaitingCommand)
     EXPECT_FALSE(acquisition.StopMonitorTrace());
 }
 
-// Counts the completion messages of the extract thread.
+// Counts the completion messages of the trigger trace.
 class ExecWindow : public CWnd {
 public:
     ExecWindow() { CreateEx(0, AfxRegisterWndClass(0), u"", 0, RECT{}, nullptr, 0); }
@@ -321,8 +352,7 @@ protected:
 TEST_F(LiveTraceTest, ReadsAndWritesTheControllersTraceSettings)
 {
     ASSERT_TRUE(link.OpenTcp(emulator.ServeTcp()));
-    // The idle extract thread leaves command replies to the commands.
-    ASSERT_TRUE(acquisition.CreateExtractThread());
+    // Once a trace has ended, command replies are left to the commands.
     acquisition.StartMonitorTrace();
     acquisition.StopMonitorTrace();
     emulator.Controller(1).SetOptionBoard(8, 3);
@@ -375,7 +405,6 @@ TEST_F(LiveTraceTest, AMonitorTraceRecordsTheStreamInOrder)
     model.m_TraceSet.bBitTarget[3] = 1;
     model.m_TraceSet.SEL_BIT_CH[3] = 3;
     ASSERT_TRUE(model.AllocBuffers());
-    ASSERT_TRUE(acquisition.CreateExtractThread());
 
     acquisition.StartMonitorTrace();
     ASSERT_TRUE(PumpUntil([&] { return model.GetPtrLoopedFlag() == 1; }));
@@ -414,7 +443,6 @@ TEST_F(LiveTraceTest, ATriggerTraceCompletesAndTellsTheExecutionWindow)
     model.m_TrigSet.PRE_TRIGGER = 20;
     model.m_TrigSet.LEVEL = 150;
     ASSERT_TRUE(model.AllocBuffers());
-    ASSERT_TRUE(acquisition.CreateExtractThread());
 
     acquisition.StartTriggerTrace();
     ASSERT_TRUE(PumpUntil([&] { return exec.completed == 1; }));

@@ -197,7 +197,7 @@ CKXWatcherDlg::CKXWatcherDlg(UINT nIDTemplate, CKXWatcherDlg* pOwner, CWnd* pPar
 CKXWatcherDlg::~CKXWatcherDlg()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    // The extract thread ends before the model it writes.
+    // The acquisition goes before the model it writes.
     m_pAcq.reset();
     if (m_pCommMan && m_hPrevWnd) m_pCommMan->AttatchWnd(m_hPrevWnd);
 }
@@ -278,7 +278,6 @@ BOOL CKXWatcherDlg::OnInitDialog()
         m_pAcq = std::make_unique<CTraceAcquisition>(m_model);
         m_pAcq->SetCommMan(m_pCommMan);
         m_pAcq->SetNodeNo(m_nNodeNo);
-        m_pAcq->CreateExtractThread();
         PostMessage(WM_TRACE_INIT_SETTING);
     }
 

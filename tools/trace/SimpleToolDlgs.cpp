@@ -177,7 +177,7 @@ void CSmplOpeDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 // then starting the program is how a move is captured, and while the trace
 // window is open this Stop is the only one within the user's reach. Their
 // replies reach the trace's receive text between whole sample lines, where
-// the extract thread passes them over.
+// the trace passes them over.
 void CSmplOpeDlg::OnStart()
 {
     if (!m_pOwner) return;

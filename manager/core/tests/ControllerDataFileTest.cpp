@@ -295,6 +295,27 @@ TEST(ControllerDataFile, UnreadableFileLeavesTheRecordAlone)
     EXPECT_EQ(read, full);
 }
 
+// The reader takes the file in blocks and converts it at once: a line that
+// ends in half a double-byte character keeps its line end, and lines that
+// straddle a block come whole.
+TEST(ControllerDataFile, ReaderKeepsLinesWholeAcrossBlocksAndBrokenCharacters)
+{
+    TempDir dir;
+    ControllerDataStore store;
+    std::string bytes = "USER=x\x8E\nCONT=B\r\n";
+    for (int i = 0; bytes.size() < 100000; ++i) bytes += "REM" + std::to_string(i) + "=" + std::string(37, 'z') + "\r\n";
+    bytes += "K3=4\r\nPNT9=M1,P12345\r\nH2=6";
+    Spit(dir.Native("blocks.txt"), bytes);
+    ControllerDataSlot d;
+    store.AllocControllerData(d);
+    ASSERT_TRUE(store.ReadControllerDataFile(dir.File("blocks.txt"), *d, true, true, true));
+    EXPECT_EQ(d->controller, u"B");
+    EXPECT_EQ(d->user.Left(1), u"x");
+    EXPECT_EQ(d->FirstParamSet()->K(3), 4);
+    EXPECT_EQ(d->points[8], (PointRecord{9, 1, 12345, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(d->FirstParamSet()->H(2), 6);
+}
+
 TEST(ControllerDataFile, ReaderAcceptsBareLineFeeds)
 {
     TempDir dir;

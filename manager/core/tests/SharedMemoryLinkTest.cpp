@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,3 +323,97 @@ TEST(SharedMemoryLink, DataWithoutParameterSetIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A record as the manager writes it for a controller with two points.
+SharedControllerRecord GoodRecord()
+{
+    ControllerDataSlot data = NewData();
+    data->controller = u"KX-Q05";
+    data->robot = u"SA4-L06";
+    data->version = u"V1.23 \U0001F600";
+    for (int n : {1, 255}) {
+        PointRecord& point = data->points[static_cast<std::size_t>(n - 1)];
+        point.number = n;
+        point.m = 1;
+        point.p = -1000;
+        point.ac = INT32_MAX;
+    }
+    data->FirstParamSet()->name = u"SA4-L06";
+    data->FirstParamSet()->values[0] = INT32_MIN;
+    SharedControllerRecord record;
+    EXPECT_TRUE(CSharedMemoryLink::ToRecord(*data, record));
+    return record;
+}
+
+}  // namespace
+
+// A block that a data file could not have carried is refused as a whole by
+// the checked read; what the manager writes always fits.
+TEST(SharedMemoryLink, ABlockThatNoDataFileCouldCarryIsRefused)
+{
+    using Fault = CSharedMemoryLink::RecordFault;
+    const struct {
+        const char* what;
+        std::function<void(SharedControllerRecord&)> change;
+        Fault fault;
+    } rows[] = {
+        {"as written", [](SharedControllerRecord&) {}, Fault::kFits},
+        {"empty block", [](SharedControllerRecord& r) { std::memset(&r, 0, sizeof r); }, Fault::kFits},
+        {"a text of 254 characters", [](SharedControllerRecord& r) { std::fill_n(r.robot, 254, u'r'); }, Fault::kFits},
+        {"robot text without terminator", [](SharedControllerRecord& r) { std::fill_n(r.robot, 255, u'r'); },
+         Fault::kText},
+        {"bytes after a text's end", [](SharedControllerRecord& r) { r.controller[200] = u'x'; }, Fault::kText},
+        {"line feed in a text", [](SharedControllerRecord& r) { r.interfaceText[0] = u'\n'; }, Fault::kText},
+        {"carriage return in a text", [](SharedControllerRecord& r) { r.robot[3] = u'\r'; }, Fault::kText},
+        {"lone high surrogate", [](SharedControllerRecord& r) { r.controller[2] = 0xD800; }, Fault::kText},
+        {"lone low surrogate", [](SharedControllerRecord& r) { r.databaseVersion[0] = 0xDC00; }, Fault::kText},
+        {"garbage set name", [](SharedControllerRecord& r) { std::fill_n(r.paramSetName, 255, u'\xFFFF'); },
+         Fault::kText},
+        {"padding not zero", [](SharedControllerRecord& r) { r.padding = 1; }, Fault::kPadding},
+        {"point in another slot", [](SharedControllerRecord& r) { r.points[0][PointRecord::kNumber] = 7; },
+         Fault::kPointNumber},
+        {"point number out of range", [](SharedControllerRecord& r) { r.points[254][PointRecord::kNumber] = 256; },
+         Fault::kPointNumber},
+        {"negative point number", [](SharedControllerRecord& r) { r.points[3][PointRecord::kNumber] = -4; },
+         Fault::kPointNumber},
+        {"used point without a type", [](SharedControllerRecord& r) { r.points[0][PointRecord::kM] = 0; },
+         Fault::kPointType},
+        {"used point with a negative type", [](SharedControllerRecord& r) { r.points[254][PointRecord::kM] = INT32_MIN; },
+         Fault::kPointType},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SharedControllerRecord record = GoodRecord();
+        row.change(record);
+        EXPECT_EQ(CSharedMemoryLink::CheckRecord(record), row.fault);
+    }
+}
+
+// Through the exchange library: the checked read takes a good block, refuses
+// a bad one and leaves the data as they were.
+TEST(SharedMemoryLink, TheCheckedReadRefusesABadBlockAndKeepsTheData)
+{
+    RuntimeFolderScope runtime;
+    CSharedMemoryLink link;
+    ASSERT_TRUE(link.Load());
+    LoadedLibrary library(kSharedMemoryLibraryName);
+    const auto write = library.Bind<PFN_WriteContData>("WriteContData");
+    ASSERT_NE(write, nullptr);
+
+    SharedControllerRecord record = GoodRecord();
+    ASSERT_EQ(write(record), 1);
+    ControllerDataSlot data = NewData();
+    ASSERT_EQ(link.ReadCheckedController(*data), CSharedMemoryLink::ReadResult::kRead);
+    EXPECT_EQ(data->robot, CString(u"SA4-L06"));
+    EXPECT_EQ(data->points[254].ac, INT32_MAX);
+
+    std::fill_n(record.robot, 255, u'\x7F7F');
+    ASSERT_EQ(write(record), 1);
+    const ControllerData before = *data;
+    EXPECT_EQ(link.ReadCheckedController(*data), CSharedMemoryLink::ReadResult::kRefused);
+    EXPECT_TRUE(*data == before) << "nothing of a refused block is taken";
+    link.Release();
+    EXPECT_EQ(link.ReadCheckedController(*data), CSharedMemoryLink::ReadResult::kFailed);
+}

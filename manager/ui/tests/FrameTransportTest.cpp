@@ -15,8 +15,18 @@
 #include "tests/support/emulator/Emulator.h"
 
 #include "platform/core/File.h"
+#include "platform/ui/StandardDialogs.h"
 #include "platform/ui/TabCtrl.h"
 #include "platform/ui/WidgetPeer.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <algorithm>
 
 
 namespace {
@@ -730,5 +740,121 @@ TEST_P(FramePicturesTest, EveryDataMovingDialogOverTheMainWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FramePicturesTest, ::testing::Values("en", "ja"));
+
+// The real message boxes, counted: how many were shown and how many were
+// up at once at the deepest.
+class CountedBoxes final : public platform::IMessageBoxService {
+public:
+    explicit CountedBoxes(platform::IMessageBoxService* real) : m_real(real) {}
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        ++shown;
+        deepest = std::max(deepest, ++m_open);
+        const int result = m_real->Show(request);
+        --m_open;
+        return result;
+    }
+    int shown = 0;
+    int deepest = 0;
+
+private:
+    platform::IMessageBoxService* m_real;
+    int m_open = 0;
+};
+
+// A key held down: presses repeated by the keyboard every few milliseconds,
+// each to the window that has the keyboard focus at that moment, as the
+// window system delivers them (to home when no window has it, as after a box
+// closes offscreen, where no window manager gives it back); then the release. Works from fresh timers, so
+// it goes on while a box runs its own loop. Afterwards it closes whatever box
+// is left up, so that a fault ends the test instead of leaving boxes behind.
+class HeldKey {
+public:
+    HeldKey(int key, int presses, QWidget* home) : m_key(key), m_left(presses), m_home(home) { Arm(); }
+    ~HeldKey() { *m_alive = false; }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+    bool Done() const { return m_done; }
+    int MostBoxesUp() const { return m_mostBoxes; }
+
+private:
+    static int BoxesUp()
+    {
+        int up = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) ++up;
+        return up;
+    }
+    void Arm()
+    {
+        QTimer::singleShot(15, QApplication::instance(), [this, alive = m_alive] {
+            if (!*alive || m_done) return;
+            Arm();
+            m_mostBoxes = std::max(m_mostBoxes, BoxesUp());
+            if (m_left > 0) {
+                QWindow* window = QGuiApplication::focusWindow();
+                if (!window && m_home) window = m_home->window()->windowHandle();
+                if (!window) return;
+                const bool repeated = m_pressed;
+                m_pressed = true;
+                const bool last = --m_left == 0;
+                // The press may run a box's loop and come back only when it closes.
+                QTest::simulateEvent(window, true, m_key, Qt::NoModifier, QStringLiteral("\r"), repeated);
+                // The keyboard's repeat sends a release before each further
+                // press; the last release is the key's own.
+                QWindow* now = QGuiApplication::focusWindow();
+                if (!now && m_home) now = m_home->window()->windowHandle();
+                if (now) QTest::simulateEvent(now, false, m_key, Qt::NoModifier, QStringLiteral("\r"), !last);
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->reject();
+                return;
+            }
+            m_done = true;
+        });
+    }
+
+    int m_key;
+    int m_left;
+    QPointer<QWidget> m_home;
+    bool m_pressed = false;
+    bool m_done = false;
+    int m_mostBoxes = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Enter held down in a transport dialog without a file name: each Enter
+// either shows the refusal box or closes it; never a box over a box, never
+// OK again from under a box, and the dialog stays usable.
+TEST_F(FrameTransportTest, AHeldEnterShowsOneRefusalBoxAtATime)
+{
+    ManagerWorld world;
+    ASSERT_TRUE(Start(world));
+    // The toolkit's own boxes, not the scripted ones.
+    platform::StandardServices qt;
+    CountedBoxes counted(platform::GetMessageBoxService());
+    platform::ScopedMessageBoxService counting(&counted);
+    int mostBoxes = 0;
+    bool stayed = false;
+    {
+        ModalScripts scripts({[&](uitest::DialogDriver& d) {
+            ::SetFocus(d.Item(IDC_TRANSPORT_PATH));
+            {
+                HeldKey held(Qt::Key_Return, 80, d.Widget(IDC_TRANSPORT_PATH));
+                EXPECT_TRUE(uitest::WaitUntil([&] { return held.Done(); }, 60000));
+                mostBoxes = held.MostBoxesUp();
+            }
+            stayed = CWnd::FromHandle(d.Dialog())->ContinueModal() != FALSE;
+            d.Click(IDCANCEL);
+        }});
+        world.Command(IDM_TRANSPORT_FROM);
+    }
+    EXPECT_GE(counted.shown, 2) << "each further Enter closes the box, and the next shows it again";
+    EXPECT_EQ(counted.deepest, 1) << "never a box over a box";
+    EXPECT_LE(mostBoxes, 1);
+    EXPECT_TRUE(stayed) << "the dialog is still there after its boxes";
+    EXPECT_TRUE(world.FrameAlive());
+}
 
 }  // namespace

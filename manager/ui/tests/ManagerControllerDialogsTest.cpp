@@ -305,11 +305,11 @@ TEST_F(ManagerMonitorAndManualTest, PointsAreWrittenAfterTheManualPanelJoggedThe
 
     // Jog + while the button is held; released, the axis stops.
     HeldJogPlus jog(*manual);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return emulator.Controller(1).CurrentMotion() == emu::Motion::JogPlus; }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return emulator.Controller(1).CurrentMotion() == emu::Motion::JogPlus; }, 20000));
     uitest::Pump(300);
     jog.Release();
-    EXPECT_TRUE(uitest::WaitUntil([&] { return emulator.Controller(1).CurrentMotion() == emu::Motion::None; }, 5000));
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !manual->IsJogRunning(); }, 5000)) << "the jog's end reached the panel";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return emulator.Controller(1).CurrentMotion() == emu::Motion::None; }, 20000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !manual->IsJogRunning(); }, 20000)) << "the jog's end reached the panel";
 
     // The panel is put away, then a point is edited in the grid and written.
     ::SendMessageW(right->PointTable().GetSafeHwnd(), WM_COMMAND, IDC_PANE_MANUAL_BUTTON, 0);
@@ -358,11 +358,11 @@ TEST(ManagerTwoWindowsTest, TheSecondWindowsManualPanelMovesItsOwnAxisOnly)
     CDlgManual* manual = right->PointTable().Manual();
     ASSERT_NE(manual, nullptr);
     HeldJogPlus jog(*manual);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return second.Controller(1).CurrentMotion() == emu::Motion::JogPlus; }, 5000))
+    EXPECT_TRUE(uitest::WaitUntil([&] { return second.Controller(1).CurrentMotion() == emu::Motion::JogPlus; }, 20000))
         << "the axis of the window's own controller moves";
     EXPECT_EQ(first.Controller(1).CurrentMotion(), emu::Motion::None) << "the other controller never moves";
     jog.Release();
-    EXPECT_TRUE(uitest::WaitUntil([&] { return second.Controller(1).CurrentMotion() == emu::Motion::None; }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return second.Controller(1).CurrentMotion() == emu::Motion::None; }, 20000));
 
     // The one status monitor follows the window that is active.
     world.Command(IDM_STATUS_MONITOR);

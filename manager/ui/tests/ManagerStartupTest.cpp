@@ -10,8 +10,15 @@
 #include "platform/core/Paths.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -176,8 +183,7 @@ TEST_F(ManagerStartupTest, ASecondStartHandsItsFileToTheFirst)
     const int code = RunSecondStart(program, (world.Folder() / "handed.yvekd").string(),
                                     {{"QT_QPA_PLATFORM", "offscreen"},
                                      {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")},
-                                     {"XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR")},
-                                     {"QUORVANE_INSTANCE_SOCKET", std::getenv("QUORVANE_INSTANCE_SOCKET")}},
+                                     {"XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR")}},
                                     (world.Folder() / "second.log").string());
     EXPECT_EQ(code, 1) << "the second start ends";
     ASSERT_TRUE(uitest::WaitUntil([&] { return world.ChildCount() == 1; }, 10000)) << "the first opened the file";
@@ -187,3 +193,173 @@ TEST_F(ManagerStartupTest, ASecondStartHandsItsFileToTheFirst)
 }
 
 }  // namespace
+
+// A short fresh folder: a socket address holds little more than 100 bytes.
+std::filesystem::path ShortFolder()
+{
+    std::string pattern = "/tmp/qvch-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+// A window that takes the paths the channel hands over.
+class PathReceiver : public CWnd {
+public:
+    PathReceiver() { CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPED, RECT{}, nullptr, 0); }
+    ~PathReceiver() override { DestroyWindow(); }
+    std::vector<CString> paths;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_APP) return CWnd::WindowProc(message, wParam, lParam);
+        std::unique_ptr<CString> path(reinterpret_cast<CString*>(lParam));
+        paths.push_back(*path);
+        return 0;
+    }
+};
+
+// The hand-over socket where another user could have put something first:
+// the running manager refuses to listen there (leaving what it found alone),
+// and a second start hands nothing over.
+TEST_F(ManagerStartupTest, TheHandOverSocketIsRefusedWhereAnotherUserCouldHavePutIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = ShortFolder();
+    const bool rootUser = ::geteuid() == 0;
+    constexpr uid_t kOtherUser = 65534;
+    struct Row {
+        const char* name;
+        fs::perms folderMode;
+        bool otherOwnsFolder;
+        // What already has the socket's name: "" nothing, "file", "link", "socket".
+        const char* planted;
+        bool otherOwnsPlanted;
+        bool listens;
+    };
+    const Row rows[] = {
+        {"own private folder", fs::perms::owner_all, false, "", false, true},
+        {"own stale socket is a dead manager's", fs::perms::owner_all, false, "socket", false, true},
+        {"folder open to the group", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, false, "",
+         false, false},
+        {"folder others may write to", fs::perms::all, false, "", false, false},
+        {"a file has the socket's name", fs::perms::owner_all, false, "file", false, false},
+        {"a link has the socket's name", fs::perms::owner_all, false, "link", false, false},
+        {"folder of another user", fs::perms::owner_all, true, "", false, false},
+        {"socket of another user", fs::perms::owner_all, false, "socket", true, false},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if ((row.otherOwnsFolder || row.otherOwnsPlanted) && !rootUser) continue;  // needs a second user
+        const fs::path folder = root / ("case" + std::to_string(index++));
+        fs::create_directories(folder);
+        const std::string socketPath = (folder / "quorvane.sock").string();
+        const std::string planted(row.planted);
+        if (planted == "file") std::ofstream(socketPath) << "keep";
+        if (planted == "link") fs::create_symlink(root / "elsewhere.sock", socketPath);
+        if (planted == "socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+            ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+            ::close(s);
+            if (row.otherOwnsPlanted) {
+                ASSERT_EQ(::lchown(socketPath.c_str(), kOtherUser, kOtherUser), 0);
+            }
+        }
+        fs::permissions(folder, row.folderMode, fs::perm_options::replace);
+        if (row.otherOwnsFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        }
+
+        PathReceiver receiver;
+        CInstanceChannel channel;
+        const DWORD error = channel.Listen(socketPath, receiver.GetSafeHwnd(), WM_APP);
+        EXPECT_EQ(error == ERROR_SUCCESS, row.listens) << error;
+        EXPECT_EQ(CInstanceChannel::HandOver(socketPath, CString(u"/data/a.yvekd")), row.listens)
+            << "a hand-over goes only to the user's own listener";
+        channel.Stop();
+        uitest::Pump(0);
+        EXPECT_EQ(receiver.paths, row.listens ? std::vector<CString>{CString(u"/data/a.yvekd")} : std::vector<CString>{});
+        const fs::file_status found = fs::symlink_status(socketPath);
+        if (planted == "file") {
+            EXPECT_TRUE(fs::is_regular_file(found)) << "what was found stays";
+        } else if (planted == "link") {
+            EXPECT_TRUE(fs::is_symlink(found)) << "what was found stays";
+        } else if (row.otherOwnsPlanted) {
+            EXPECT_TRUE(fs::is_socket(found)) << "what was found stays";
+        }
+    }
+    fs::remove_all(root);
+}
+
+// A listener in the user's own folder that is not a process of the user (it
+// dropped to another user after binding) gets nothing: the sender asks the
+// kernel who listens before it writes.
+TEST_F(ManagerStartupTest, TheHandOverGoesOnlyToAListenerOfTheSameUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    namespace fs = std::filesystem;
+    const fs::path folder = ShortFolder();
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string socketPath = (folder / "quorvane.sock").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the test program has threads.
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(2);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+        if (::listen(s, 4) != 0) ::_exit(4);
+        [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+        const int client = ::accept(s, nullptr, nullptr);
+        char bytes[64];
+        pollfd one{client, POLLIN, 0};
+        long got = 0;
+        if (::poll(&one, 1, 2000) > 0) got = ::read(client, bytes, sizeof(bytes));
+        n = ::write(report[1], &got, sizeof(got));
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(report[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's listener is up";
+    EXPECT_FALSE(CInstanceChannel::HandOver(socketPath, CString(u"/home/user/secret.yvekd")));
+    long received = -1;
+    EXPECT_EQ(::read(report[0], &received, sizeof(received)), static_cast<ssize_t>(sizeof(received)));
+    EXPECT_LE(received, 0) << "the other user received nothing";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(ready[0]);
+    ::close(report[0]);
+    fs::remove_all(folder);
+}
+
+// The program itself: a channel that cannot be made is told once the main
+// window shows, naming its place, and the program goes on.
+TEST_F(ManagerStartupTest, AHandOverChannelThatCannotBeMadeIsToldAndTheProgramGoesOn)
+{
+    namespace fs = std::filesystem;
+    ManagerWorld world;
+    const fs::path objects = world.Folder() / "runtime" / "qv-objects";
+    fs::create_directories(objects);
+    fs::permissions(objects, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    world.Boxes().Answer(IDOK, u"cannot be handed to this window");
+    ASSERT_TRUE(world.Start());
+    EXPECT_TRUE(world.Frame().IsWindowVisible());
+    ASSERT_EQ(world.Boxes().Shown().size(), 1u);
+    EXPECT_GE(world.Boxes().Shown()[0].text.Find(W((objects / "quorvane.sock").string())), 0)
+        << world.Boxes().Shown()[0].text.ToUtf8();
+    EXPECT_NE(world.Boxes().Shown()[0].type & MB_ICONWARNING, 0u);
+}

@@ -122,7 +122,6 @@ public:
         : m_folder(FreshFolder("qv-manager")),
           m_runtime("XDG_RUNTIME_DIR", MakeOwnFolder(m_folder / "runtime")),
           m_config("XDG_CONFIG_HOME", (m_folder / "config").string()),
-          m_socket("QUORVANE_INSTANCE_SOCKET", (m_folder / "instance.sock").string()),
           m_ports(platform::kPortsFileVariable, (m_folder / "ports.ini").string()),
           m_language("QV_LANG", language)
     {
@@ -296,7 +295,6 @@ private:
     std::filesystem::path m_folder;
     ScopedEnv m_runtime;
     ScopedEnv m_config;
-    ScopedEnv m_socket;
     ScopedEnv m_ports;
     ScopedEnv m_language;
     DWORD m_toolTimeOut = CCommandSession::GetTimeOut();

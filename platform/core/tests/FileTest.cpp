@@ -51,6 +51,46 @@ TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
     EXPECT_EQ(lines[3], u"last");
 }
 
+// Lines come whole however they lie against the stream's buffer: longer than
+// it, with a NUL byte inside, a CR alone, a last line without its end; and a
+// seek between reads starts the next line where it points.
+TEST(TextFile, ReadsLinesWholeAcrossTheBufferAndAfterASeek)
+{
+    TempDir dir;
+    const std::string longLine(200000, 'x');
+    std::string bytes = longLine + "\r\n";
+    bytes += std::string("a\0b", 3) + "\n";
+    bytes += "cr\rinside\r\n";
+    bytes += "\r\n";
+    bytes += "end";
+    std::ofstream(dir.Native("d.txt"), std::ios::binary) << bytes;
+
+    CStdioFile f(CP_UTF8);
+    ASSERT_TRUE(f.Open(dir.File("d.txt"), CFile::modeRead | CFile::typeText));
+    CString line;
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line.GetLength(), static_cast<int>(longLine.size()));
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, CString(std::u16string(u"a\0b", 3)));
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, u"cr\rinside");
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, u"");
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, u"end");
+    EXPECT_FALSE(f.ReadString(line));
+    EXPECT_TRUE(line.IsEmpty());
+    EXPECT_FALSE(f.Failed());
+
+    f.Seek(static_cast<LONGLONG>(longLine.size()) + 2, CFile::begin);
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line.GetLength(), 3);
+    f.Seek(-3, CFile::end);
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, u"end");
+    f.Close();
+}
+
 TEST(TextFile, AtomicWriteKeepsOldFileUntilClose)
 {
     TempDir dir;

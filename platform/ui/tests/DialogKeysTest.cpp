@@ -6,6 +6,16 @@
 
 #include "tests/support/ScriptedMessageBox.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -130,6 +140,145 @@ TEST_F(DialogKeysTest, ArrowsMoveAndCheckWithinARadioGroup)
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg.m_speed, 0);
+}
+
+// A dialog whose OK shows a message box, as a dialog does that refuses its
+// input ("Enter the file name."); it counts how often OK ran and how deep.
+class BoxOnOkDialog : public AllControlsDialog {
+public:
+    UINT m_boxType = MB_OK;
+    int m_entries = 0;
+    int m_depth = 0;
+    int m_deepest = 0;
+    std::vector<int> m_answers;
+
+protected:
+    void OnOK() override
+    {
+        ++m_entries;
+        m_deepest = std::max(m_deepest, ++m_depth);
+        m_answers.push_back(::MessageBoxW(GetSafeHwnd(), u"Enter the file name.", u"Test", m_boxType));
+        --m_depth;
+    }
+};
+
+// Works every message box that comes up with onBox (the first) or closes it
+// at once (any further one, counted). It looks again on a fresh timer each
+// time, so a box that opens while another is being worked is still seen.
+class EveryBox {
+public:
+    explicit EveryBox(std::function<void(QMessageBox*)> onBox) : m_onBox(std::move(onBox)) { Arm(); }
+    ~EveryBox() { *m_alive = false; }
+    EveryBox(const EveryBox&) = delete;
+    EveryBox& operator=(const EveryBox&) = delete;
+    int Boxes() const { return static_cast<int>(m_seen.size()); }
+
+private:
+    void Arm()
+    {
+        QTimer::singleShot(10, QApplication::instance(), [this, alive = m_alive] {
+            if (!*alive) return;
+            Arm();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || m_seen.count(box)) return;
+            m_seen.insert(box);
+            if (m_seen.size() == 1) {
+                m_onBox(box);
+            } else {
+                box->reject();
+            }
+        });
+    }
+
+    std::function<void(QMessageBox*)> m_onBox;
+    std::set<QMessageBox*> m_seen;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A key press and release as the keyboard sends them to a widget.
+void Press(QWidget* target, int qtKey, bool autoRepeat = false)
+{
+    const QString text = qtKey == Qt::Key_Escape ? QString(QChar(27)) : QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text, autoRepeat);
+    QCoreApplication::sendEvent(target, &press);
+    QWidget* after = QApplication::focusWidget();
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text, autoRepeat);
+    QCoreApplication::sendEvent(after ? after : target, &release);
+}
+
+// Where the keyboard's keys go in the box: its focused button.
+QWidget* KeyTarget(QMessageBox* box) { return box->focusWidget() ? box->focusWidget() : box; }
+
+// A key on a message box shown from a dialog's handler belongs to the box:
+// Enter presses its default button, Escape its cancel button (a box without
+// one stays), and a key that reaches the dialog under the box is dropped, so
+// the handler never runs again while its box is up.
+TEST_F(DialogKeysTest, KeysOnAMessageBoxFromADialogsHandlerBelongToTheBox)
+{
+    struct Row {
+        const char* name;
+        UINT type;
+        int key;
+        int result;  // 0: the box stays (no cancel button); then Enter closes it
+    };
+    const Row rows[] = {
+        {"OK, Enter", MB_OK, Qt::Key_Return, IDOK},
+        {"OK, Escape", MB_OK | MB_ICONEXCLAMATION, Qt::Key_Escape, IDOK},
+        {"OK Cancel, Enter", MB_OKCANCEL, Qt::Key_Return, IDOK},
+        {"OK Cancel, keypad Enter", MB_OKCANCEL, Qt::Key_Enter, IDOK},
+        {"OK Cancel second default, Enter", MB_OKCANCEL | MB_DEFBUTTON2, Qt::Key_Return, IDCANCEL},
+        {"OK Cancel, Escape", MB_OKCANCEL | MB_ICONQUESTION, Qt::Key_Escape, IDCANCEL},
+        {"Yes No, Enter", MB_YESNO | MB_ICONQUESTION, Qt::Key_Return, IDYES},
+        {"Yes No second default, Enter", MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, IDNO},
+        {"Yes No, Escape stays", MB_YESNO, Qt::Key_Escape, 0},
+        {"Yes No Cancel, Enter", MB_YESNOCANCEL | MB_ICONINFORMATION, Qt::Key_Return, IDYES},
+        {"Yes No Cancel, Escape", MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL},
+        {"Retry Cancel, Enter", MB_RETRYCANCEL | MB_ICONERROR, Qt::Key_Return, IDRETRY},
+        {"Retry Cancel, Escape", MB_RETRYCANCEL, Qt::Key_Escape, IDCANCEL},
+        {"Abort Retry Ignore, Enter", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, Qt::Key_Return, IDRETRY},
+        {"Abort Retry Ignore, Escape stays", MB_ABORTRETRYIGNORE, Qt::Key_Escape, 0},
+        {"Cancel Try Continue second default, Enter", MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, Qt::Key_Return, IDTRYAGAIN},
+        {"Cancel Try Continue, Escape", MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, Qt::Key_Escape, IDCANCEL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoxOnOkDialog dlg;
+        dlg.m_boxType = row.type;
+        bool stayedUnderKeyToOwner = false;
+        bool stayedAfterKey = false;
+        bool closedAfterEnter = true;
+        auto boxes = std::make_unique<EveryBox>([&](QMessageBox* box) {
+            // A key sent to the dialog under the box (the window system had
+            // not yet given the box the focus) goes nowhere.
+            Press(DialogDriver(dlg.GetSafeHwnd()).Widget(IDC_NAME), Qt::Key_Return, true);
+            stayedUnderKeyToOwner = box->isVisible();
+            Press(KeyTarget(box), row.key);
+            stayedAfterKey = box->isVisible();
+            if (stayedAfterKey) {
+                Press(KeyTarget(box), Qt::Key_Return);
+                closedAfterEnter = !box->isVisible();
+                if (box->isVisible()) box->reject();
+            }
+        });
+        const INT_PTR result = uitest::RunModal(dlg, [&](DialogDriver& d) {
+            ::SetFocus(d.Item(IDC_NAME));
+            d.Key(Qt::Key_Return);
+            EXPECT_TRUE(dlg.ContinueModal()) << "the dialog stays after its box";
+            d.Click(IDCANCEL);
+        });
+        const int shown = boxes->Boxes();
+        boxes.reset();
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(shown, 1) << "exactly one box";
+        EXPECT_EQ(dlg.m_entries, 1) << "OK ran once";
+        EXPECT_EQ(dlg.m_deepest, 1);
+        EXPECT_TRUE(stayedUnderKeyToOwner);
+        EXPECT_EQ(stayedAfterKey, row.result == 0);
+        EXPECT_TRUE(closedAfterEnter);
+        ASSERT_EQ(dlg.m_answers.size(), 1u);
+        const int expected = row.result != 0 ? row.result : platform::DefaultMessageBoxResult(row.type);
+        EXPECT_EQ(dlg.m_answers[0], expected);
+    }
 }
 
 }  // namespace

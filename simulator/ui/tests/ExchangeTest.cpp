@@ -7,6 +7,7 @@
 #include "manager/core/LibraryBindings.h"
 #include "manager/core/SharedMemoryLink.h"
 #include "platform/core/Paths.h"
+#include "tests/support/ui/ModalDialogs.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,19 +25,25 @@ using simui::AppState;
 // the end.
 class ExchangeTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { StartManager(); }
+    void TearDown() override { Finish(); }
+
+    // The manager writes its block (damaged by fault, when given) and holds it.
+    void StartManager(const char* fault = nullptr)
     {
+        std::filesystem::remove(m_dir.Path() / "ready");
+        std::filesystem::remove(m_dir.Path() / "done");
         const std::string program = (std::filesystem::path(platform::GetProgramFolder().ToUtf8()) /
                                      "simui-manager-standin").string();
         std::vector<std::string> args = {program, m_dir.File("ready").ToUtf8(), m_dir.File("done").ToUtf8(),
                                          m_dir.File("out.yvekd").ToUtf8()};
+        if (fault) args.push_back(fault);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         ASSERT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         ASSERT_TRUE(uitest::WaitUntil([&] { return std::filesystem::exists(m_dir.Path() / "ready"); }, 20000));
     }
-    void TearDown() override { Finish(); }
 
     // Lets the manager take the block back; its exit status.
     int Finish()
@@ -174,6 +181,40 @@ TEST_F(ExchangeTest, CancelKeepsTheSimulatorOpen)
     });
     EXPECT_EQ(result, kExitDataApplied);
     EXPECT_EQ(Block().points[1].p, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// The manager's block damaged as another writer could damage it: the
+// simulator shows none of it, says so, and ends with the exchange's failure
+// code, so the manager takes nothing back.
+class ExchangeBadBlockTest : public ExchangeTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ExchangeBadBlockTest, ABlockThatDoesNotFitIsRefusedWithAMessageAndResult1)
+{
+    for (const char* fault : {"robot", "slot"}) {
+        SCOPED_TRACE(fault);
+        StartManager(fault);
+        AppState state(true, u"Axis 1");
+        ScriptedMessageBox boxes;
+        boxes.Answer(IDOK, u"damaged");
+        INT_PTR result = 0;
+        {
+            // A window that opened after all would be cancelled here, and the test fail.
+            uitest::ModalDialogDriver noWindow({}, 30000);
+            CSimulatorDlg dlg;
+            result = dlg.DoModal();
+        }
+        EXPECT_EQ(result, kExitNoExchangeLibrary);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        EXPECT_EQ(Finish(), 0);
+    }
 }
 
 }  // namespace

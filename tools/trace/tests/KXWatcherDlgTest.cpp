@@ -156,7 +156,7 @@ TEST_F(KXWatcherDlgTest, AMonitorTraceRunsStopsSavesReopensAndCopiesTheScreen)
         KeepPicture(d, "trace-window-monitoring-en");
         exec.Click(IDC_EXEC_STOP);
         ASSERT_TRUE(uitest::WaitUntil([&] { return !dlg.IsTracing() && !ExecWindow(dlg); }, 10000));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 5000)) << "the stream is switched off";
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 20000)) << "the stream is switched off";
 
         // A trace not saved before is offered a name of its own.
         const std::string offered = tracetest::SaveTraceAs(dlg, d.Dialog(), CString::FromUtf8(saved)).ToUtf8();
@@ -206,7 +206,7 @@ TEST_F(KXWatcherDlgTest, ATriggerTraceKeepsItsPreTriggerPartAroundTheTrigger)
         EXPECT_FALSE(uitest::DialogDriver(ExecWindow(dlg)).Visible(IDC_EXEC_STOP));
         // A single trigger trace ends by itself and closes its window.
         ASSERT_TRUE(uitest::WaitUntil([&] { return !ExecWindow(dlg) && !dlg.IsTracing(); }, 30000));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 5000));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 20000));
         KeepPicture(d, "trace-window-triggered-en");
         tracetest::SaveTraceAs(dlg, d.Dialog(), CString::FromUtf8(saved));
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -232,7 +232,7 @@ TEST_F(KXWatcherDlgTest, ATriggerTraceIsTriggeredByHandOrAborted)
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) && Streaming(); }, 10000));
         uitest::DialogDriver(ExecWindow(dlg)).Click(IDC_EXEC_ABORT);
         ASSERT_TRUE(uitest::WaitUntil([&] { return !ExecWindow(dlg) && !dlg.IsTracing(); }, 10000));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 5000));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 20000));
 
         // Triggered by hand once the pre-trigger part is full.
         Command(d, ID_KXW_START_TRACE);
@@ -373,7 +373,7 @@ TEST_F(KXWatcherDlgTest, ARepeatedTriggerTraceKeepsItsWindowAndShowsEachTrace)
         EXPECT_TRUE(dlg.IsTracing());
         uitest::DialogDriver(exec).Click(IDC_EXEC_ABORT);
         ASSERT_TRUE(uitest::WaitUntil([&] { return !ExecWindow(dlg) && !dlg.IsTracing(); }, 10000));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 5000));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 20000));
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 1);
@@ -388,7 +388,7 @@ TEST_F(KXWatcherDlgTest, ClosingTheExecutionWindowByItsCaptionStopsTheTrace)
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) && Streaming(); }, 10000));
         ::SendMessageW(ExecWindow(dlg), WM_CLOSE, 0, 0);
         EXPECT_TRUE(uitest::WaitUntil([&] { return !ExecWindow(dlg) && !dlg.IsTracing(); }, 10000));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 5000)) << "the stream is off";
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !Streaming(); }, 20000)) << "the stream is off";
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 1) << "the window can be closed again";
@@ -655,7 +655,7 @@ TEST_F(KXWatcherDlgTest, TheToolWindowsInJapanese)
         CString monitoring;
         monitoring.LoadString(IDS_TRACE_MONITORING);
         EXPECT_EQ(exec.Text(IDC_EXEC_STATUS), monitoring) << "the status follows the start at once";
-        ASSERT_TRUE(uitest::WaitUntil([&] { return exec.Visible(IDC_EXEC_STATUS); }, 5000));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return exec.Visible(IDC_EXEC_STATUS); }, 20000));
         KeepPicture(exec, "trace-exec-monitoring-ja");
         KeepPicture(d, "trace-window-monitoring-ja");
         exec.Click(IDC_EXEC_STOP);

@@ -13,12 +13,9 @@
 #include <QImage>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -250,14 +247,12 @@ TEST(TraceDrawingTest, ExtremeSettingsDrawWithoutFault)
     }
 }
 
-// A monitor trace drawn, and its cursor values read, while the extract
-// thread records it from a stream that does not stop: every value shown is
-// one sample whole, and once the trace has stopped its samples stay as they
-// are. (Under ThreadSanitizer this is also the check that the drawing and
-// the extract thread never touch a sample at once.)
+// A monitor trace drawn, and its cursor values read, between the reads of a
+// stream that does not stop, each read ending anywhere in a line: every
+// value shown is one sample whole, and once the trace has stopped its
+// samples stay as they are.
 TEST(TraceDrawingTest, AMonitorTraceIsDrawnWhileItIsRecorded)
 {
-    using namespace std::chrono_literals;
     CTraceModel model;
     model.m_TraceSet.TRACE_NUM = 200;
     model.m_TraceSet.wInterval = 1;
@@ -266,28 +261,21 @@ TEST(TraceDrawingTest, AMonitorTraceIsDrawnWhileItIsRecorded)
     model.m_bCursorShown[0] = TRUE;
     model.m_nCursorPos[0] = 100;
     CTraceAcquisition acquisition(model);
-    ASSERT_TRUE(acquisition.CreateExtractThread());
     acquisition.StartMonitorTrace();
 
     // Sample k carries k, -k, 2k and 3k.
-    std::atomic<bool> streaming{true};
-    std::thread stream([&] {
-        for (int k = 0; streaming.load();) {
-            CString lines;
-            for (int i = 0; i < 7; ++i, ++k) {
-                CString line;
-                line.Format(u"%d,%d,%d,%d,%d\r\n", k, k, -k, 2 * k, 3 * k);
-                lines += line;
-            }
-            acquisition.Receiver().Append(lines);
-            std::this_thread::sleep_for(1ms);
-        }
-    });
-
+    std::u16string stream;
+    for (int k = 0; k < 700; ++k) {
+        CString line;
+        line.Format(u"%d,%d,%d,%d,%d\r\n", k, k, -k, 2 * k, 3 * k);
+        stream += line.view();
+    }
     TraceView view;
-    const auto until = std::chrono::steady_clock::now() + 500ms;
     int readouts = 0;
-    while (std::chrono::steady_clock::now() < until || !model.GetPtrLoopedFlag()) {
+    std::size_t at = 0;
+    for (std::size_t piece = 1; at < stream.size(); piece = piece % 97 + 13) {
+        acquisition.TakeText(std::u16string_view(stream).substr(at, piece));
+        at += piece;
         EXPECT_FALSE(Draw(model, view, 400, 300).isNull());
         const CursorReadout readout = ReadTraceCursors(&model);
         ASSERT_EQ(readout.rows.size(), 4u);
@@ -298,16 +286,14 @@ TEST(TraceDrawingTest, AMonitorTraceIsDrawnWhileItIsRecorded)
         ++readouts;
     }
     EXPECT_GT(readouts, 1);
+    EXPECT_EQ(model.GetPtrLoopedFlag(), 1);
 
     acquisition.StopMonitorTrace();
     const std::int32_t update = model.GetUpdatePointer();
-    std::vector<std::int32_t> stopped = model.m_DispData.pCh[0];
-    std::this_thread::sleep_for(50ms);
-    streaming = false;
-    stream.join();
+    const std::vector<std::int32_t> stopped = model.m_DispData.pCh[0];
+    acquisition.TakeText(u"700,700,-700,1400,2100\r\n701,701,-701,1402,2103\r\n");
     EXPECT_EQ(model.GetUpdatePointer(), update) << "recorded after the stop";
-    EXPECT_EQ(model.m_DispData.pCh[0], stopped)
-        << "recorded after the stop";
+    EXPECT_EQ(model.m_DispData.pCh[0], stopped) << "recorded after the stop";
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // The manager's side of the hand-over for the exchange tests, in a process of
 // its own as in use: it writes one controller's data into the shared block,
 // says so by creating <ready>, holds the block until <done> appears (bounded
-// wait), then writes what the block holds into the data file <out>.
-//   simui-manager-standin <ready> <done> <out>
+// wait), then writes what the block holds into the data file <out>. With a
+// fault it damages the block as another writer could: "robot" (a robot text
+// of garbage without an end), "slot" (a point in another's slot).
+//   simui-manager-standin <ready> <done> <out> [fault]
 #include "manager/core/LibraryBindings.h"
+#include "manager/core/LoadedLibrary.h"
 #include "manager/core/SharedMemoryLink.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     ControllerData data;
     data.paramSets.resize(1);
     if (!FillControllerDataFromDatabase(data, u"KX-Q05", u"SA4-L06")) return 3;
@@ -32,6 +37,16 @@ int main(int argc, char** argv)
     }
     CSharedMemoryLink link;
     if (!link.Load() || !link.WriteController(data)) return 4;
+    if (argc == 5) {
+        LoadedLibrary library(kSharedMemoryLibraryName);
+        const auto read = library.Bind<PFN_ReadContData>("ReadContData");
+        const auto write = library.Bind<PFN_WriteContData>("WriteContData");
+        SharedControllerRecord record;
+        if (!read || !write || read(&record) != 1) return 7;
+        if (std::strcmp(argv[4], "robot") == 0) std::fill_n(record.robot, kSharedTextUnits, u'\xD7FF');
+        if (std::strcmp(argv[4], "slot") == 0) record.points[1][PointRecord::kNumber] = 9;
+        if (write(record) != 1) return 8;
+    }
     std::ofstream(argv[1]).put('1');
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!std::filesystem::exists(argv[2]) && std::chrono::steady_clock::now() < deadline)
