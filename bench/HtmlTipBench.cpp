@@ -13,11 +13,13 @@
 #include "htmltip/MarkupHandleTable.h"
 
 #include "platform/ui/DC.h"
+#include "platform/ui/UserInterface.h"
 #include "platform/ui/WindowSurface.h"
 
 #include <QFont>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -253,9 +255,10 @@ public:
     }
 };
 
-// A fresh process: the tip is made as a window makes it, the loop runs a
-// moment (the pointer travels to the tool), then the first and the second
-// tips are shown. Prints both times in ms.
+// A fresh process with the window layer as the programs have it: the tip is
+// made as a window makes it, the loop runs a moment (the pointer travels to
+// the tool), then the first and the second tips are shown. Prints both times
+// in ms.
 int FirstTip()
 {
     using Clock = std::chrono::steady_clock;
@@ -304,8 +307,13 @@ void FreshProcesses(const char* self, std::vector<double>& first, std::vector<do
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    if (argc > 1 && std::string(argv[1]) == "--first-tip") {
+        // As in the programs: the window layer runs on the toolkit's loop.
+        QApplication app(argc, argv);
+        platform::UserInterface ui;
+        return FirstTip();
+    }
     QGuiApplication app(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "--first-tip") return FirstTip();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -154,6 +154,36 @@ std::map<std::string, long> ThreadTicks()
     return ticks;
 }
 
+// Voluntary switches (wake-ups) of each thread of the process, by thread id
+// with its name.
+std::map<std::string, long> ThreadWakeups()
+{
+    std::map<std::string, long> wakeups;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line, name;
+        long switches = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches = std::stol(line.substr(24));
+        }
+        wakeups[entry.path().filename().string() + " " + name] = switches;
+    }
+    return wakeups;
+}
+
+void PrintThreadWakeups(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+                        double seconds)
+{
+    std::printf("  wake-ups per second by thread:");
+    for (const auto& [id, n] : after) {
+        const auto was = before.find(id);
+        const long woke = n - (was == before.end() ? 0 : was->second);
+        if (woke > 0) std::printf(" [%s] %.0f", id.c_str(), static_cast<double>(woke) / seconds);
+    }
+    std::printf("\n");
+}
+
 // Which threads took the time between two readings (share of one core).
 void PrintThreadShares(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
                        double seconds)
@@ -410,10 +440,12 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
             if (poller.Cycles() < kSeconds * 5) std::printf("  the minimal poller ran only %ld cycles\n", poller.Cycles());
         }
         const auto threadsBefore = ThreadTicks();
+        const auto wakeupsBefore = ThreadWakeups();
         const long switchesBefore = VoluntarySwitches();
         const std::vector<double> online = RunFor(kSeconds);
         const long switchesOnline = VoluntarySwitches() - switchesBefore;
         const auto threadsAfter = ThreadTicks();
+        const auto wakeupsAfter = ThreadWakeups();
         const double resident = ResidentMegabytes();
         Idle().residentMb = resident;
         const long switchesBeforeOwn = VoluntarySwitches();
@@ -432,6 +464,7 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
                     total / static_cast<double>(online.size()), Percentile(online, 0.5), Percentile(online, 0.9),
                     Percentile(baseline, 0.5), Percentile(baseline, 0.9), resident);
         PrintThreadShares(threadsBefore, threadsAfter, kSeconds);
+        PrintThreadWakeups(wakeupsBefore, wakeupsAfter, kSeconds);
         state.counters["own_loop_cpu_pct_median"] = Percentile(ownLoop, 0.5);
         state.counters["own_loop_cpu_pct_p90"] = Percentile(ownLoop, 0.9);
         std::printf("  the same under the application's own message loop: median %.2f, p90 %.2f\n",

@@ -12,6 +12,7 @@
 #include "platform/ui/WindowSurface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <array>
@@ -123,6 +124,13 @@ bool ClearBitmap(CBitmap& bitmap)
     return true;
 }
 
+// Whether the text drawing of tips has been warmed up in this process.
+std::atomic<bool>& TipTextWarmed()
+{
+    static std::atomic<bool> warmed{false};
+    return warmed;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHtmlToolTip, CWnd)
@@ -131,6 +139,7 @@ BEGIN_MESSAGE_MAP(CHtmlToolTip, CWnd)
     ON_MESSAGE(WM_SETCURSOR, &CHtmlToolTip::OnSetCursorMessage)
     ON_MESSAGE(WM_ACTIVATEAPP, &CHtmlToolTip::OnActivateApp)
     ON_MESSAGE(kRepaintRequestMessage, &CHtmlToolTip::OnRepaintRequest)
+    ON_MESSAGE(kWarmUpMessage, &CHtmlToolTip::OnWarmUp)
 END_MESSAGE_MAP()
 
 CHtmlToolTip::CHtmlToolTip()
@@ -178,7 +187,33 @@ BOOL CHtmlToolTip::Create(CWnd* owner, BOOL balloon)
     m_drawer.SetResourceModule(AfxGetResourceHandle());
     m_drawer.SetCallbackRepaint(m_hWnd, kRepaintRequestMessage, 0);
     Platform().StartTimer(kTimerAnimation, kAnimationPeriodMs);
+    // Until it is done, a new tip asks for the warm-up of the text drawing,
+    // which runs once the program's loop does: the first hover finds it ready.
+    if (!TipTextWarmed().load()) PostMessage(kWarmUpMessage);
     return TRUE;
+}
+
+LRESULT CHtmlToolTip::OnWarmUp(WPARAM, LPARAM)
+{
+    if (TipTextWarmed().exchange(true)) return 0;
+    // Styles and scripts tips use, each in a face the first real tip would
+    // otherwise load then: the font database, the faces and their glyphs.
+    static const CString kSample(u"<h2>Axis 1</h2><b>K12</b> <i>speed</i> <u>limit</u> <b><i>0.35</i></b> "
+                                 u"mm/s ABCabc 0123456789 ,.:;()%/+-=<br>軸 原点復帰 アラーム ﾎﾟｲﾝﾄ");
+    CHtmlDrawer drawer;
+    CDC measure;
+    if (!measure.CreateCompatibleDC(nullptr)) return 0;
+    const SIZE size = drawer.PrepareOutput(&measure, kSample);
+    CDC dc;
+    if (size.cx <= 0 || size.cy <= 0 || !dc.CreateCompatibleDC(nullptr)) return 0;
+    CBitmap bitmap;
+    bitmap.Attach(::CreateBitmap(size.cx, size.cy, 1, 32, nullptr));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    const RECT all{0, 0, size.cx, size.cy};
+    dc.FillSolidRect(&all, m_defaultBegin);
+    drawer.DrawPreparedOutput(&dc, all);
+    dc.SelectObject(old);
+    return 0;
 }
 
 BOOL CHtmlToolTip::DestroyWindow()

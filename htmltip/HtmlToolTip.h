@@ -41,6 +41,9 @@ inline constexpr UINT kAnimationPeriodMs = 100;
 
 // The drawer's request to repaint (a link's hover changed).
 inline constexpr UINT kRepaintRequestMessage = 1125;
+// Posted by the first tip of the process to itself: the fonts and glyphs of
+// tips are made ready while the program waits, not at the first hover.
+inline constexpr UINT kWarmUpMessage = 1126;
 
 // Types of SetDelayTime and GetDelayTime.
 inline constexpr int kDelayAutopop = 2;
@@ -179,6 +182,7 @@ protected:
     afx_msg LRESULT OnSetCursorMessage(WPARAM, LPARAM);
     afx_msg LRESULT OnActivateApp(WPARAM active, LPARAM);
     afx_msg LRESULT OnRepaintRequest(WPARAM, LPARAM);
+    afx_msg LRESULT OnWarmUp(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -1,5 +1,7 @@
 #include "tools/TraceTargetTable.h"
 
+#include "controller/ControllerParameters.h"
+
 #include "platform/core/CodePage.h"
 #include "platform/core/ResourceModule.h"
 
@@ -47,15 +49,13 @@ std::vector<CString> Fields(const CString& line)
 
 double K72Scale(std::int32_t nK72)
 {
-    // 10^|K72| by squaring; beyond the range of a double the scale is 0 or infinite.
     double power = 1.0;
     double base = 10.0;
-    for (std::uint32_t e = nK72 < 0 ? 0u - static_cast<std::uint32_t>(nK72) : static_cast<std::uint32_t>(nK72); e;
-         e >>= 1) {
+    for (auto e = static_cast<std::uint32_t>(PositionDecimals(nK72)); e; e >>= 1) {
         if (e & 1u) power *= base;
         base *= base;
     }
-    return nK72 < 0 ? power : 1.0 / power;
+    return 1.0 / power;
 }
 
 void CTraceTargetTable::TableIds(const CString& strControllerType, UINT& nDataId, UINT& nBitId)

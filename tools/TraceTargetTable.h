@@ -36,7 +36,9 @@ struct TraceTargetRow {
     std::vector<CString> bitNames;
 };
 
-// 1 / 10^K72, by squaring (K72 below 0 gives 10^-K72).
+// 1 / 10^d, by squaring, with d the position decimals that K72 gives under
+// the rule every window follows (held within 0..9), so that a traced
+// position reads as the status monitor shows it.
 double K72Scale(std::int32_t nK72);
 
 class CTraceTargetTable {

@@ -6,6 +6,7 @@
 #include "htmltip/tests/GdiTestSupport.h"
 
 #include "platform/core/MessageMap.h"
+#include "platform/core/Messages.h"
 
 #include <QPainter>
 
@@ -379,6 +380,24 @@ TEST_F(ToolTip, HelpTipStaysUntilAClickAKeyOrHideTooltip)
     tip.ShowHelpTooltip(POINT{300, 200}, u"again");
     Relay(WM_KEYDOWN, 0, 0, 0x41);
     EXPECT_FALSE(platform.visible);
+}
+
+// The warm-up of the text drawing that a new tip asks for draws apart: a tip
+// hidden stays hidden, a tip shown keeps its state and its pixels.
+TEST_F(ToolTip, TheTextWarmUpLeavesTheTipAsItIs)
+{
+    platform::PumpPendingMessages();
+    tip.SendMessage(kWarmUpMessage);
+    EXPECT_FALSE(platform.visible);
+    EXPECT_EQ(tip.GetState(), TipState::Hidden);
+    EXPECT_TRUE(tip.GetTipImage().isNull());
+
+    tip.ShowHelpTooltip(POINT{300, 200}, u"Enter the <b>speed</b>");
+    const QImage shown = tip.GetTipImage().copy();
+    tip.SendMessage(kWarmUpMessage);
+    EXPECT_TRUE(platform.visible);
+    EXPECT_EQ(tip.GetState(), TipState::Shown);
+    EXPECT_EQ(tip.GetTipImage(), shown);
 }
 
 TEST_F(ToolTip, HelpTipAddsNoAutopopAsABit)

@@ -566,11 +566,12 @@ void CAddNewDetailPage::RefreshFromRecord()
                    IDC_ADDNEW_DETAIL_1318, IDC_ADDNEW_DETAIL_1319, IDC_ADDNEW_DETAIL_1322, IDC_ADDNEW_DETAIL_1323})
         GetDlgItem(id)->ShowWindow(pulse ? SW_HIDE : SW_SHOW);
 
-    CComboBox& brake = m_combos[0];
-    brake.ResetContent();
-    brake.AddString(TransportText(IDS_ADDNEW_DETAIL_ON));
-    brake.AddString(TransportText(IDS_ADDNEW_DETAIL_OFF));
-    brake.SetCurSel(AccelerationOptimised(Set()) ? 1 : 0);
+    // Index 0 clears the optimisation bit, index 1 sets it.
+    CComboBox& optimisation = m_combos[0];
+    optimisation.ResetContent();
+    optimisation.AddString(TransportText(IDS_ACCEL_NOT_OPTIMISED));
+    optimisation.AddString(TransportText(IDS_ACCEL_OPTIMISED));
+    optimisation.SetCurSel(AccelerationOptimised(Set()) ? 1 : 0);
 
     CComboBox& origin = m_combos[3];
     origin.ResetContent();

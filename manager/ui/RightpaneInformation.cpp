@@ -79,7 +79,7 @@ void CRightpaneInformation::RefreshPane()
     SetDlgItemText(IDC_INFO_LOAD, (FormatFixedDecimals(k(47), 0) + u" kg").GetString());
     SetDlgItemText(IDC_INFO_NODE, FormatFixedDecimals(k(kParamNode), 0).GetString());
     // K71 bit 1, the simulator's acceleration optimisation; this pane's texts name it the origin side.
-    SetDlgItemText(IDC_INFO_EXTRA_FIRST, LoadFrameText(set && AccelerationOptimised(*set) ? IDS_INFO_ORIGIN_END : IDS_INFO_ORIGIN_MOTOR).GetString());
+    SetDlgItemText(IDC_INFO_EXTRA_FIRST, LoadFrameText(set && AccelerationOptimised(*set) ? IDS_ACCEL_OPTIMISED : IDS_ACCEL_NOT_OPTIMISED).GetString());
     // The stored value as it is: a value out of range is seen here, not hidden.
     SetDlgItemText(IDC_INFO_EXTRA_FIRST + 1, FormatFixedDecimals(k(kParamPositionDecimals), 0).GetString());
     const CQuorvaneApp* app = GetQuorvaneApp();

@@ -77,10 +77,8 @@
 #define IDS_INFO_LOAD               23051
 #define IDS_INFO_UNIT_NORMAL        23052
 #define IDS_INFO_UNIT_FINE          23053
-#define IDS_INFO_ORIGIN_MOTOR       23054
-#define IDS_INFO_ORIGIN_END         23055
 #define IDS_INFO_EXTRA_LABEL_FIRST  23060
-// 23060 to 23065: labels of the six further boxes (origin side, position decimals, K14 motor
+// 23060 to 23065: labels of the six further boxes (acceleration optimisation, position decimals, K14 motor
 // direction, K66 origin return method, K15 point selection, K74 brake)
 #define IDS_INFO_PRINT_TITLE        23070
 

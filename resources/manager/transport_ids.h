@@ -149,8 +149,9 @@
 #define IDC_ADDNEW_PULSE_1          1388
 #define IDC_ADDNEW_PULSE_2          1389
 
-#define IDS_ADDNEW_DETAIL_OFF       463
-#define IDS_ADDNEW_DETAIL_ON        464
+// Bit 1 of K71, the acceleration optimisation: 463 when set, 464 when clear.
+#define IDS_ACCEL_OPTIMISED         463
+#define IDS_ACCEL_NOT_OPTIMISED     464
 #define IDS_ADDNEW_TAB_CONTROLLER   10095
 #define IDS_ADDNEW_TAB_OPTION       10096
 #define IDS_ADDNEW_TAB_DETAIL       10097

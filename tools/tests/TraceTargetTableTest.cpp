@@ -9,17 +9,18 @@ namespace {
 
 using namespace toolstest;
 
-TEST(TraceTargetTableTest, TheK72ScaleIsAPowerOfTen)
+// K72 out of range takes the rule of every window: below 0 as 0, above 9 as 9.
+TEST(TraceTargetTableTest, TheK72ScaleIsAPowerOfTenOfThePositionDecimals)
 {
     struct Case {
         std::int32_t k72;
         double scale;
     };
-    for (const Case& c : {Case{0, 1.0}, Case{1, 0.1}, Case{3, 0.001}, Case{6, 1e-6}, Case{-2, 100.0}}) {
+    for (const Case& c : {Case{0, 1.0}, Case{1, 0.1}, Case{3, 0.001}, Case{6, 1e-6}, Case{9, 1e-9}, Case{-2, 1.0},
+                          Case{12, 1e-9}, Case{100000, 1e-9}, Case{-2147483647 - 1, 1.0}}) {
         SCOPED_TRACE(c.k72);
         EXPECT_DOUBLE_EQ(K72Scale(c.k72), c.scale);
     }
-    EXPECT_EQ(K72Scale(100000), 0.0) << "beyond a double: no scale, never a fault";
 }
 
 TEST(TraceTargetTableTest, LoadsTheTablesOfTheControllerTypeFromTheLanguageModule)

@@ -127,6 +127,29 @@ TEST_P(DataAddNewDlgTest, TheOriginDirectionIsTheValueOfTheEntryChosen)
     EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_P(DataAddNewDlgTest, TheAccelerationOptimisationChoiceSaysWhatTheBitDoes)
+{
+    const INT_PTR result = Run([&](uitest::DialogDriver& d, uitest::DialogDriver&) {
+        PageOf(d, IDC_ADDNEW_CONTROLLER).ChooseComboEntry(IDC_ADDNEW_CONTROLLER, u"KX-Q10");
+        ChooseTab(d, 2);
+        uitest::DialogDriver detail = PageOf(d, IDC_ADDNEW_DETAIL_1318);
+        struct Case {
+            int entry;
+            UINT says;
+            bool bitSet;
+        };
+        for (const Case& c : {Case{1, IDS_ACCEL_OPTIMISED, true}, Case{0, IDS_ACCEL_NOT_OPTIMISED, false}}) {
+            SCOPED_TRACE(c.entry);
+            detail.ChooseComboEntry(IDC_ADDNEW_DETAIL_1318, c.entry);
+            EXPECT_EQ(detail.Text(IDC_ADDNEW_DETAIL_1318), TransportText(c.says));
+            EXPECT_EQ((record->FirstParamSet()->K(71) & 2) != 0, c.bitSet);
+            EXPECT_EQ(record->FirstParamSet()->K(71) & 1, 0) << "the speed units stay";
+        }
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_P(DataAddNewDlgTest, NamesAreCheckedBeforeTheDataAreTaken)
 {
     struct Case {

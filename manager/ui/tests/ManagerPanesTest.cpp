@@ -302,6 +302,11 @@ TEST_F(ManagerParameterPaneTest, RangesChoicesAccessLevelAndDecimals)
     CString homing;
     right->Information().GetDlgItemText(IDC_INFO_EXTRA_FIRST + 3, homing);
     EXPECT_EQ(homing, CString(u"9"));
+    CString optimisation;
+    right->Information().GetDlgItemText(IDC_INFO_EXTRA_FIRST, optimisation);
+    EXPECT_EQ(optimisation, LoadFrameText((emulator.Controller(1).Parameter(71) & 2) ? IDS_ACCEL_OPTIMISED
+                                                                                    : IDS_ACCEL_NOT_OPTIMISED))
+        << "bit 1 of K71 is the acceleration optimisation";
 
     SCOPED_TRACE("decimals by K72: positions with three decimals");
     ShowPane(child, 1);
