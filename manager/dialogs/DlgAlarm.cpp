@@ -256,11 +256,12 @@ bool CDlgAlarm::ReadHistory()
         const BOOL ok = QueryRecord(m_pCommManager, m_pProtocol, m_nNode, index, out);
         return Classify(ok, out.code, m_pProtocol);
     });
-    m_timeText = CurrentAlarmTimeText();
     if (read.timedOut) {
+        // The label keeps the time of the history it stands above.
         TimedOut();
         return false;
     }
+    m_timeText = CurrentAlarmTimeText();
     m_alarmText = read.text;
     return true;
 }

@@ -10,28 +10,16 @@
 #include "comm/CommManager.h"
 #include "platform/core/MessageBox.h"
 
-CDlgTransportGenerationV2::CDlgTransportGenerationV2(CWnd* pParent)
-    : CDlgTransportBase(pParent), m_completion(&CDlgTransportGenerationV2::CompleteWithWizard)
-{
-}
+CDlgTransportGenerationV2::CDlgTransportGenerationV2(CWnd* pParent) : CDlgTransportBase(pParent) {}
 
 UINT CDlgTransportGenerationV2::CaptionId() const { return IDS_TRANSPORT_GENERATION_CAPTION; }
 
-bool CDlgTransportGenerationV2::CompleteWithWizard(CWnd*, ControllerData& record)
+bool CDlgTransportGenerationV2::CompleteWithWizard(ControllerData& record)
 {
     CDataAddNewDlg wizard(nullptr);
     wizard.SetInitialData(CString(), &record);
     wizard.SetGenerationMode(true);
     return wizard.DoModal() == IDOK;
-}
-
-bool CDlgTransportGenerationV2::CompleteFromDatabase(CWnd*, ControllerData& record)
-{
-    const CString controller = record.controller;
-    const CString robot = record.robot;
-    if (!FillControllerDataFromDatabase(record, controller, robot)) return false;
-    LookupControllerName(controller, record.typeText);
-    return true;
 }
 
 bool CDlgTransportGenerationV2::RunOnOpenConnection(CWnd* frame, int comPort)
@@ -69,7 +57,7 @@ bool CDlgTransportGenerationV2::Generate(CDataManager& manager, int node, int co
     m_record->controller = controller;
     m_record->robot = robot;
     bool done = false;
-    if (m_completion && m_completion(this, *m_record) &&
+    if (CompleteWithWizard(*m_record) &&
         TransportGenerationConfirm(comPort, controller, robot, mode, node) &&
         CheckSameController(manager, node, controller)) {
         done = TransportGenerationWrite(manager, node);

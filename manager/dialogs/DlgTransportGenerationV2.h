@@ -8,28 +8,19 @@
 //   dlg.SetComPort(port);      // optional preset
 //   dlg.DoModal();
 //
-// The data are completed by the add-new wizard in generation mode; a caller
-// may set another completion (CompleteFromDatabase takes the actuator's
-// initial data from the database without asking).
+// The user completes the data in the add-new wizard in generation mode.
 #pragma once
 
 #include "manager/dialogs/DlgTransportBase.h"
 
-#include <functional>
-
 class CDlgTransportGenerationV2 : public CDlgTransportBase {
 public:
-    // Completes the record whose controller and robot texts are set; false
-    // when the user cancelled (the run then ends without a message).
-    using Completion = std::function<bool(CWnd* owner, ControllerData& record)>;
-
     explicit CDlgTransportGenerationV2(CWnd* pParent = nullptr);
 
-    void SetCompletion(Completion completion) { m_completion = std::move(completion); }
-    // The add-new wizard in generation mode.
-    static bool CompleteWithWizard(CWnd* owner, ControllerData& record);
-    // The actuator's initial data from the database, without asking.
-    static bool CompleteFromDatabase(CWnd* owner, ControllerData& record);
+    // Completes the record whose controller and robot texts are set, in the
+    // add-new wizard in generation mode; false when the user cancelled (the
+    // run then ends without a message).
+    static bool CompleteWithWizard(ControllerData& record);
 
 protected:
     UINT CaptionId() const override;
@@ -42,7 +33,6 @@ private:
                                     int node);
     bool TransportGenerationWrite(CDataManager& manager, int node);
 
-    Completion m_completion;
     ControllerDataSlot m_record;
     bool m_partlyWritten = false;
 };

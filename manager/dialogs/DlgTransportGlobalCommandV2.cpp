@@ -13,17 +13,6 @@ UINT CDlgTransportGlobalCommandV2::CaptionId() const { return IDS_DM_RENUMBER_TI
 
 UINT CDlgTransportGlobalCommandV2::TreeLabelId() const { return IDS_TRANSPORT_LINE_LABEL; }
 
-bool CDlgTransportGlobalCommandV2::CheckConnection(const ChosenConnection& chosen)
-{
-    // The command addresses every controller of a serial line; a TCP link
-    // reaches one controller and has no line to renumber.
-    if (chosen.data == kConnectionOpenTcp) {
-        Show(IDS_TRANSPORT_GLOBAL_SERIAL_ONLY, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    return true;
-}
-
 bool CDlgTransportGlobalCommandV2::TransportGlobalConfirm(int comPort)
 {
     CString note = TransportText(IDS_ASK_WRITE_NOTE);

@@ -1,6 +1,6 @@
 // Sends the node-less numbering command (K75 = 0 to every controller on a
-// serial line) and lists the nodes that answer afterwards. The user is asked
-// before anything is sent to the line.
+// line: a free COM port, or the link of an open TCP window) and lists the
+// nodes that answer afterwards. The user is asked before anything is sent.
 //
 //   CDlgTransportGlobalCommandV2 dlg(parent);
 //   dlg.SetComPort(port);      // optional preset
@@ -17,7 +17,6 @@ protected:
     UINT CaptionId() const override;
     UINT TreeLabelId() const override;
     bool WithOpenSerialGroup() const override { return false; }
-    bool CheckConnection(const ChosenConnection& chosen) override;
     bool RunOnOpenConnection(CWnd* frame, int comPort) override;
     bool RunOnFreeNode(int, int, const CString&) override { return false; }
     bool RunOnFreePort(int comPort) override;

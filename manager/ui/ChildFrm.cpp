@@ -171,6 +171,8 @@ bool CChildFrame::BuildWindow()
         if (width > 100 && height > 100) MoveWindow(r.left, r.top, width, height, FALSE);
     }
     tree->SelectController(0);
+    // A new window opens on its points.
+    if (CRightpaneFormView* right = GetRightpaneFormView()) right->SelectPane(1);
     m_built = true;
     // The first window ever opened shows its tree and every pane whole, as
     // far as the main window has room (once shown, when its frame is known);
@@ -193,8 +195,13 @@ void CChildFrame::ActivateFrame(int nCmdShow)
     }
 }
 
+bool CChildFrame::s_activationPause = false;
+
 BOOL CChildFrame::PreTranslateMessage(MSG* pMsg)
 {
+    // While a window change waits for the status poll to stop, a double
+    // click on a window's caption (maximise, restore) would start another.
+    if (s_activationPause && pMsg->message == WM_NCLBUTTONDBLCLK) return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
         if (CRightpaneFormView* right = GetRightpaneFormView()) {
             right->SetFocus();
@@ -348,7 +355,23 @@ void CChildFrame::OnUpdateCloseWindow(CCmdUI* pCmdUI)
 LRESULT CChildFrame::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
 {
     const LRESULT result = CMDIChildWnd::OnMDIActivateMessage(wParam, lParam);
-    const bool active = HWND::FromLParam(lParam) == m_hWnd;
+    const HWND gaining = HWND::FromLParam(lParam);
+    const bool active = gaining == m_hWnd;
+    CDataManager* current = CDataManager::GetCurrent();
+    if (!active && current) {
+        // The window that takes over waits, out of the user's reach, until
+        // the poll of this one has ended its cycle: the two never share the
+        // status poll, and no click starts a command on a line still polled.
+        s_activationPause = true;
+        const bool disable = gaining && ::IsWindow(gaining) && ::IsWindowEnabled(gaining);
+        if (disable) ::EnableWindow(gaining, FALSE);
+        current->PausePolling();
+        if (disable && ::IsWindow(gaining)) ::EnableWindow(gaining, TRUE);
+        s_activationPause = false;
+    } else if (active && current) {
+        const HWND losing = HWND::FromWParam(wParam);
+        if (losing && ::IsWindow(losing) && !::IsWindowEnabled(losing)) ::EnableWindow(losing, TRUE);
+    }
     if (active && m_built) {
         if (CLeftpaneTreeView* tree = GetTreeView()) {
             // The controller windows name the controller as the tree's first item does.

@@ -57,6 +57,8 @@ public:
     // the tree and the left part of the panes, whose view scrolls for the rest.
     static constexpr int kUsableWidth = 600;
     static constexpr int kUsableHeight = 420;
+    // True while a window change waits for the status poll to stop.
+    static bool IsActivationPaused() { return s_activationPause; }
 
 protected:
     afx_msg void OnClose();
@@ -95,4 +97,5 @@ private:
     CString m_displayName;
     int m_comPort = 0;
     DWORD m_address = 0;
+    static bool s_activationPause;
 };

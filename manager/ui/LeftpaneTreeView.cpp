@@ -57,7 +57,9 @@ public:
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLeftpaneTreeView, CTreeView)
-    ON_NOTIFY_REFLECT(TVN_SELCHANGED, &CLeftpaneTreeView::OnSelectionChanged)
+    ON_NOTIFY_REFLECT(NM_DBLCLK, &CLeftpaneTreeView::OnOpenItem)
+    ON_NOTIFY_REFLECT(NM_RETURN, &CLeftpaneTreeView::OnOpenItem)
+    ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, &CLeftpaneTreeView::OnItemExpanded)
     ON_COMMAND(IDM_CONNECT, &CLeftpaneTreeView::OnConnect)
     ON_COMMAND(IDM_DISCONNECT, &CLeftpaneTreeView::OnDisconnect)
     ON_COMMAND(IDM_WRITE_CONTROLLER, &CLeftpaneTreeView::OnWrite)
@@ -97,7 +99,7 @@ BEGIN_MESSAGE_MAP(CLeftpaneTreeView, CTreeView)
     ON_COMMAND(IDM_IO_MONITOR, &CLeftpaneTreeView::OnIoMonitor)
     ON_COMMAND(IDM_STATUS_MONITOR, &CLeftpaneTreeView::OnStatusMonitor)
     ON_UPDATE_COMMAND_UI(IDM_ALARM_LIST, &CLeftpaneTreeView::OnUpdateMonitor)
-    ON_UPDATE_COMMAND_UI(IDM_COMMENT_LIST, &CLeftpaneTreeView::OnUpdateControllerDialog)
+    ON_UPDATE_COMMAND_UI(IDM_COMMENT_LIST, &CLeftpaneTreeView::OnUpdateCommentList)
     ON_UPDATE_COMMAND_UI(IDM_MODE_CHANGE, &CLeftpaneTreeView::OnUpdateModeChange)
     ON_UPDATE_COMMAND_UI(IDM_DESKTOP_TERMINAL, &CLeftpaneTreeView::OnUpdateMonitor)
     ON_UPDATE_COMMAND_UI(IDM_IO_MONITOR, &CLeftpaneTreeView::OnUpdateMonitor)
@@ -216,7 +218,10 @@ void CLeftpaneTreeView::SelectController(int index)
     CChildFrame* frame = Frame();
     if (!manager || !frame) return;
     manager->SetCurrentIndex(frame->IsOnline() ? index : 0);
-    if (CRightpaneFormView* right = frame->GetRightpaneFormView()) right->RebuildPanes(manager->GetCurrentIndex(), FALSE);
+    if (CRightpaneFormView* right = frame->GetRightpaneFormView()) {
+        right->RebuildPanes(manager->GetCurrentIndex(), FALSE);
+        right->SelectPane(0);
+    }
     FillTree();
     FollowMode();
     if (frame->IsOnline()) {
@@ -259,8 +264,10 @@ void CLeftpaneTreeView::FillTree()
         for (int kind = 3; kind <= 6; ++kind) add(kind, LoadFrameText(kCaptions[kind]), parameters);
         if (ShowsExpertTreeItem(level)) add(7, LoadFrameText(kCaptions[7]), parameters);
         tree.Expand(parameters, TVE_EXPAND);
+        ShowExpansion(parameters);
     }
     tree.Expand(root, TVE_EXPAND);
+    ShowExpansion(root);
     tree.SelectItem(root);
 }
 
@@ -478,14 +485,30 @@ void CLeftpaneTreeView::RefreshPanes()
     }
 }
 
-void CLeftpaneTreeView::OnSelectionChanged(NMHDR*, LRESULT* pResult)
+void CLeftpaneTreeView::OnOpenItem(NMHDR*, LRESULT* pResult)
+{
+    // Choosing an item only selects it; a double click or Enter opens its pane.
+    *pResult = 0;
+    OnShowPane();
+}
+
+void CLeftpaneTreeView::OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult)
 {
     *pResult = 0;
-    CChildFrame* frame = Frame();
+    const auto* info = reinterpret_cast<const NMTREEVIEWW*>(pNMHDR);
+    ShowExpansion(info->itemNew.hItem);
+}
+
+void CLeftpaneTreeView::ShowExpansion(HTREEITEM item)
+{
+    if (!item) return;
     CTreeCtrl& tree = GetTreeCtrl();
-    const HTREEITEM item = tree.GetSelectedItem();
-    if (CRightpaneFormView* right = frame ? frame->GetRightpaneFormView() : nullptr)
-        right->SelectPane(item ? static_cast<int>(tree.GetItemData(item)) : 0);
+    const int kind = static_cast<int>(tree.GetItemData(item));
+    if (kind < 0 || kind >= kItemKinds) return;
+    const ItemKind& k = m_kinds[static_cast<size_t>(kind)];
+    const bool expanded = (tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    const int image = expanded ? k.expandedImage : k.collapsedImage;
+    tree.SetItemImage(item, image, image);
 }
 
 // ------------------------------------------------------------------ files
@@ -761,7 +784,8 @@ void CLeftpaneTreeView::OnUpdateInit(CCmdUI* pCmdUI)
     const CChildFrame* frame = Frame();
     const ControllerData* data = CurrentData();
     const int level = GetQuorvaneApp() ? GetQuorvaneApp()->GetAccessLevel() : 0;
-    bool enable = frame && frame->IsOnline() && m_connected && !RunsSimulatorHere() && data;
+    // A controller that runs its own program (K20 bit 0) is not changed from here.
+    bool enable = frame && frame->IsOnline() && m_connected && !m_busy && !RunsSimulatorHere() && data;
     if (enable && pCmdUI->m_nID == IDM_INIT_PNT) enable = CanInitPoints(level, data->controller);
     if (enable && (pCmdUI->m_nID == IDM_INIT_TRIP || pCmdUI->m_nID == IDM_INIT_TIME)) enable = CanInitTripAndTime(level);
     pCmdUI->Enable(enable ? TRUE : FALSE);
@@ -939,7 +963,8 @@ void CLeftpaneTreeView::OnStatusMonitor()
     manager->ShowStatusMonitor(data->controller, RootItemText());
 }
 
-void CLeftpaneTreeView::OnUpdateControllerDialog(CCmdUI* pCmdUI) { pCmdUI->Enable(CanTalkToController() ? TRUE : FALSE); }
+// The comment list is not offered from the menus.
+void CLeftpaneTreeView::OnUpdateCommentList(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 
 void CLeftpaneTreeView::OnUpdateModeChange(CCmdUI* pCmdUI)
 {
@@ -979,6 +1004,10 @@ LRESULT CLeftpaneTreeView::RescanForDialog(HWND owner)
     CDataManager* manager = DataManager();
     if (!manager) return 1;
     CChildFrame* frame = Frame();
+    // The panes and the manual panel show the entries that are about to go:
+    // their windows go first, so nothing (a paint, a timer, the scan's own
+    // pumping) reads a controller that is no longer there.
+    if (CRightpaneFormView* right = frame ? frame->GetRightpaneFormView() : nullptr) right->RebuildPanes(-1, FALSE);
     while (manager->GetControllerCount() > 0) manager->RemoveController(0);
     m_nodeMap.fill(0xFF);
     if (!manager->ScanNetwork(frame ? frame->Kind() : kOpenWindowSerial, owner) || Build() < 1) {

@@ -93,7 +93,8 @@ protected:
     afx_msg void OnDestroy();
     // The panes on the right follow the tree: its selection picks the pane, and
     // they show the data again after a read or a write.
-    afx_msg void OnSelectionChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnOpenItem(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
     void RefreshPanes();
     // The controller's dialogs: alarms, comments, mode, and the modeless
     // terminal and monitors of the data manager.
@@ -103,7 +104,7 @@ protected:
     afx_msg void OnDesktopTerminal();
     afx_msg void OnIoMonitor();
     afx_msg void OnStatusMonitor();
-    afx_msg void OnUpdateControllerDialog(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateCommentList(CCmdUI* pCmdUI);
     afx_msg void OnUpdateModeChange(CCmdUI* pCmdUI);
     afx_msg void OnUpdateMonitor(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -118,6 +119,8 @@ private:
     };
 
     void FillTree();
+    // The item shows the image of its kind for its expanded or collapsed state.
+    void ShowExpansion(HTREEITEM item);
     void AddExpertItem();
     bool RunsSimulatorHere() const;
     bool AnyRunsSimulator() const;

@@ -550,16 +550,15 @@ void CMainFrame::OnControllerInit()
 
 void CMainFrame::OnUpdateWatcher(CCmdUI* pCmdUI)
 {
-    // The trace window needs a live line to a controller.
-    CDataManager* current = CDataManager::GetCurrent();
-    pCmdUI->Enable(!m_modal && current && current->IsPortOpen());
+    // Without a live controller the trace window still opens saved traces.
+    pCmdUI->Enable(!m_modal);
 }
 
 void CMainFrame::OnWatcher()
 {
     CDataManager* current = CDataManager::GetCurrent();
-    if (!current || !current->IsPortOpen()) return;
-    const ControllerData* data = current->GetController(current->GetCurrentIndex());
+    const bool live = current && current->IsPortOpen();
+    const ControllerData* data = live ? current->GetController(current->GetCurrentIndex()) : nullptr;
     const RobotParameterSet* set = data ? data->FirstParamSet() : nullptr;
     // On the field bus the line is the controller's only while nobody polls it.
     if (set && set->K(80) == 2 && current->IsPollingEnabled()) {
@@ -573,8 +572,10 @@ void CMainFrame::OnWatcher()
     (void)setupInstalled;
     RunControllerDialog([&] {
         CKXWatcherDlg dlg(0, 0, nullptr);
-        dlg.SetCommMan(current->GetLink());
-        dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
+        if (live) {
+            dlg.SetCommMan(current->GetLink());
+            dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
+        }
         dlg.SetAppHelpPath(App().m_pszHelpFilePath ? CString(App().m_pszHelpFilePath) : CString());
         dlg.DoModal();
     });

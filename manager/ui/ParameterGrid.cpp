@@ -11,6 +11,7 @@
 BEGIN_MESSAGE_MAP(CParameterGrid, CFlxGrid)
     ON_NOTIFY_REFLECT_EX(GN_ENDEDIT, &CParameterGrid::OnEndEdit)
     ON_NOTIFY_REFLECT_EX(GN_MOUSEUP, &CParameterGrid::OnMouseUpGrid)
+    ON_NOTIFY_REFLECT_EX(GN_MOUSEMOVE, &CParameterGrid::OnMouseMoveGrid)
 END_MESSAGE_MAP()
 
 namespace {
@@ -20,6 +21,7 @@ constexpr std::array<const char16_t*, 5> kInterfaces = {u"----", u"NPN", u"PNP",
 constexpr std::array<std::uint16_t, 6> kEditBits = {1, 1, 2, 4, 8, 16};
 constexpr std::array<std::uint16_t, 6> kShowBits = {256, 256, 512, 1024, 2048, 4096};
 constexpr int kFixed = 1;
+constexpr int kFixedCols = 3;
 
 CString Label(int index)
 {
@@ -71,19 +73,22 @@ BOOL CParameterGrid::LayoutParamGrid(const ParamDefTable* table, const CString& 
     }
     SetRows(kFixed + static_cast<int>(m_rowIndex.size()));
     SetFixedRows(kFixed);
-    SetFixedCols(1);
+    // Number, name and unit stay as headers; only the value is a cell of the table.
+    SetFixedCols(kFixedCols);
     SetCellText(0, 0, LoadFrameText(IDS_PANE_PARAM_NUMBER).GetString());
     SetCellText(0, 1, LoadFrameText(IDS_PANE_PARAM_NAME).GetString());
     SetCellText(0, 2, LoadFrameText(IDS_PANE_PARAM_UNIT).GetString());
     SetCellText(0, 3, LoadFrameText(IDS_PANE_PARAM_VALUE).GetString());
-    SetColWidth(0, 50);
-    SetColWidth(1, 230);
-    SetColWidth(2, 60);
-    SetColWidth(3, 150);
+    SetColWidth(0, 40);
+    SetColWidth(1, 170);
+    SetColWidth(2, 50);
+    SetColWidth(3, 250);
     for (size_t i = 0; i < m_rowIndex.size(); ++i) {
         const int row = kFixed + static_cast<int>(i);
         const ParamDef& def = *m_rowDef[i];
-        SetCellText(row, 0, Label(m_rowIndex[i]).GetString());
+        // K82 means nothing on EtherNet/IP: its number is shown as "-".
+        const bool unusedOnEthernet = m_rowIndex[i] == 81 && interfaceText == u"EtherNet/IP";
+        SetCellText(row, 0, unusedOnEthernet ? u"-" : Label(m_rowIndex[i]).GetString());
         SetCellText(row, 1, def.name.GetString());
         SetCellText(row, 2, def.unit.GetString());
         SetCellList(row, kValueCol, def.IsList() ? TRUE : FALSE);
@@ -189,15 +194,27 @@ CString CParameterGrid::Description(int row) const
     if (!def) return CString();
     CString text = def->description;
     text.Replace(u"_crlf_", u"\r\n");
+    if (!text.IsEmpty()) text += u"\r\n\r\n";
     if (!def->IsList()) {
         std::int32_t minimum = def->minimum, maximum = def->maximum;
         ScaleParamValue(*def, m_values, IndexOfRow(row), minimum, maximum);
-        const int d = GetParamDecimals(*def, m_values);
-        CString range;
-        range.Format(LoadFrameText(IDS_PARAM_RANGE), FormatFixedDecimals(minimum, d).GetString(),
-                     FormatFixedDecimals(maximum, d).GetString());
-        text = range + text;
+        // A parameter without limits has no range to tell.
+        if (minimum != 0 || maximum != 0) {
+            const int d = GetParamDecimals(*def, m_values);
+            CString range;
+            range.Format(LoadFrameText(IDS_PARAM_RANGE), FormatFixedDecimals(minimum, d).GetString(),
+                         FormatFixedDecimals(maximum, d).GetString());
+            text += range;
+        }
     }
+    if (!IsEditable(row, m_accessLevel)) text += LoadFrameText(IDS_PARAM_NOT_EDITABLE);
+    if (def->flags & kParamFlagDerivedRange) text += LoadFrameText(IDS_PARAM_NOTE_DERIVED);
+    const std::pair<std::uint16_t, UINT> notes[] = {{kParamFlagNote1, IDS_PARAM_NOTE_DATABASE},
+                                                    {kParamFlagNote2, IDS_PARAM_NOTE_CHECK_MOTION},
+                                                    {kParamFlagRestart, IDS_PARAM_NOTE_RESTART},
+                                                    {kParamFlagNote4, IDS_PARAM_NOTE_LINK}};
+    for (const auto& [bit, id] : notes)
+        if (def->flags & bit) text += LoadFrameText(id);
     return text;
 }
 
@@ -249,7 +266,7 @@ bool CParameterGrid::StoreParamRow(int row)
             CString message;
             message.Format(LoadFrameText(IDS_PANE_NOT_A_NUMBER), text.GetString());
             RefreshParamRow(index);
-            AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
+            if (!m_quiet) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
             return false;
         }
         const std::int64_t scaled = RoundToDecimals(NumericTextToDouble(view), d);
@@ -258,7 +275,7 @@ bool CParameterGrid::StoreParamRow(int row)
             message.Format(LoadFrameText(IDS_PANE_PARAM_OUT_OF_RANGE), def->name.GetString(), text.GetString(),
                            FormatFixedDecimals(minimum, d).GetString(), FormatFixedDecimals(maximum, d).GetString());
             RefreshParamRow(index);
-            AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
+            if (!m_quiet) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
             return false;
         }
         value = static_cast<std::int32_t>(scaled);
@@ -274,6 +291,17 @@ bool CParameterGrid::StoreParamRow(int row)
     if (index == KParamIndex(76) || index == KParamIndex(78)) TakeAccelerationLimit(index + 1, value);
     if (IsPayloadOrLimit(index)) NotifyEdited(row);
     return true;
+}
+
+void CParameterGrid::StoreAllParamRows()
+{
+    // Nobody typed these values: one that is refused keeps what it holds
+    // without a message for each.
+    m_storing = true;
+    m_quiet = true;
+    for (int row = kFixed; row < GetRows(); ++row) StoreParamRow(row);
+    m_quiet = false;
+    m_storing = false;
 }
 
 bool CParameterGrid::IsPayloadOrLimit(int index)
@@ -350,5 +378,14 @@ BOOL CParameterGrid::OnMouseUpGrid(NMHDR* pNMHDR, LRESULT*)
     CPoint pt(info->x, info->y);
     ClientToScreen(&pt);
     if (CWnd* parent = GetParent()) parent->PostMessage(UM_GRIDCONTEXTMENU, static_cast<WPARAM>(pt.x), pt.y);
+    return FALSE;
+}
+
+BOOL CParameterGrid::OnMouseMoveGrid(NMHDR* pNMHDR, LRESULT*)
+{
+    // Column dividers are dragged in the header row.
+    const auto* info = reinterpret_cast<const NMGRIDMOUSE*>(pNMHDR);
+    const bool overHeader = info->y < GetRowHeight(0) - 2;
+    if ((GetUserResizing() != FALSE) != overHeader) SetUserResizing(overHeader ? TRUE : FALSE);
     return FALSE;
 }

@@ -28,6 +28,8 @@ public:
     // value that is no choice is shown as it is.
     CString ValueText(const ParamDef& def, std::int32_t value) const;
     bool IsEditable(int row, int accessLevel) const;
+    // Every row's value cell stored as if it had been entered.
+    void StoreAllParamRows();
     int m_accessLevel = 0;
     bool m_pulseTrain = false;
 
@@ -39,6 +41,7 @@ protected:
     afx_msg BOOL OnEndEdit(NMHDR* pNMHDR, LRESULT* pResult);
     // The right button released: the pane shows its context menu there.
     afx_msg BOOL OnMouseUpGrid(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg BOOL OnMouseMoveGrid(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -60,4 +63,6 @@ private:
     int m_model = 11;
     int m_interface = 0;
     bool m_storing = false;
+    // Refusals without a message (values nobody typed).
+    bool m_quiet = false;
 };

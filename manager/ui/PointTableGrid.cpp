@@ -13,6 +13,7 @@ BEGIN_MESSAGE_MAP(CPointTableGrid, CFlxGrid)
     ON_NOTIFY_REFLECT_EX(GN_COLRESIZED, &CPointTableGrid::OnColResized)
     ON_NOTIFY_REFLECT_EX(GN_MOUSEUP, &CPointTableGrid::OnMouseUpGrid)
     ON_NOTIFY_REFLECT_EX(GN_MOUSEDOWN, &CPointTableGrid::OnMouseDownGrid)
+    ON_NOTIFY_REFLECT_EX(GN_MOUSEMOVE, &CPointTableGrid::OnMouseMoveGrid)
 END_MESSAGE_MAP()
 
 namespace {
@@ -273,9 +274,26 @@ BOOL CPointTableGrid::OnEndEdit(NMHDR* pNMHDR, LRESULT*)
 
 BOOL CPointTableGrid::OnDropDown(NMHDR*, LRESULT*) { return FALSE; }
 
-BOOL CPointTableGrid::OnColResized(NMHDR*, LRESULT*)
+BOOL CPointTableGrid::OnColResized(NMHDR* pNMHDR, LRESULT*)
 {
-    ApplyColumnWidths();
+    // The user's widths stay; only the columns that are never shown (the
+    // details in the simple view, C always) go back to nothing.
+    const auto* range = reinterpret_cast<const NMGRIDRANGE*>(pNMHDR);
+    if (m_simple) {
+        for (int c = PointRecord::kZL; c < kColumns; ++c) SetColWidth(c, 0);
+    } else if (range->first <= kColumnC && kColumnC <= range->last) {
+        SetColWidth(kColumnC, 0);
+    }
+    return FALSE;
+}
+
+BOOL CPointTableGrid::OnMouseMoveGrid(NMHDR* pNMHDR, LRESULT*)
+{
+    // Column dividers are dragged in the two header rows, right of the labels.
+    const auto* info = reinterpret_cast<const NMGRIDMOUSE*>(pNMHDR);
+    const int headerHeight = GetRowHeight(0) + GetRowHeight(1);
+    const bool overHeader = info->y < headerHeight - 2 && info->x > GetColWidth(0) - 2;
+    if ((GetUserResizing() != FALSE) != overHeader) SetUserResizing(overHeader ? TRUE : FALSE);
     return FALSE;
 }
 
@@ -362,9 +380,6 @@ void CPointTableGrid::PasteText(const CString& strText)
             for (std::size_t j = skip; j < widest; ++j) {
                 const int col = firstCol + static_cast<int>(j - skip);
                 if (col >= cols) break;
-                if (col == kColumnC && cols > kColumnC) {
-                    // C is never shown: keep its own value.
-                }
                 CString cell = j < cells.size() ? cells[j] : CString();
                 if (cell.IsEmpty() && col != PointRecord::kM) cell = u"0";
                 if (col == PointRecord::kM && cell.IsEmpty()) continue;

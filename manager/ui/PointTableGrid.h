@@ -32,6 +32,8 @@ public:
     // Slot index (0-254) of a data row, -1 for other rows.
     int SlotOfRow(int row) const;
     static int RowOfSlot(int slot) { return kFixedRows + slot; }
+    // The controller entry whose points the grid shows.
+    ControllerData* Data() const { return m_pData; }
     // Set while a value could not be taken (text that is not a number).
     CString m_lastRefused;
 
@@ -53,6 +55,7 @@ protected:
     afx_msg BOOL OnColResized(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnMouseUpGrid(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnMouseDownGrid(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg BOOL OnMouseMoveGrid(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 
 private:

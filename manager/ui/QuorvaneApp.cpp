@@ -12,7 +12,6 @@
 #include "manager/ui/MainFrm.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/QuorvaneDoc.h"
-#include "manager/widgets/NumberEdit.h"
 #include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/CodePage.h"
@@ -214,13 +213,13 @@ int CQuorvaneApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 
 BOOL CQuorvaneApp::PreTranslateMessage(MSG* pMsg)
 {
-    // The keypad's decimal key types the locale's separator, in number
-    // fields only: an address or a file name keeps its full stop.
+    // The keypad's decimal key types the locale's separator in every window
+    // (grid cells as much as number fields); the main keyboard's full stop
+    // stays a full stop, so an address is still typed with it.
     if (pMsg->message == WM_KEYDOWN) {
         m_decimalKeys.OnKeyDown(static_cast<UINT>(pMsg->wParam));
     } else if (pMsg->message == WM_CHAR && pMsg->wParam == u'.') {
-        if (dynamic_cast<CNumberEdit*>(CWnd::FromHandlePermanent(pMsg->hwnd)))
-            pMsg->wParam = m_decimalKeys.TranslateChar(u'.');
+        pMsg->wParam = m_decimalKeys.TranslateChar(u'.');
     }
     return CWinApp::PreTranslateMessage(pMsg);
 }

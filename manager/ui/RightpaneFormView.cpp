@@ -4,9 +4,12 @@
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/ManagerWindowsImpl.h"
+#include "manager/core/SystemHelpers.h"
+#include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/CmdUI.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/WinApp.h"
 #include "resources/manager/resource_ids.h"
 
 #include <algorithm>
@@ -41,6 +44,12 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr std::array<char, 8> kGroups = {0, 0, 0, 'M', 'I', 'O', 'C', 'H'};
+constexpr int kWaitWidth = 362;
+constexpr int kWaitHeight = 100;
+// The bar of the wait window: eleven steps of four.
+constexpr int kBuildSteps = 44;
+constexpr int kBuildStep = 4;
+constexpr int kBuildPumpedMessages = 10;
 }
 
 CRightpaneFormView::CRightpaneFormView() = default;
@@ -70,28 +79,51 @@ void CRightpaneFormView::RebuildPanes(int index, BOOL option)
 
 void CRightpaneFormView::BuildPanes(int index, BOOL option)
 {
-    CDataManager* manager = DataManagerOfWindow(this);
-    if (!manager || index < 0 || index >= manager->GetControllerCount()) return;
-    ControllerData* data = manager->GetController(index);
-    ControllerData* reference = manager->GetReference(index);
-    if (!data || !reference) return;
-    const CChildFrame* frame = dynamic_cast<const CChildFrame*>(GetParentFrame());
-    m_connectionKind = frame && frame->IsOnline() ? 0 : 1;
-    BeginWaitCursor();
-    if (m_information.CreatePane(IDD_PANE_INFORMATION, this, data, &m_connectionKind)) m_slots[0] = &m_information;
-    if (m_points.CreatePointPane(this, data, &m_connectionKind, &reference->points, option)) {
-        m_slots[1] = &m_points;
-        if (m_connectionKind != 1) {
-            const RobotParameterSet* set = data->FirstParamSet();
-            m_points.CreateManualDialog(manager, set ? NodeNumber(*set) : 1, reference->FirstParamSet());
-        }
+    // The panes of a controller take a moment: a wait window with a bar
+    // that moves on with each pane says so.
+    CProgressWaitWnd wait(TRUE, CGradientProgressCtrl::kPlainStyle, FALSE, FALSE, FALSE, 0);
+    const bool waiting = wait.Create(AfxGetMainWnd(), kWaitWidth, kWaitHeight) != FALSE;
+    if (waiting) {
+        wait.SetMessageFont(GetFont());
+        wait.SetMessage(LoadFrameText(IDS_PANE_BUILDING));
+        wait.SetBarRange(0, kBuildSteps, kBuildStep);
+        wait.Show();
     }
-    if (m_parameter.CreateParamPane(this, data, &m_connectionKind, reference->FirstParamSet()))
-        for (int slot = 3; slot < kSlots; ++slot) m_slots[static_cast<size_t>(slot)] = &m_parameter;
-    ScrollToPosition(CPoint(0, 0));
-    m_current = 0;
-    FollowPaneMinimum();
-    EndWaitCursor();
+    auto step = [&] {
+        if (waiting && ::IsWindow(wait.GetSafeHwnd())) wait.StepBar();
+    };
+    CDataManager* manager = DataManagerOfWindow(this);
+    ControllerData* data = manager && index >= 0 && index < manager->GetControllerCount() ? manager->GetController(index)
+                                                                                             : nullptr;
+    ControllerData* reference = data ? manager->GetReference(index) : nullptr;
+    if (data && reference) {
+        const CChildFrame* frame = dynamic_cast<const CChildFrame*>(GetParentFrame());
+        m_connectionKind = frame && frame->IsOnline() ? 0 : 1;
+        step();
+        if (m_information.CreatePane(IDD_PANE_INFORMATION, this, data, &m_connectionKind)) m_slots[0] = &m_information;
+        step();
+        if (m_points.CreatePointPane(this, data, &m_connectionKind, &reference->points, option)) {
+            m_slots[1] = &m_points;
+            if (m_connectionKind != 1) {
+                const RobotParameterSet* set = data->FirstParamSet();
+                m_points.CreateManualDialog(manager, set ? NodeNumber(*set) : 1, reference->FirstParamSet());
+            }
+        }
+        step();
+        if (m_parameter.CreateParamPane(this, data, &m_connectionKind, reference->FirstParamSet(), option))
+            for (int slot = 3; slot < kSlots; ++slot) {
+                m_slots[static_cast<size_t>(slot)] = &m_parameter;
+                step();
+            }
+        ScrollToPosition(CPoint(0, 0));
+        m_current = 0;
+        FollowPaneMinimum();
+    }
+    if (waiting && ::IsWindow(wait.GetSafeHwnd())) {
+        wait.AdvanceBar(kBuildSteps);
+        PumpMessages(kBuildPumpedMessages);
+    }
+    if (::IsWindow(wait.GetSafeHwnd())) wait.DestroyWindow();
 }
 
 void CRightpaneFormView::SelectPane(int slot)
@@ -108,8 +140,8 @@ void CRightpaneFormView::SelectPane(int slot)
     const int cy = std::max(static_cast<int>(client.Height()), m_minHeight);
     pane->SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
     if (slot >= 3) m_parameter.SetGroup(kGroups[static_cast<size_t>(slot)]);
-    // The network settings belong to the communication group of a live controller.
-    m_parameter.ShowNetworkButton(slot == 6 && m_connectionKind != 1);
+    // The network settings are not offered from the parameter list.
+    m_parameter.ShowNetworkButton(false);
     pane->RefreshPane();
     pane->Layout(cx, cy);
     pane->ShowWindow(SW_SHOW);

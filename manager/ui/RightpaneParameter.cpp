@@ -7,6 +7,7 @@
 #include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/Edit.h"
 #include "resources/manager/resource_ids.h"
 #include "tools/NetworkParameter.h"
@@ -17,6 +18,8 @@ BEGIN_MESSAGE_MAP(CRightpaneParameter, CPaneDialog)
     ON_MESSAGE(UM_PARAMETEREDITED, &CRightpaneParameter::OnParameterEdited)
     ON_MESSAGE(UM_GRIDCONTEXTMENU, &CRightpaneParameter::OnContextMenuMessage)
     ON_BN_CLICKED(IDC_PANE_NETWORK_BUTTON, &CRightpaneParameter::OnNetworkParameter)
+    ON_WM_PAINT()
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CRightpaneParameter::CRightpaneParameter() : CPaneDialog(IDD_PANE_PARAMETER, nullptr) {}
@@ -34,11 +37,36 @@ BOOL CRightpaneParameter::OnInitDialog()
     m_grid.Create(CRect(0, 0, 100, 100), this, IDC_PANE_PARAM_GRID);
     // Loaded once: the pane object outlives its windows.
     if (!m_accelerators) m_accelerators = LoadMainAccelerators();
+    if (!m_descriptionBrush.GetSafeHandle()) m_descriptionBrush.CreateSolidBrush(kDescriptionBack);
     return TRUE;
 }
 
+void CRightpaneParameter::OnPaint()
+{
+    CPaintDC dc(this);
+    CWnd* box = GetDlgItem(IDC_PANE_PARAM_DESCRIPTION);
+    if (!box || !box->IsWindowVisible()) return;
+    CRect r;
+    box->GetWindowRect(&r);
+    ScreenToClient(&r);
+    r.InflateRect(1, 1);
+    dc.Draw3dRect(&r, kDescriptionFrame, kDescriptionFrame);
+}
+
+HBRUSH CRightpaneParameter::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
+{
+    // The read-only description box asks as a static does: it stands on its
+    // own light blue, inside the frame painted around it.
+    if (pWnd && pWnd->GetDlgCtrlID() == IDC_PANE_PARAM_DESCRIPTION && m_descriptionBrush.GetSafeHandle()) {
+        pDC->SetBkMode(TRANSPARENT);
+        pDC->SetBkColor(kDescriptionBack);
+        return HBRUSH(m_descriptionBrush.GetSafeHandle());
+    }
+    return CPaneDialog::OnCtlColor(pDC, pWnd, nCtlColor);
+}
+
 BOOL CRightpaneParameter::CreateParamPane(CWnd* pParent, ControllerData* pData, const WORD* pConnectionKind,
-                                          RobotParameterSet* pReference)
+                                          RobotParameterSet* pReference, BOOL option)
 {
     m_pReference = pReference;
     if (!CreatePane(IDD_PANE_PARAMETER, pParent, pData, pConnectionKind)) return FALSE;
@@ -48,6 +76,7 @@ BOOL CRightpaneParameter::CreateParamPane(CWnd* pParent, ControllerData* pData, 
     if (pData && m_grid.LayoutParamGrid(table, pData->controller, pData->interfaceText)) {
         m_grid.LoadParamValues(pData->FirstParamSet(), pReference);
         m_grid.ShowGroup(m_group, AccessLevel());
+        if (option) m_grid.StoreAllParamRows();
     }
     return TRUE;
 }

@@ -4,12 +4,21 @@
 
 #include "manager/ui/PaneDialog.h"
 #include "manager/ui/ParameterGrid.h"
+#include "platform/ui/GdiObject.h"
 
 class CRightpaneParameter : public CPaneDialog {
 public:
+    // The description box: its background and the frame painted around it.
+    static constexpr COLORREF kDescriptionBack = RGB(193, 218, 255);
+    static constexpr COLORREF kDescriptionFrame = RGB(113, 158, 211);
+
     CRightpaneParameter();
 
-    BOOL CreateParamPane(CWnd* pParent, ControllerData* pData, const WORD* pConnectionKind, RobotParameterSet* pReference);
+    // With option set every row's value is stored once as if it had been
+    // entered (values the controller sent out of range or unrounded are
+    // marked as edits).
+    BOOL CreateParamPane(CWnd* pParent, ControllerData* pData, const WORD* pConnectionKind, RobotParameterSet* pReference,
+                         BOOL option = FALSE);
     void SetGroup(char group) { m_group = group; }
     char Group() const { return m_group; }
     void RefreshPane() override;
@@ -34,6 +43,8 @@ protected:
     afx_msg LRESULT OnParameterEdited(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnContextMenuMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnNetworkParameter();
+    afx_msg void OnPaint();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -45,4 +56,5 @@ private:
     char m_group = 0;
     bool m_networkShown = false;
     HACCEL m_accelerators;
+    CBrush m_descriptionBrush;
 };

@@ -53,7 +53,7 @@
 #define IDS_PANE_MANUAL_OPEN        23027
 #define IDS_PANE_MANUAL_CLOSE       23028
 #define IDS_PANE_ONE_ROW            23029
-#define IDS_PANE_BUILDING           23030
+#define IDS_PANE_BUILDING           10140
 #define IDS_PANE_PARAM_NUMBER       23031
 #define IDS_PANE_PARAM_NAME         23032
 #define IDS_PANE_PARAM_UNIT         23033

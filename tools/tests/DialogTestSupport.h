@@ -127,11 +127,13 @@ inline void WriteCommIni(ScopedSettingsFolder& settings, int maxComPort, const s
                           "\r\nDelayPerLine=0\r\nDelayPerChar=0\r\n" + extra);
 }
 
-// Keeps a picture of the dialog in build/artifacts/tools.
+// Keeps a picture of the dialog in build/artifacts/tools, and checks what a
+// person would look for in it (texts that fit, controls inside, a title).
 inline void KeepPicture(const uitest::DialogDriver& driver, const std::string& name)
 {
     uitest::Pump(50);
     EXPECT_TRUE(driver.Grab(uitest::ArtifactFolder("tools") + "/" + name + ".png")) << name;
+    uitest::ExpectReadable(driver.Dialog(), name);
 }
 
 inline CString W(const char* utf8) { return CString::FromUtf8(utf8); }

@@ -85,11 +85,13 @@ public:
     LRESULT answer = 0;
 };
 
-// Pictures go to build/artifacts/dialogs.
+// Pictures go to build/artifacts/dialogs; each is checked as a person
+// would look at it (texts that fit, controls inside, a title).
 inline void KeepPicture(HWND window, const std::string& name)
 {
     uitest::Pump(50);
     EXPECT_TRUE(uitest::DialogDriver(window).Grab(uitest::ArtifactFolder("dialogs") + "/" + name + ".png")) << name;
+    uitest::ExpectReadable(window, name);
 }
 
 // Mouse input through the window system; nothing stays pressed after a test.

@@ -1,7 +1,10 @@
 #include "manager/dialogs/DataAddNewDlg.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
 
+#include "manager/core/LibraryBindings.h"
 #include "resources/manager/transport_ids.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TabCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,83 @@ TEST_P(DataAddNewDlgTest, TheInterfaceStaysChosenWhenTheMountingChanges)
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// The second mounting asks first (57006): No keeps the first, K71 stays 2.
+TEST_P(DataAddNewDlgTest, TheSecondMountingIsTakenOnlyOnYes)
+{
+    const INT_PTR result = Run([&](uitest::DialogDriver& d, uitest::DialogDriver&) {
+        uitest::DialogDriver controller = PageOf(d, IDC_ADDNEW_CONTROLLER);
+        controller.ChooseComboEntry(IDC_ADDNEW_CONTROLLER, u"KX-Q10");
+        ASSERT_EQ(record->FirstParamSet()->K(71) & 1, 0) << "the first mounting to start";
+        boxes.Answer(IDNO, std::u16string(TransportText(IDS_ADDNEW_ASK_RADIO_B).GetString()));
+        controller.Click(IDC_ADDNEW_RADIO_B);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_EQ(record->FirstParamSet()->K(71), 2);
+        EXPECT_EQ(controller.Check(IDC_ADDNEW_RADIO_A), static_cast<UINT>(BST_CHECKED));
+        EXPECT_EQ(controller.Check(IDC_ADDNEW_RADIO_B), static_cast<UINT>(BST_UNCHECKED));
+        boxes.Answer(IDYES, std::u16string(TransportText(IDS_ADDNEW_ASK_RADIO_B).GetString()));
+        controller.Click(IDC_ADDNEW_RADIO_B);
+        EXPECT_EQ(record->FirstParamSet()->K(71), 1);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// A payload typed in gives K76 and K78, and the motion library's
+// acceleration limit for it gives K77 and K79.
+TEST_P(DataAddNewDlgTest, APayloadGivesItsAccelerationLimitFromTheMotionLibrary)
+{
+    const INT_PTR result = Run([&](uitest::DialogDriver& d, uitest::DialogDriver&) {
+        uitest::DialogDriver controller = PageOf(d, IDC_ADDNEW_CONTROLLER);
+        controller.ChooseComboEntry(IDC_ADDNEW_CONTROLLER, u"KX-Q10");
+        const RobotParameterSet& set = *record->FirstParamSet();
+        const int most = set.K(47);
+        ASSERT_GT(most, 1);
+        const int payload = most / 2;
+        controller.Retype(IDC_ADDNEW_MASS, std::u16string(CString::FromUtf8(std::to_string(payload)).GetString()));
+        controller.Key(Qt::Key_Tab);
+        EXPECT_EQ(set.K(76), payload);
+        EXPECT_EQ(set.K(78), payload);
+        int limit = 0;
+        ASSERT_TRUE(CallAccCalc(&set, payload, limit)) << "the motion library is beside the tests";
+        EXPECT_EQ(set.K(77), limit);
+        EXPECT_EQ(set.K(79), limit);
+        int lighter = 0;
+        ASSERT_TRUE(CallAccCalc(&set, 0, lighter));
+        EXPECT_GE(lighter, limit) << "a heavier payload never gets the higher limit";
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// In generation mode the controller and robot are the connected ones: the
+// name and the controller cannot be changed, the interface (the
+// controller's own) is neither asked nor summed up.
+TEST_P(DataAddNewDlgTest, TheGenerationModeLayout)
+{
+    record->controller = u"KX-Q10";
+    CDataAddNewDlg wizard;
+    wizard.SetInitialData(CString(), record.get());
+    wizard.SetGenerationMode(true);
+    const INT_PTR result = RunDialogs(wizard, {[&](uitest::DialogDriver& d) {
+        CString caption;
+        CWnd::FromHandle(d.Dialog())->GetWindowText(caption);
+        EXPECT_EQ(caption, TransportText(IDS_TRANSPORT_GENERATION_CAPTION));
+        EXPECT_FALSE(d.Enabled(IDC_ADDNEW_NAME));
+        uitest::DialogDriver controller = PageOf(d, IDC_ADDNEW_CONTROLLER);
+        EXPECT_EQ(controller.Text(IDC_ADDNEW_CONTROLLER), CString(u"KX-Q10"));
+        EXPECT_FALSE(controller.Enabled(IDC_ADDNEW_CONTROLLER));
+        auto* tab = static_cast<CTabCtrl*>(CWnd::FromHandle(d.Item(IDC_ADDNEW_TAB)));
+        EXPECT_EQ(tab->GetItemCount(), 2) << "no option page";
+        const std::vector<CString> labels = ListColumn(d, IDC_ADDNEW_SUMMARY, 1);
+        EXPECT_EQ(labels.size(), 11u) << "rows 0-4 and 10-15";
+        ChooseTab(d, 1);
+        EXPECT_TRUE(PageOf(d, IDC_ADDNEW_DETAIL_1320).Visible(IDC_ADDNEW_DETAIL_1320)) << "the second tab is the details";
+        Picture(d, "addnew-generation");
+        d.Click(IDCANCEL);
+    }});
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 TEST_P(DataAddNewDlgTest, TheOriginDirectionIsTheValueOfTheEntryChosen)
 {
     const INT_PTR result = Run([&](uitest::DialogDriver& d, uitest::DialogDriver&) {
@@ -154,12 +234,13 @@ TEST_P(DataAddNewDlgTest, NamesAreCheckedBeforeTheDataAreTaken)
 {
     struct Case {
         const char16_t* name;
-        const char16_t* says;
+        UINT says;
     };
     host.openNames.push_back(u"Taken");
-    const Case cases[] = {{u"a.b", u"260"}, {u"Taken", u"already open"}};
+    const Case cases[] = {{u"a.b", IDS_BAD_WINDOW_NAME}, {u"Taken", IDS_WINDOW_NAME_TAKEN}};
     for (const Case& c : cases) {
-        boxes.Answer(IDOK);
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        boxes.Answer(IDOK, std::u16string(TransportText(c.says).GetString()));
         const INT_PTR result = Run(
             [&](uitest::DialogDriver& d, uitest::DialogDriver&) {
                 d.Click(IDOK);
@@ -168,6 +249,7 @@ TEST_P(DataAddNewDlgTest, NamesAreCheckedBeforeTheDataAreTaken)
             },
             c.name);
         EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u) << "the message that names the fault came";
     }
 }
 

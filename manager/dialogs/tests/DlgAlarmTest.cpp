@@ -146,6 +146,26 @@ TEST_F(DlgAlarmTest, AControllerThatStopsAnsweringIsToldOnceAndTheDialogStaysUsa
     });
 }
 
+TEST_F(DlgAlarmTest, AHistoryReadThatTimesOutKeepsTheHistoryAndTheTimeItWasReadAt)
+{
+    CDlgAlarm dlg;
+    SetSource(dlg);
+    uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        ASSERT_TRUE(PumpUntil([&] { return Rows(d, IDC_ALM_HISTORY_LIST) == 2; }));
+        const CString label = d.Text(IDC_ALM_HISTORY_LABEL);
+        // The clock moves on by more than the label's resolution (seconds).
+        PumpFor(1100ms);
+        emulator.Script().OnKeyword("REC", emu::Fault::NoReply(), -1);
+        boxes.Answer(IDOK, u"does not answer");
+        d.Click(IDC_ALM_READ_HISTORY);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(Rows(d, IDC_ALM_HISTORY_LIST), 2) << "the history shown stays";
+        EXPECT_EQ(d.Text(IDC_ALM_HISTORY_LABEL), label) << "and so does the time it was read at";
+        emulator.Script().Clear();
+        d.Click(IDCANCEL);
+    });
+}
+
 TEST_F(DlgAlarmTest, PicturesInJapanese)
 {
     // A Japanese program reads its texts in the Japanese code page.

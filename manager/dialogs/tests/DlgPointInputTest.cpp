@@ -6,6 +6,8 @@
 #include "manager/dialogs/DlgPointInput.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
+#include "tests/support/ui/ModalDialogs.h"
+#include "platform/ui/Edit.h"
 
 #include "platform/ui/Button.h"
 
@@ -93,6 +95,55 @@ TEST_F(DlgPointInputTest, EveryFieldIsCheckedWhenItIsLeft)
     });
     EXPECT_EQ(stored, 0) << "Cancel stores nothing";
     EXPECT_EQ(data.points[2].p, 10000);
+}
+
+// A marker opens the field in a dialog of its own: what is confirmed there
+// comes back into the field, marked as typed, and is checked at once; Cancel
+// leaves the field as it was and checks nothing.
+TEST_F(DlgPointInputTest, AMarkerEditsItsFieldInADialogOfItsOwn)
+{
+    auto detail = [](std::function<void(uitest::DialogDriver&)> script) {
+        return std::vector<uitest::ModalDialogDriver::Step>{
+            {[](HWND open) { return ::GetDlgItem(open, IDC_PD_VALUE) != HWND(); }, std::move(script)}};
+    };
+    Run(3, [&](uitest::DialogDriver& d) {
+        auto* p = static_cast<CEdit*>(CWnd::FromHandle(d.Item(IDC_PI_P)));
+        {
+            bool seen = false;
+            uitest::ModalDialogDriver driver(detail([&](uitest::DialogDriver& box) {
+                EXPECT_EQ(box.Text(IDC_PD_VALUE), CString(u"100.00")) << "the field's text";
+                EXPECT_FALSE(box.Text(IDC_PD_LABEL).IsEmpty());
+                box.Retype(IDC_PD_VALUE, u"7.5");
+                box.Click(IDOK);
+                seen = true;
+            }));
+            d.Click(IDC_PI_MARKER_P);
+            EXPECT_TRUE(seen);
+        }
+        EXPECT_EQ(d.Text(IDC_PI_P), CString(u"7.50")) << "checked and shown in its canonical form at once";
+        p->SetModify(FALSE);
+        {
+            uitest::ModalDialogDriver driver(detail([&](uitest::DialogDriver& box) {
+                box.Retype(IDC_PD_VALUE, u"abc");
+                box.Click(IDCANCEL);
+            }));
+            d.Click(IDC_PI_MARKER_P);
+        }
+        EXPECT_EQ(d.Text(IDC_PI_P), CString(u"7.50")) << "Cancel leaves the field";
+        EXPECT_FALSE(p->GetModify());
+        EXPECT_TRUE(boxes.Shown().empty()) << "and checks nothing";
+        {
+            uitest::ModalDialogDriver driver(detail([&](uitest::DialogDriver& box) {
+                box.Retype(IDC_PD_VALUE, u"5");
+                box.Click(IDOK);
+            }));
+            d.Click(IDC_PI_MARKER_P);
+        }
+        EXPECT_EQ(d.Text(IDC_PI_P), CString(u"5.00"));
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(data.points[2].p, 500);
 }
 
 TEST_F(DlgPointInputTest, SteppingWrapsAndAsksAboutChanges)

@@ -57,24 +57,4 @@ TEST_F(DlgTransportGlobalCommandV2Test, TheCommandGoesToEveryNodeAndTheAnswering
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
 }
 
-TEST_F(DlgTransportGlobalCommandV2Test, ATcpConnectionIsRefusedWithAMessage)
-{
-    OpenWindowEntry entry;
-    entry.kind = kOpenWindowTcp;
-    entry.address = 0xC0A80001;
-    CWnd frame;
-    entry.frame = &frame;
-    host.registry.Add(entry);
-    boxes.Answer(IDOK, u"serial line only");
-    const INT_PTR result = Run([&](uitest::DialogDriver& d) {
-        const auto texts = TreeTexts(d, IDC_TRANSPORT_TREE);
-        EXPECT_EQ(texts, (std::vector<CString>{u"TCP connections in use", u"192.168.0.1"}));
-        ChooseTreeItem(d, IDC_TRANSPORT_TREE, u"192.168.0.1");
-        d.Click(IDOK);
-        ASSERT_TRUE(StillOpen(d));
-        d.Click(IDCANCEL);
-    });
-    EXPECT_EQ(result, IDCANCEL);
-}
-
 }  // namespace

@@ -309,11 +309,13 @@ public:
     {
         std::ofstream(path, std::ios::binary) << text;
     }
-    // Keeps a picture of the dialog for a person to look at.
+    // Keeps a picture of the dialog for a person to look at, and checks
+    // what that person would look for (texts that fit, controls inside, a title).
     void Picture(const uitest::DialogDriver& d, const std::string& name) const
     {
         uitest::Pump(50);
         EXPECT_TRUE(d.Grab(uitest::ArtifactFolder("dialogs") + "/" + name + "." + m_language + ".png")) << name;
+        uitest::ExpectReadable(d.Dialog(), name + "." + m_language);
     }
     const std::string& Language() const { return m_language; }
 

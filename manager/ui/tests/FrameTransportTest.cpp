@@ -10,6 +10,8 @@
 #include "manager/app/ManagerSettings.h"
 #include "manager/core/DataManager.h"
 #include "manager/ui/ManagerMessages.h"
+#include "manager/ui/RightpaneFormView.h"
+#include "tools/trace/KXWatcherDlg.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/transport_ids.h"
 #include "tests/support/emulator/Emulator.h"
@@ -84,6 +86,7 @@ void PictureOver(ManagerWorld& world, HWND dialog, const std::string& name, cons
     ASSERT_FALSE(picture.isNull());
     const std::string path = uitest::ArtifactFolder("manager") + "/frame-" + name + "." + language + ".png";
     EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+    uitest::ExpectReadable(dialog, name + "." + language);
 }
 
 // The transport dialog's part of a run on the free port COM3: the path
@@ -462,6 +465,53 @@ TEST_F(FrameTransportTest, TheGlobalCommandAsksFirstAndListsTheNodesThatAnswer)
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
 }
 
+// On the link of an open TCP window the command goes out through that
+// window; the window then scans its line again and rebuilds what it shows
+// from the controllers that answer (its panes and manual panel never look at
+// the entries the scan drops: the sanitizers watch this road).
+TEST_F(FrameTransportTest, TheGlobalCommandOnAnOpenTcpWindowRescansThatWindow)
+{
+    emu::ControllerModel& second = emulator.AddController(4, "Q05");
+    second.SetControllerName("KX-Q05");
+    const uint16_t port = emulator.ServeTcp();
+    ASSERT_NE(port, 0);
+    ManagerWorld world;
+    ASSERT_TRUE(world.Start());
+    CChildFrame* child = world.OpenTcpWindow(port, u"Cell 4");
+    ASSERT_NE(child, nullptr);
+    mgrtest::ShowPane(child, 1);
+    const HWND childHwnd = child->GetSafeHwnd();
+
+    world.Boxes().Answer(IDOK);  // the question before the command
+    world.Boxes().Answer(IDOK);  // the window's own scan
+    world.Boxes().Answer(IDOK);  // the nodes that answer now
+    {
+        ModalScripts scripts({[](uitest::DialogDriver& d) {
+            ChooseTreeItem(d, IDC_TRANSPORT_TREE, u"127.0.0.1");
+            d.Click(IDOK);
+        }});
+        world.Command(IDM_GLOBAL_TRANSPORT);
+    }
+    EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+    int broadcasts = 0;
+    for (const std::string& line : emulator.ReceivedCommands()) broadcasts += line.rfind("@K75=0", 0) == 0;
+    EXPECT_GE(broadcasts, 1);
+    const auto shown = world.Boxes().Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().text.Find(u"01 : KX-Q05"), -1) << shown.back().text.ToUtf8();
+
+    ASSERT_TRUE(::IsWindow(childHwnd)) << "the window stays with the controllers found";
+    CDataManager& manager = child->Document()->DataManager();
+    ASSERT_NE(manager.GetCurrentController(), nullptr);
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    EXPECT_EQ(right->PointTable().Grid().Data(), manager.GetCurrentController())
+        << "the point table shows the entry the scan made";
+    mgrtest::ShowPane(child, 1);
+    uitest::Pump(300);  // paints and the manual panel's timer over the new panes
+    EXPECT_FALSE(right->PointTable().Grid().GetCellText(CPointTableGrid::RowOfSlot(4), PointRecord::kP).IsEmpty())
+        << "the controller's point 5";
+}
+
 TEST_F(FrameTransportTest, TheLauncherAtStartOpensTheTransportsAndTheOptionsBringItBack)
 {
     ManagerWorld world;
@@ -548,13 +598,28 @@ TEST_F(FrameTransportTest, GenerationFromTheLauncherKeepsTheControllersFieldBusS
     EXPECT_FALSE(c.PointUsed(5)) << "new data have no points";
 }
 
-// The watcher needs the controller window's live line; on the field bus while
-// the status is polled it is refused with its message and nothing opens.
+// The watcher traces over the controller window's live line; without one it
+// opens as a viewer of saved traces, asking nothing of any controller. On the
+// field bus while the status is polled it is refused with its message and
+// nothing opens.
 TEST_F(FrameTransportTest, TheWatcherOpensOnTheOnlineControllerAndIsRefusedOnThePolledFieldBus)
 {
     ManagerWorld world;
     ASSERT_TRUE(Start(world)) << emulator.LastError();
-    EXPECT_FALSE(world.Enabled(IDM_WATCHER)) << "no live controller yet";
+    ASSERT_TRUE(world.Enabled(IDM_WATCHER)) << "no live controller yet: a viewer";
+    {
+        bool viewerSeen = false;
+        ModalScripts scripts({[&](uitest::DialogDriver& d) {
+            EXPECT_NE(dynamic_cast<CKXWatcherDlg*>(CWnd::FromHandlePermanent(d.Dialog())), nullptr)
+                << "the trace window itself, no set-up of a live trace";
+            PictureOver(world, d.Dialog(), "watcher-viewer", "en");
+            ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            viewerSeen = true;
+        }});
+        world.Command(IDM_WATCHER);
+        EXPECT_TRUE(viewerSeen);
+    }
+    EXPECT_TRUE(emulator.ReceivedCommands().empty()) << "nothing was asked of the controller";
     world.Boxes().Answer(IDOK, u"Controllers found");
     ASSERT_EQ(world.NewOnline(kCom, u"Press line"), IDOK);
     CChildFrame* child = world.Active();

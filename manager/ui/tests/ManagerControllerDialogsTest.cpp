@@ -125,6 +125,7 @@ protected:
     {
         uitest::Pump(30);
         EXPECT_TRUE(uitest::DialogDriver(window).Grab(uitest::ArtifactFolder("manager") + "/" + name + ".png")) << name;
+        uitest::ExpectReadable(window, name);
     }
 
     emu::Emulator emulator;
@@ -188,6 +189,34 @@ TEST_P(ManagerControllerDialogsTest, AlarmHistoryIsReadSavedOpenedAgainAndCleare
     world.Quit();
 }
 
+// The initialisations change the controller: a controller that runs its own
+// program (bit 0 of its mode K20) is not offered them.
+TEST_P(ManagerControllerDialogsTest, TheInitialisationsWaitWhileTheControllerRunsItsProgram)
+{
+    if (std::string(GetParam()) != "en") GTEST_SKIP() << "one language is enough";
+    struct Case {
+        const char* name;
+        int mode;
+        bool offered;
+    };
+    const Case cases[] = {{"program running", 1, false}, {"standby", 2, true}, {"field bus, running", 5, false}};
+    ManagerWorld world;
+    ASSERT_NE(OpenOnline(world), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The window learns the mode as it reads the controller.
+        emulator.Controller(1).SetParameter(20, c.mode);
+        world.Boxes().Answer(IDOK);
+        world.Command(IDM_READ_CONTROLLER);
+        ASSERT_EQ(world.Boxes().PendingAnswers(), 0u);
+        for (UINT command : {IDM_INIT_REC, IDM_INIT_PNT, IDM_INIT_COMW}) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(world.Enabled(command), c.offered);
+        }
+    }
+    world.Quit();
+}
+
 TEST_P(ManagerControllerDialogsTest, CommentsAreReadAndWrittenInTheControllersCodePage)
 {
     const std::string language = GetParam();
@@ -199,8 +228,20 @@ TEST_P(ManagerControllerDialogsTest, CommentsAreReadAndWrittenInTheControllersCo
 
     ManagerWorld world(language.c_str());
     ASSERT_NE(OpenOnline(world), nullptr);
-    ASSERT_TRUE(world.Enabled(IDM_COMMENT_LIST));
-    RunCommandDialog(world, IDM_COMMENT_LIST, IDC_CMT_WRITE, [&](uitest::DialogDriver& d) {
+    CChildFrame* child = world.Active();
+    ASSERT_NE(child, nullptr);
+    // The menu never offers the command; its handler still opens the list
+    // for the window's controller.
+    EXPECT_FALSE(world.Enabled(IDM_COMMENT_LIST));
+    uitest::RunModal([&] {
+        child->GetTreeView()->OnCmdMsg(IDM_COMMENT_LIST, CN_COMMAND, nullptr, nullptr);
+        return INT_PTR(IDOK);
+    },
+    [] {
+        const HWND active = ::GetActiveWindow();
+        return active && ::GetDlgItem(active, IDC_CMT_WRITE) ? active : HWND();
+    },
+    [&](uitest::DialogDriver& d) {
         EXPECT_EQ(d.Text(IDC_CMT_EDIT_1), CString(u"C1"));
         if (language == "ja") EXPECT_EQ(d.Text(IDC_CMT_EDIT_1 + 2), W(japanese));
         emulator.ClearLog();

@@ -1,10 +1,12 @@
 // Behaviour of the program that guards a person's work: the keypad's
-// decimal key rewrites the full stop only in number fields, nested busy
+// decimal key types the user's separator in every field, nested busy
 // commands keep the main window busy until the outermost one ends, and the
 // window aids of the panes.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "controller/NumberText.h"
+#include "manager/core/DataManager.h"
+#include "manager/ui/RightpaneFormView.h"
 #include "manager/ui/WindowAids.h"
 #include "manager/widgets/NumberEdit.h"
 #include "platform/ui/Edit.h"
@@ -21,7 +23,7 @@ protected:
     void TearDown() override { uitest::FlushDeletedWidgets(); }
 };
 
-TEST_F(ManagerFaultsTest, TheKeypadDecimalKeyTypesTheSeparatorInNumberFieldsOnly)
+TEST_F(ManagerFaultsTest, TheKeypadDecimalKeyTypesTheSeparatorInEveryField)
 {
     ManagerWorld world;
     ASSERT_TRUE(world.Start());
@@ -40,8 +42,8 @@ TEST_F(ManagerFaultsTest, TheKeypadDecimalKeyTypesTheSeparatorInNumberFieldsOnly
     const Case cases[] = {
         {"keypad key in a number field", &number, kVkDecimal, u','},
         {"full stop key in a number field", &number, kVkOemPeriod, u'.'},
-        {"keypad key in an address field", &address, kVkDecimal, u'.'},
-        {"full stop key in an address field", &address, kVkOemPeriod, u'.'},
+        {"keypad key in a text field", &address, kVkDecimal, u','},
+        {"full stop key in a text field", &address, kVkOemPeriod, u'.'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +62,48 @@ TEST_F(ManagerFaultsTest, TheKeypadDecimalKeyTypesTheSeparatorInNumberFieldsOnly
     number.DestroyWindow();
     address.DestroyWindow();
     SetNumberLocale(saved);
+}
+
+// A position typed into the point table with the keypad's decimal key, where
+// the user's separator is a comma: the keys go the way a person's go.
+TEST_F(ManagerFaultsTest, TheKeypadDecimalKeyTypesTheSeparatorInAGridCell)
+{
+    ManagerWorld world;
+    ASSERT_TRUE(world.Start());
+    const NumberLocale saved = GetNumberLocale();
+    SetNumberLocale(NumberLocale{u',', u'-'});
+    const CString path = WriteDataFile(world.Path("keypad.yvekd"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ChooseFile({path});
+        world.Command(IDM_OPEN_DATA);
+    }
+    ASSERT_EQ(world.ChildCount(), 1);
+    CChildFrame* child = world.Active();
+    ShowPane(child, 1);
+    CPointTableGrid& grid = child->GetRightpaneFormView()->PointTable().Grid();
+    grid.SetFocus();
+    grid.SetCurrentCell(CPointTableGrid::RowOfSlot(0), PointRecord::kP);
+    uitest::Pump(10);
+    auto press = [](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &up);
+        uitest::Pump(0);
+    };
+    press(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    press(Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    press(Qt::Key_Period, Qt::KeypadModifier, QStringLiteral("."));
+    press(Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    press(Qt::Key_Return, Qt::NoModifier, QString());
+    const ControllerData* data = child->Document()->DataManager().GetCurrentController();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->points[0].p, 1250) << "12,5 with two decimals, not 125 with the separator refused";
+    SetNumberLocale(saved);
+    world.Boxes().Answer(IDNO);
 }
 
 TEST_F(ManagerFaultsTest, NestedBusyCommandsKeepTheWindowBusyUntilTheOutermostEnds)

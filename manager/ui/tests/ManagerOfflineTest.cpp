@@ -9,7 +9,11 @@
 #include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "platform/core/File.h"
+#include "manager/ui/RightpaneFormView.h"
 #include "platform/ui/DropFiles.h"
+
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -167,6 +171,72 @@ TEST_F(ManagerOfflineTest, AFileThatCannotBeReadLeavesNoWindow)
     EXPECT_EQ(world.ChildCount(), 0);
     EXPECT_EQ(world.App().Registry().Count(), 0);
     EXPECT_TRUE(world.Enabled(IDM_OPEN_DATA)) << "the frame is idle again";
+}
+
+// The tree chooses a pane as a person expects: a new window opens on its
+// points; selecting an item only selects it; Enter or a double click opens
+// the item's pane; the parameters folder has no pane of its own, so opening
+// it keeps the pane shown; a folder shows itself open or closed.
+TEST_F(ManagerOfflineTest, TreeItemsOpenTheirPanesOnEnterOrADoubleClick)
+{
+    ManagerWorld world;
+    ASSERT_TRUE(world.Start());
+    OpenFromMenu(world, WriteDataFile(world.Path("tree.yvekd")));
+    CChildFrame* child = world.Active();
+    ASSERT_NE(child, nullptr);
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    CTreeCtrl& tree = child->GetTreeView()->GetTreeCtrl();
+    const HWND treeHwnd = tree.GetSafeHwnd();
+    auto shown = [&](int slot) {
+        CPaneDialog* pane = right->Pane(slot);
+        return right->CurrentSlot() == slot && pane && pane->IsWindowVisible();
+    };
+    auto enter = [&] {
+        ::SendMessageW(treeHwnd, WM_KEYDOWN, VK_RETURN, 1);
+        uitest::Pump(10);
+    };
+    EXPECT_TRUE(shown(1)) << "a new window opens on its points";
+
+    tree.SelectItem(TreeItemOfKind(child, 3));
+    uitest::Pump(10);
+    EXPECT_TRUE(shown(1)) << "a selection alone opens nothing";
+    enter();
+    EXPECT_TRUE(shown(3));
+
+    const HTREEITEM folder = TreeItemOfKind(child, 2);
+    ASSERT_NE(folder, nullptr);
+    tree.SelectItem(folder);
+    enter();
+    EXPECT_TRUE(shown(3)) << "the folder keeps the pane that was shown";
+
+    tree.SelectItem(tree.GetRootItem());
+    enter();
+    EXPECT_TRUE(shown(0));
+    CRect r;
+    ASSERT_TRUE(tree.GetItemRect(TreeItemOfKind(child, 1), &r, TRUE));
+    QWidget* widget = platform::ui::WidgetOf(treeHwnd);
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                       widget->mapTo(widget->window(), QPoint(r.CenterPoint().x, r.CenterPoint().y)));
+    uitest::Pump(10);
+    EXPECT_TRUE(shown(1)) << "a double click opens the item's pane";
+
+    auto image = [&](HTREEITEM item) {
+        int normal = -1, selected = -1;
+        tree.GetItemImage(item, normal, selected);
+        return normal;
+    };
+    const int open = image(folder);
+    tree.SelectItem(folder);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Left);
+    uitest::Pump(10);
+    ASSERT_EQ(tree.GetItemState(folder, TVIS_EXPANDED) & TVIS_EXPANDED, 0u);
+    const int closed = image(folder);
+    EXPECT_NE(open, closed) << "a closed folder shows another image";
+    QTest::keyClick(widget, Qt::Key_Right);
+    uitest::Pump(10);
+    EXPECT_EQ(image(folder), open);
 }
 
 TEST_F(ManagerOfflineTest, AFileWithoutItsIdentityOpensAndSaysWhatItLacks)

@@ -5,11 +5,13 @@
 // with its data, and a line whose only controller is not node 1 is taken.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
+#include "manager/core/AlarmText.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/StatusCells.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/DlgControllerStatus.h"
 #include "manager/ui/LeftpaneFormView.h"
+#include "manager/widgets/LedLamp.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
@@ -263,21 +265,71 @@ TEST_F(ManagerOnlineTest, TheConnectionDialogRefusesNamesThatCannotBeAWindowsNam
     EXPECT_EQ(world.ChildCount(), 1);
 }
 
+// The status strip of the active window: its lamps show the polled bits, an
+// alarm is named "%2X : %s" and blinks (4 ticks on, 4 off). Once another
+// window is active the alarm stands steady and the lamps stay as they were.
+TEST_F(ManagerOnlineTest, TheStatusPanelShowsLampsAndABlinkingAlarmAndStandsStillInAnInactiveWindow)
+{
+    ASSERT_FALSE(emulator.ServePty().empty()) << emulator.LastError();
+    emulator.Controller(1).RaiseAlarm(0x05);
+    ManagerWorld world;
+    CChildFrame* child = world.StartOnline(kCom, emulator.PtyPath(), u"Press line");
+    ASSERT_NE(child, nullptr);
+    CDlgControllerStatus& panel = child->GetLeftpaneFormView()->Panel();
+    AlarmTextRecord record;
+    ASSERT_EQ(LoadAlarmText(0x05, record), kAlarmFound);
+    const CString expected = CString(u" 5 : ") + record.shortText;
+    ASSERT_TRUE(uitest::WaitUntil([&] { return panel.AlarmText() == expected; }, 10000)) << panel.AlarmText().ToUtf8();
+
+    auto alarmShown = [&] {
+        CString text;
+        panel.GetDlgItemText(IDC_STATUS_ALARM, text);
+        return text;
+    };
+    bool on = false, off = false;
+    for (int tick = 0; tick < 24 && !(on && off); ++tick) {
+        uitest::Pump(100);
+        const CString shown = alarmShown();
+        on |= shown == expected;
+        off |= shown.IsEmpty();
+    }
+    EXPECT_TRUE(on && off) << "the alarm blinks";
+
+    // The lamps show the bits the poll stored.
+    const std::shared_ptr<StatusCells> cells = CDataManager::GetStatusCells();
+    ASSERT_TRUE(cells);
+    child->SendMessage(UM_PAUSEPOLLING);
+    const StatusSnapshot values = cells->Snapshot();
+    panel.Refresh();
+    auto lamp = [&](int id) { return static_cast<CLedLamp*>(panel.GetDlgItem(id))->GetState(); };
+    EXPECT_EQ(lamp(IDC_STATUS_LAMP_SERVO), (values.options & 0x0800) != 0);
+    EXPECT_EQ(lamp(IDC_STATUS_LAMP_ALARM), (values.options & 0x4000) != 0);
+    EXPECT_EQ(lamp(IDC_STATUS_LAMP_TEACH), (values.options & 0x0008) != 0);
+    EXPECT_EQ(lamp(IDC_STATUS_LAMP_INPUT), (values.inputs & 0x1000) != 0);
+    child->SendMessage(UM_RESUMEPOLLING);
+
+    // Another window comes to the front.
+    const CString path = WriteDataFile(world.Path("other.yvekd"));
+    world.App().OpenDataFile(path);
+    ASSERT_EQ(world.ChildCount(), 2);
+    ASSERT_NE(world.Active(), child);
+    const bool servo = lamp(IDC_STATUS_LAMP_SERVO);
+    cells->SetOptions(servo ? 0 : 0x0800);
+    uitest::Pump(300);
+    for (int tick = 0; tick < 12; ++tick) {
+        uitest::Pump(100);
+        EXPECT_EQ(alarmShown(), expected) << "steady while the window is not the active one";
+    }
+    EXPECT_EQ(lamp(IDC_STATUS_LAMP_SERVO), servo) << "the lamps stay as they were";
+}
+
 TEST_F(ManagerOnlineTest, AWindowOnATcpLinkShowsItsController)
 {
     const uint16_t port = emulator.ServeTcp();
     ASSERT_NE(port, 0);
     ManagerWorld world;
     ASSERT_TRUE(world.Start());
-    world.App().SetTcpPort(port);
-    PendingOpenRequest request;
-    request.entry.kind = kOpenWindowTcp;
-    request.entry.address = 0x7F000001;
-    request.displayName = u"Cell 4";
-    world.App().Pending() = request;
-    world.Boxes().Answer(IDOK, u"Controllers found");
-    EXPECT_EQ(world.App().OpenPendingConnection(), OpenOutcome::Opened);
-    CChildFrame* child = world.Active();
+    CChildFrame* child = world.OpenTcpWindow(port, u"Cell 4");
     ASSERT_NE(child, nullptr);
     CString title;
     child->GetWindowText(title);

@@ -6,8 +6,10 @@
 #include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/dialogs/DlgManual.h"
+#include "manager/dialogs/tests/TransportTestSupport.h"
 #include "manager/ui/ParameterGrid.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "resources/manager/transport_ids.h"
 #include "tests/support/emulator/Emulator.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 
@@ -124,6 +126,46 @@ TEST_F(ManagerSimulatorTest, WhileTheSimulatorRunsItsWindowStaysAndNoSecondOneSt
     uitest::Pump(300);
     world.Command(IDM_CLOSE_WINDOW);
     EXPECT_EQ(world.ChildCount(), 0);
+}
+
+// A transport never borrows the link of the window that hands its data to
+// the simulator: the simulator may give them back at any moment.
+TEST_F(ManagerSimulatorTest, TheTransportsRefuseTheWindowThatRunsTheSimulator)
+{
+    emu::Emulator emulator;
+    emulator.AddController(1, "Q05").SetControllerName("KX-Q05");
+    const uint16_t port = emulator.ServeTcp();
+    ASSERT_NE(port, 0);
+    ManagerWorld world;
+    const std::string hold = (world.Folder() / "release").string();
+    ScopedEnv wait("QV_FAKE_SIMULATOR_HOLD", hold);
+    ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "7");
+    ASSERT_TRUE(world.Start());
+    world.App().SetSimulatorProgram(u"qvtest-simulator");
+    ASSERT_NE(world.OpenTcpWindow(port, u"Cell 4"), nullptr);
+    world.Command(IDM_SIMULATOR);
+    ASSERT_TRUE(world.App().Simulator().IsRunning());
+
+    CString busy;
+    busy.LoadString(IDS_SIM_WINDOW_BUSY);
+    world.Boxes().Answer(IDOK, std::u16string(busy.GetString()));
+    emulator.ClearLog();
+    {
+        transporttest::ModalScripts scripts({[](uitest::DialogDriver& d) {
+            transporttest::ChooseTreeItem(d, IDC_TRANSPORT_TREE, u"127.0.0.1");
+            d.Click(IDOK);
+            EXPECT_TRUE(transporttest::StillOpen(d)) << "the user chooses another connection";
+            d.Click(IDCANCEL);
+        }});
+        world.Command(IDM_GLOBAL_TRANSPORT);
+    }
+    EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the refusal was shown";
+    int broadcasts = 0;
+    for (const std::string& line : emulator.ReceivedCommands()) broadcasts += line.rfind("@K75", 0) == 0;
+    EXPECT_EQ(broadcasts, 0) << "nothing went to the simulator's controller";
+    std::ofstream(hold) << "go\n";
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
+    uitest::Pump(300);
 }
 
 }  // namespace

@@ -45,14 +45,14 @@ TEST_F(ManagerStartupTest, StartsWithFreshSettingsShowsItsWindowAndQuitsCleanly)
     EXPECT_TRUE(world.Enabled(IDM_OPEN_DATA));
     EXPECT_TRUE(world.Enabled(IDM_CLOSE_ALL));
     EXPECT_TRUE(world.Enabled(IDM_ACCESS_CODE)) << "the access code is always offered";
-    // The data-moving commands and the options are offered at once; the
-    // watcher needs a live controller.
+    // The data-moving commands, the options and the watcher (a viewer of
+    // saved traces without a controller) are offered at once.
     for (UINT command : {IDM_NEW_OFFLINE, IDM_WATCHER, IDM_ALARM_FILE, IDM_TRANSPORT_TO, IDM_TRANSPORT_FROM,
                          IDM_ALARM_TRANSPORT, IDM_GLOBAL_TRANSPORT, IDM_OPTIONS}) {
         SCOPED_TRACE(command);
         EXPECT_NE(::GetMenuState(::GetMenu(world.FrameHwnd()), command, MF_BYCOMMAND), static_cast<UINT>(-1))
             << "the command is in the menu";
-        EXPECT_EQ(world.Enabled(command), command != IDM_WATCHER);
+        EXPECT_TRUE(world.Enabled(command));
     }
     // The generation transport is never offered; the controller initialisation only to level 1.
     EXPECT_EQ(::GetMenuState(::GetMenu(world.FrameHwnd()), IDM_GENERATION_TRANSPORT, MF_BYCOMMAND), static_cast<UINT>(-1));

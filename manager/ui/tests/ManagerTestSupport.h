@@ -263,6 +263,22 @@ public:
         return ChildCount() == 2;
     }
 
+    // A window on the controller at 127.0.0.1:port, opened as the main
+    // frame opens an online connection (the scan's list answered): that
+    // window, or null.
+    CChildFrame* OpenTcpWindow(uint16_t port, const CString& name)
+    {
+        m_app->SetTcpPort(port);
+        PendingOpenRequest request;
+        request.entry.kind = kOpenWindowTcp;
+        request.entry.address = 0x7F000001;
+        request.displayName = name;
+        m_app->Pending() = request;
+        m_boxes.Answer(IDOK, u"Controllers found");
+        if (m_app->OpenPendingConnection() != OpenOutcome::Opened) return nullptr;
+        return Active();
+    }
+
     // A picture of the main window.
     bool Grab(const std::string& file)
     {
@@ -326,15 +342,22 @@ inline QPixmap PictureOver(HWND frameHwnd, HWND dialog)
     return picture;
 }
 
-// Selects the tree item of a pane kind, as a click on it does.
-inline void ShowPane(CChildFrame* child, int kind)
+// The tree item of a pane kind, null when the tree shows none.
+inline HTREEITEM TreeItemOfKind(CChildFrame* child, int kind)
 {
     CTreeCtrl& tree = child->GetTreeView()->GetTreeCtrl();
     for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextItem(item, TVGN_NEXTVISIBLE))
-        if (static_cast<int>(tree.GetItemData(item)) == kind) {
-            tree.SelectItem(item);
-            break;
-        }
+        if (static_cast<int>(tree.GetItemData(item)) == kind) return item;
+    return nullptr;
+}
+
+// Opens the pane of a tree item kind as a person does: the item selected,
+// then Enter on the tree.
+inline void ShowPane(CChildFrame* child, int kind)
+{
+    CTreeCtrl& tree = child->GetTreeView()->GetTreeCtrl();
+    if (const HTREEITEM item = TreeItemOfKind(child, kind)) tree.SelectItem(item);
+    ::SendMessageW(tree.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1);
     uitest::Pump(10);
 }
 

@@ -223,7 +223,13 @@ std::vector<std::string> ClippedTexts(HWND window)
             const QString text = label->text();
             if (text.isEmpty() || !label->pixmap().isNull()) continue;
             const QRect room = label->contentsRect();
-            if (label->wordWrap()) {
+            const bool oneLine = !text.contains(u'\n') && fm.horizontalAdvance(Plain(text)) <= room.width();
+            if (label->wordWrap() && oneLine) {
+                // A line that fits across is read whole while its glyphs fit
+                // in the height (a framed field keeps little room around them).
+                const int ink = fm.tightBoundingRect(Plain(text)).height();
+                if (ink > room.height() + 1) clipped.push_back(Describe(w, text, ink, room.height(), "px high"));
+            } else if (label->wordWrap()) {
                 const int needs = label->heightForWidth(label->width());
                 // One pixel of rounding is no cut text.
                 if (needs > label->height() + 1) clipped.push_back(Describe(w, text, needs, label->height(), "px high"));
@@ -252,6 +258,63 @@ std::vector<std::string> ClippedTexts(HWND window)
         }
     }
     return clipped;
+}
+
+namespace {
+
+// Each shown control of window (and of the pages and panels inside it) lies
+// inside its parent's client area.
+void CollectOutside(HWND parent, std::vector<std::string>& faults)
+{
+    RECT client{};
+    ::GetClientRect(parent, &client);
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(child)) continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        ::ScreenToClient(parent, &corners[0]);
+        ::ScreenToClient(parent, &corners[1]);
+        // A pixel of rounding at an edge is no control cut off.
+        const bool inside = corners[0].x >= client.left - 1 && corners[0].y >= client.top - 1 &&
+                            corners[1].x <= client.right + 1 && corners[1].y <= client.bottom + 1;
+        if (!inside) {
+            CString text;
+            CWnd::FromHandle(child)->GetWindowText(text);
+            faults.push_back("control " + std::to_string(::GetDlgCtrlID(child)) + " '" + text.ToUtf8() + "' at (" +
+                             std::to_string(corners[0].x) + ", " + std::to_string(corners[0].y) + ")-(" +
+                             std::to_string(corners[1].x) + ", " + std::to_string(corners[1].y) +
+                             ") lies outside its window (" + std::to_string(client.right) + " x " +
+                             std::to_string(client.bottom) + ")");
+        }
+        // The controls of a page or panel inside the window.
+        if (::GetWindow(child, GW_CHILD) && (::GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD)) {
+            CollectOutside(child, faults);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutFaults(HWND window)
+{
+    std::vector<std::string> faults = ClippedTexts(window);
+    CollectOutside(window, faults);
+    // A window with a caption bar names itself there.
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) {
+        CString title;
+        CWnd::FromHandle(window)->GetWindowText(title);
+        title.Trim();
+        if (title.IsEmpty()) faults.push_back("the window has no title");
+    }
+    return faults;
+}
+
+void ExpectReadable(HWND window, const std::string& name)
+{
+    Pump(0);
+    for (const std::string& fault : LayoutFaults(window)) ADD_FAILURE() << name << ": " << fault;
 }
 
 HWND DialogDriver::Item(int id) const

@@ -138,6 +138,14 @@ private:
 // every text fits.
 std::vector<std::string> ClippedTexts(HWND window);
 
+// What a person checks on a picture of a window, as texts (empty when all is
+// well): every text fits its control (ClippedTexts), every shown control lies
+// inside its window (and the controls of a page inside the page), and a
+// window with a caption bar has a title.
+std::vector<std::string> LayoutFaults(HWND window);
+// Fails the test once for each fault of LayoutFaults; name says which picture.
+void ExpectReadable(HWND window, const std::string& name);
+
 // Where tests leave files for a person to look at: build/artifacts/<area>.
 std::string ArtifactFolder(const std::string& area);
 
