@@ -1,6 +1,7 @@
 #include "tools/TrcDatFile.h"
 
 #include "platform/core/CodePage.h"
+#include "resources/tools/ZeblLangLib_ids.h"
 
 #include <cmath>
 #include <limits>
@@ -147,7 +148,7 @@ bool InRange(const std::int32_t* values, std::int32_t low, std::int32_t high)
 
 }  // namespace
 
-CTrcDatFile::CTrcDatFile() : CStdioFile(platform::GetAnsiCodePage()) {}
+CTrcDatFile::CTrcDatFile() : CStdioFile(platform::GetAnsiCodePage()) { SetLineLimit(kTrdLineLimit); }
 
 BOOL CTrcDatFile::Put(const CString& text)
 {
@@ -507,7 +508,7 @@ TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& n
     nPhase = 0;
     CTrcDatFile file;
     if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic))
-        return {TrcDatResult::Status::CannotOpen};
+        return {TrcDatResult::Status::CannotOpen, TrcDatFaultText(file.GetFault(), strPath)};
     const bool written = [&] {
         if (!file.WriteStartMark()) return false;
         nPhase = 1;
@@ -542,11 +543,21 @@ TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& n
     return {};
 }
 
+CString TrcDatFaultText(FileFault fault, const CString& strPath)
+{
+    CString text;
+    if (fault == FileFault::kNotRegular) text.Format(IDS_TRACE_FILE_NOT_REGULAR, strPath.GetString());
+    if (fault == FileFault::kLineTooLong)
+        text.Format(IDS_TRACE_FILE_LINE_TOO_LONG, strPath.GetString(), static_cast<int>(kTrdLineLimit));
+    return text;
+}
+
 TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase)
 {
     nPhase = 0;
     CTrcDatFile in;
-    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite)) return {TrcDatResult::Status::CannotOpen};
+    if (!in.Open(strPath, CFile::modeRead | CFile::shareDenyWrite))
+        return {TrcDatResult::Status::CannotOpen, TrcDatFaultText(in.GetFault(), strPath)};
     TraceFileContents read;
     const bool ok = [&] {
         if (!in.ReadStartMark()) return false;
@@ -571,8 +582,9 @@ TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nP
         nPhase = kTrdPhaseDone;
         return true;
     }();
+    const FileFault fault = in.GetFault();
     in.Close();
-    if (!ok) return {TrcDatResult::Status::Stopped};
+    if (!ok) return {TrcDatResult::Status::Stopped, TrcDatFaultText(fault, strPath)};
     FreeSampleSet(file.data);
     file.robCon = read.robCon;
     file.traceSet = read.traceSet;
@@ -590,10 +602,12 @@ CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int n
     CString text;
     if (result.status == TrcDatResult::Status::CannotOpen) {
         text.LoadString(IDS_TRD_CANNOT_OPEN);
+        if (!result.detail.IsEmpty()) text += u"\n" + result.detail;
         return text;
     }
     text.LoadString(nStepMessageId);
     CString message;
     message.Format(u"%s\nPhase = %d", text.GetString(), nPhase + 1);
+    if (!result.detail.IsEmpty()) message += u"\n" + result.detail;
     return message;
 }

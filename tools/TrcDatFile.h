@@ -31,6 +31,11 @@ inline constexpr UINT IDS_TRD_CANNOT_SAVE = 48012;
 // Steps of a save or load: 1 start marker, 2 to 8 the seven blocks, 9 end marker.
 inline constexpr int kTrdPhaseDone = 9;
 
+// The longest line of a trace data file, in bytes: its longest lines are
+// four reals (at most about 320 characters each) and the three controller
+// texts (255 characters each, two bytes a character at most).
+inline constexpr std::size_t kTrdLineLimit = 4096;
+
 class CTrcDatFile : public CStdioFile {
 public:
     CTrcDatFile();
@@ -90,6 +95,9 @@ struct TrcDatResult {
         Stopped,     // a step failed; the phase counter tells which
     };
     Status status = Status::Done;
+    // The file's name and why it was refused, when it is not a regular file
+    // or has a line beyond kTrdLineLimit; empty otherwise.
+    CString detail;
 
     explicit operator bool() const { return status == Status::Done; }
 };
@@ -100,7 +108,11 @@ struct TrcDatResult {
 TrcDatResult SaveTrcDat(const CString& strPath, const CTraceModel& model, int& nPhase);
 // Loads a file into a separate record; on failure nPhase holds the steps done.
 TrcDatResult LoadTrcDat(const CString& strPath, TraceFileContents& file, int& nPhase);
+// The file's name and why it was refused (not a regular file, a line too
+// long); empty for other faults.
+CString TrcDatFaultText(FileFault fault, const CString& strPath);
 // The message of a failed save or load: string 48006 when the file could not
 // be opened, else "%s\nPhase = %d" with nStepMessageId (48012 for a save,
-// 48011 for a load) and the failing step (nPhase + 1).
+// 48011 for a load) and the failing step (nPhase + 1); the result's detail
+// follows on lines of its own.
 CString TrcDatFailureText(const TrcDatResult& result, UINT nStepMessageId, int nPhase);

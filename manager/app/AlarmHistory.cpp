@@ -187,11 +187,11 @@ bool SaveAlarmHistoryFile(const CString& path, const CString& text)
     return file.Close() != FALSE;
 }
 
-bool LoadAlarmHistoryFile(const CString& path, CString& text)
+bool LoadAlarmHistoryFile(const CString& path, CString& text, FileFault* fault)
 {
     text.Empty();
     std::vector<CString> lines;
-    if (!platform::ReadTextLines(path, lines)) return false;
+    if (!platform::ReadTextLines(path, lines, CP_ACP, kAlarmHistoryLineLimit, fault)) return false;
     for (const CString& line : lines) text += line + u"\n";
     return true;
 }

@@ -81,9 +81,14 @@ bool HidesNValueColumn(const CString& text);
 // through a temporary file renamed over the target: a failed write leaves
 // the old file whole. True also for an empty text.
 bool SaveAlarmHistoryFile(const CString& path, const CString& text);
+// The longest line of an alarm history file, in bytes: eleven short fields
+// and an alarm text, far below this.
+inline constexpr std::size_t kAlarmHistoryLineLimit = 4096;
+
 // Reads the file line by line, each line followed by "\n". False, with text
-// empty, when the file cannot be read.
-bool LoadAlarmHistoryFile(const CString& path, CString& text);
+// empty, when the file cannot be read (also when it is not a regular file or
+// has a line beyond kAlarmHistoryLineLimit); the reason goes to fault.
+bool LoadAlarmHistoryFile(const CString& path, CString& text, FileFault* fault = nullptr);
 
 // The name the save dialog proposes for a window title: "*" removed, every
 // ":" made "=".

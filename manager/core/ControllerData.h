@@ -6,11 +6,18 @@
 #include "controller/PointRecord.h"
 #include "dbaccess/RobotParameterSet.h"
 #include "platform/core/CString.h"
+#include "platform/core/File.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// The longest line of a controller data file, in bytes. Its longest lines
+// are a point line of fourteen 32-bit numbers (under 200 bytes) and a text of
+// at most 255 characters (the exchange record's width) behind its key, at two
+// bytes a character; a longer line is not of this format.
+inline constexpr std::size_t kControllerDataLineLimit = 4096;
 
 struct ControllerData {
     CString controller;     // "CONT": the controller's model name
@@ -65,9 +72,11 @@ public:
     bool WriteControllerDataFile(const char16_t* path, const ControllerData& data, bool withRobot, bool withPoints,
                                  bool withParameters) const;
     // Reads the file into data; fields without a line keep their values.
-    // False, with data untouched, when the file cannot be opened or read.
+    // False, with data untouched, when the file cannot be opened or read
+    // (not a regular file, a line beyond kControllerDataLineLimit); the
+    // reason goes to fault when given.
     bool ReadControllerDataFile(const char16_t* path, ControllerData& data, bool withRobot, bool withPoints,
-                                bool withParameters) const;
+                                bool withParameters, FileFault* fault = nullptr) const;
 
 private:
     std::int32_t m_paramSetCount = 1;

@@ -258,10 +258,14 @@ bool ControllerDataStore::WriteControllerDataFile(const char16_t* path, const Co
 }
 
 bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, ControllerData& data, bool withRobot,
-                                                 bool withPoints, bool withParameters) const
+                                                 bool withPoints, bool withParameters, FileFault* fault) const
 {
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+    if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
+        if (fault) *fault = file.GetFault();
+        return false;
+    }
+    if (fault) *fault = FileFault::kNone;
     // Lines go into a copy so that a read that fails half-way changes nothing.
     ControllerData working = data;
     const auto apply = [&](std::u16string_view line) {
@@ -276,7 +280,21 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
         char block[16384];
         for (UINT n; (n = file.Read(block, sizeof block)) > 0;) bytes.append(block, n);
         ok = !file.Failed();
-        const std::u16string text = platform::ToWide(bytes, CP_ACP);
+        if (!ok && fault) *fault = file.GetFault();
+        // No line longer than the format holds, counted in the file's bytes
+        // as the line reader counts them.
+        for (std::size_t start = 0; ok && start < bytes.size();) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            std::size_t length = end - start;
+            if (length > 0 && bytes[end - 1] == '\r') --length;
+            if (length > kControllerDataLineLimit) {
+                ok = false;
+                if (fault) *fault = FileFault::kLineTooLong;
+            }
+            start = end + 1;
+        }
+        const std::u16string text = ok ? platform::ToWide(bytes, CP_ACP) : std::u16string();
         std::u16string_view rest(text);
         while (ok && !rest.empty()) {
             const std::size_t end = rest.find(u'\n');
@@ -289,10 +307,15 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
         // Far beyond any controller's data: line by line, never all at once.
         file.Close();
         CStdioFile lines(CP_ACP);
-        if (!lines.Open(path, CFile::modeRead | CFile::typeText)) return false;
+        lines.SetLineLimit(kControllerDataLineLimit);
+        if (!lines.Open(path, CFile::modeRead | CFile::typeText)) {
+            if (fault) *fault = lines.GetFault();
+            return false;
+        }
         CString line;
         while (lines.ReadString(line)) apply(line.view());
         ok = !lines.Failed();
+        if (fault) *fault = lines.GetFault();
         lines.Close();
     }
     file.Close();

@@ -3,6 +3,7 @@
 #include "comm/AnswerLine.h"
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/ControllerDataFile.h"
+#include "manager/core/FileFaultText.h"
 #include "manager/core/ManagerWindows.h"
 #include "controller/NumberText.h"
 #include "manager/core/ReplyText.h"
@@ -340,15 +341,24 @@ BOOL CDataManager::LoadControllerFile(const CString& path)
     if (GetControllerCount() != 0) return FALSE;
     {
         CFile probe;
-        if (!probe.Open(path, CFile::modeRead)) return FALSE;
+        if (!probe.Open(path, CFile::modeRead)) {
+            // A missing file fails quietly; a pipe or a device is named.
+            const CString why = FileRefusedText(probe.GetFault(), path, kControllerDataLineLimit);
+            if (!why.IsEmpty()) ShowBox(HWND(), why, MB_OK | MB_ICONERROR);
+            return FALSE;
+        }
     }
     ApplyCommSettings(kLinkNone, 0);
     const int index = AddController();
     SetCurrentIndex(index);
     ControllerData* record = GetController(index);
-    if (!m_store.ReadControllerDataFile(path, *record, true, true, true)) {
+    FileFault fault = FileFault::kNone;
+    if (!m_store.ReadControllerDataFile(path, *record, true, true, true, &fault)) {
         RemoveController(index);
-        ShowBox(HWND(), LoadText(IDS_DM_LOAD_FAILED), MB_OK | MB_ICONERROR);
+        CString text = LoadText(IDS_DM_LOAD_FAILED);
+        const CString why = FileRefusedText(fault, path, kControllerDataLineLimit);
+        if (!why.IsEmpty()) text += u"\n" + why;
+        ShowBox(HWND(), text, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     CString code;

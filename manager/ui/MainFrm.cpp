@@ -4,6 +4,7 @@
 #include "manager/app/FilePathRules.h"
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
+#include "manager/core/FileFaultText.h"
 #include "controller/SharedText.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/DlgOnlineConnectAddnew.h"
@@ -681,9 +682,12 @@ void CMainFrame::OnAlarmFile()
     }
     // A file that cannot be read says so instead of showing an empty history.
     CString probe;
-    if (!LoadAlarmHistoryFile(path, probe)) {
+    FileFault fault = FileFault::kNone;
+    if (!LoadAlarmHistoryFile(path, probe, &fault)) {
         CString text;
         text.Format(LoadFrameText(IDS_ALARM_FILE_UNREADABLE), path.GetString());
+        const CString reason = FileFaultReason(fault, kAlarmHistoryLineLimit);
+        if (!reason.IsEmpty()) text += u"\n" + reason;
         AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
         return;
     }

@@ -1,15 +1,204 @@
 #include "platform/core/File.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <string_view>
+#include <ctime>
+#include <dirent.h>
+#include <new>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+FileFault FaultOfErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return FileFault::kMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileFault::kDenied;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV: return FileFault::kNotRegular;
+    default: return FileFault::kFailed;
+    }
+}
+
+// Opens a regular file, never anything else: a pipe, a device or a folder
+// is refused by its type before it is opened (opening some devices has
+// effects of its own), and again after, in case the name was swapped
+// between the two looks. The open itself cannot wait: a pipe that appeared
+// in between would otherwise block until a writer came.
+int OpenRegularFile(const std::string& native, int flags, FileFault& fault)
+{
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            fault = FileFault::kNotRegular;
+            return -1;
+        }
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        fault = FaultOfErrno(errno);
+        return -1;
+    }
+    const int fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+        fault = FaultOfErrno(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fault = FileFault::kNotRegular;
+        return -1;
+    }
+    // A regular file never blocks; the flag only guarded the open.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    fault = FileFault::kNone;
+    return fd;
+}
+
+// When this process began, on the clock of file times: a temporary file
+// older than this is none of its own saves.
+const struct timespec g_processStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool IsBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr std::size_t kTemporaryRandomChars = 6;
+// Room for the scheme's own characters within a file name's 255 bytes.
+constexpr std::size_t kTemporaryBaseLimit = 200;
+
+std::string FolderOfNative(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "." + name + ".tmp-" + process id + "-" + six letters or digits; the
+// process id lets a later save tell whether the writer is still alive.
+bool IsTemporaryName(const std::string& name, pid_t& pid)
+{
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string::npos || name.size() - dash - 1 != kTemporaryRandomChars) return false;
+    for (std::size_t i = dash + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    const std::size_t mark = name.rfind(kTemporaryMark, dash);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::size_t digits = mark + sizeof kTemporaryMark - 1;
+    if (digits >= dash || dash - digits > 9) return false;
+    long value = 0;
+    for (std::size_t i = digits; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    if (value <= 0) return false;
+    pid = static_cast<pid_t>(value);
+    return true;
+}
+
+// The file a save to path really replaces: the end of its chain of
+// symbolic links, so that the link stays a link and its target gets the
+// new content. A path that is no link is itself.
+std::string ResolveLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return current;
+        std::string next(buffer, static_cast<std::size_t>(n));
+        if (next[0] != '/' && current.find('/') != std::string::npos) next = FolderOfNative(current) + "/" + next;
+        current = next;
+    }
+    return current;
+}
+
+// Creates a new temporary file of the scheme beside target with the mode
+// a new file gets under the user's umask; -1 with errno when it cannot.
+int CreateTemporaryBeside(const std::string& target, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = platform::TemporaryPathBeside(target);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
 namespace platform {
+
+std::string TemporaryPathBeside(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > kTemporaryBaseLimit) {
+        std::size_t cut = kTemporaryBaseLimit;
+        // Never half a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    unsigned char random[kTemporaryRandomChars] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        // Without the kernel's randomness a clock still makes clashes rare;
+        // the caller's exclusive create catches the rest.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 6364136223846793005ULL + now.tv_sec;
+        for (unsigned char& byte : random) {
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string name = "." + base + kTemporaryMark + std::to_string(::getpid()) + "-";
+    for (unsigned char byte : random) name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
+void RemoveStaleTemporaries(const std::string& target)
+{
+    DIR* dir = ::opendir(FolderOfNative(target).c_str());
+    if (!dir) return;
+    const int folder = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    const pid_t self = ::getpid();
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        pid_t writer = 0;
+        if (!IsTemporaryName(name, writer) || writer == self) continue;
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != me || !IsBefore(st.st_mtim, g_processStart)) continue;
+        // A writer still running may yet rename it; a reused number only
+        // leaves the file for a later save.
+        if (::kill(writer, 0) == 0 || errno == EPERM) continue;
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
 
 std::string NativePath(const char16_t* path)
 {
@@ -34,15 +223,19 @@ bool DirectoryExists(const char16_t* path)
 
 bool DeleteFilePath(const char16_t* path) { return ::unlink(NativePath(path).c_str()) == 0; }
 
-bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage)
+bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage, std::size_t lineLimit,
+                   FileFault* fault)
 {
     CStdioFile file(codePage);
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+    file.SetLineLimit(lineLimit);
+    const bool opened = file.Open(path, CFile::modeRead | CFile::typeText) != FALSE;
     lines.clear();
     CString line;
-    while (file.ReadString(line)) lines.push_back(line);
-    const bool ok = !file.Failed();
+    while (opened && file.ReadString(line)) lines.push_back(line);
+    const bool ok = opened && !file.Failed();
+    if (fault) *fault = file.GetFault();
     file.Close();
+    if (!ok) lines.clear();
     return ok;
 }
 
@@ -69,9 +262,13 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
 {
     Abort();
     m_failed = false;
+    m_fault = FileFault::kNone;
     m_path = path ? path : u"";
     const std::string native = platform::NativePath(path);
-    if (native.empty()) return FALSE;
+    if (native.empty()) {
+        m_fault = FileFault::kMissing;
+        return FALSE;
+    }
 
     const UINT access = flags & 3;
     const bool create = (flags & modeCreate) != 0;
@@ -79,51 +276,80 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
     const bool atomic = (flags & modeAtomic) != 0 && access != modeRead;
 
     if (atomic) {
-        std::string tmpl = native + ".tmp-XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return FALSE;
-        // Keep the permissions of the file being replaced.
-        struct stat st {};
-        ::fchmod(fd, ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+        // A link keeps being a link: its target is what gets replaced.
+        const std::string real = ResolveLinks(native);
+        // A pipe, a device or a folder of that name is not replaced by a file.
+        struct stat target {};
+        const bool exists = ::stat(real.c_str(), &target) == 0;
+        if (exists && !S_ISREG(target.st_mode)) {
+            m_fault = FileFault::kNotRegular;
+            return FALSE;
+        }
+        platform::RemoveStaleTemporaries(real);
+        std::string tmpl;
+        const int fd = CreateTemporaryBeside(real, tmpl);
+        if (fd < 0) {
+            m_fault = FaultOfErrno(errno);
+            return FALSE;
+        }
+        // A new file has the mode the umask gives (the create did that); one
+        // replaced keeps its own.
+        if (exists) ::fchmod(fd, target.st_mode & 07777);
         m_file = ::fdopen(fd, access == modeReadWrite ? "w+b" : "wb");
         if (!m_file) {
             ::close(fd);
             ::unlink(tmpl.c_str());
+            m_fault = FileFault::kFailed;
             return FALSE;
         }
         if (keep) {
             // Start from the old content so that an append behaves as expected.
-            std::FILE* old = std::fopen(native.c_str(), "rb");
-            if (old) {
+            FileFault fault = FileFault::kNone;
+            const int oldFd = OpenRegularFile(real, O_RDONLY, fault);
+            if (oldFd >= 0) {
                 char buf[8192];
-                std::size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) {
-                    if (std::fwrite(buf, 1, n, m_file) != n) m_failed = true;
+                ssize_t n;
+                while ((n = ::read(oldFd, buf, sizeof buf)) != 0) {
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0 || std::fwrite(buf, 1, static_cast<std::size_t>(n), m_file) != static_cast<std::size_t>(n)) {
+                        Fail(FileFault::kFailed);
+                        break;
+                    }
                 }
-                std::fclose(old);
+                ::close(oldFd);
             }
         }
         m_tempPath = tmpl;
-        m_targetPath = native;
+        m_targetPath = real;
         return TRUE;
     }
 
+    // Read, write or both, as fopen's modes would, but only on a regular file.
+    int openFlags = O_RDONLY;
     const char* mode = "rb";
     if (access == modeRead) {
+        openFlags = O_RDONLY;
         mode = "rb";
     } else if (create && !keep) {
+        openFlags = (access == modeReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
         mode = access == modeReadWrite ? "w+b" : "wb";
     } else {
         // Write into an existing file, creating it when asked.
-        if (create) {
-            const int fd = ::open(native.c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd < 0) return FALSE;
-            ::close(fd);
-        }
+        openFlags = O_RDWR | (create ? O_CREAT : 0);
         mode = "r+b";
     }
-    m_file = std::fopen(native.c_str(), mode);
-    if (!m_file) return FALSE;
+    FileFault fault = FileFault::kNone;
+    const int fd = OpenRegularFile(native, openFlags, fault);
+    if (fd < 0) {
+        m_fault = fault;
+        return FALSE;
+    }
+    m_file = ::fdopen(fd, mode);
+    if (!m_file) {
+        ::close(fd);
+        m_fault = FileFault::kFailed;
+        return FALSE;
+    }
     if ((flags & modeNoTruncate) && access != modeRead) std::fseek(m_file, 0, SEEK_END);
     return TRUE;
 }
@@ -132,13 +358,19 @@ BOOL CFile::Close()
 {
     if (!m_file) return FALSE;
     bool ok = !m_failed;
-    if (std::fflush(m_file) != 0) ok = false;
+    if (std::fflush(m_file) != 0) {
+        ok = false;
+        Fail(FileFault::kFailed);
+    }
     if (!m_tempPath.empty()) {
         if (ok && ::fsync(::fileno(m_file)) != 0) ok = false;
         if (std::fclose(m_file) != 0) ok = false;
         m_file = nullptr;
         if (ok && ::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) ok = false;
-        if (!ok) ::unlink(m_tempPath.c_str());
+        if (!ok) {
+            ::unlink(m_tempPath.c_str());
+            Fail(FileFault::kFailed);
+        }
         m_tempPath.clear();
         m_targetPath.clear();
         return ok ? TRUE : FALSE;
@@ -165,7 +397,7 @@ UINT CFile::Read(void* buffer, UINT count)
 {
     if (!m_file || !buffer) return 0;
     const std::size_t n = std::fread(buffer, 1, count, m_file);
-    if (n < count && std::ferror(m_file)) m_failed = true;
+    if (n < count && std::ferror(m_file)) Fail(FileFault::kFailed);
     return static_cast<UINT>(n);
 }
 
@@ -174,7 +406,7 @@ BOOL CFile::Write(const void* buffer, UINT count)
     if (!m_file) return FALSE;
     if (count == 0) return TRUE;
     if (!buffer || std::fwrite(buffer, 1, count, m_file) != count) {
-        m_failed = true;
+        Fail(FileFault::kFailed);
         return FALSE;
     }
     return TRUE;
@@ -208,22 +440,27 @@ BOOL CFile::Flush()
 {
     if (!m_file) return FALSE;
     if (std::fflush(m_file) != 0) {
-        m_failed = true;
+        Fail(FileFault::kFailed);
         return FALSE;
     }
     return TRUE;
 }
 
-bool CFile::ReadAll(const char16_t* path, std::string& bytes)
+bool CFile::ReadAll(const char16_t* path, std::string& bytes, FileFault* fault)
 {
     CFile file;
-    if (!file.Open(path, modeRead)) return false;
     bytes.clear();
+    if (!file.Open(path, modeRead)) {
+        if (fault) *fault = file.GetFault();
+        return false;
+    }
     char buf[65536];
     UINT n;
     while ((n = file.Read(buf, sizeof buf)) > 0) bytes.append(buf, n);
     const bool ok = !file.Failed();
+    if (fault) *fault = file.GetFault();
     file.Close();
+    if (!ok) bytes.clear();
     return ok;
 }
 
@@ -246,20 +483,40 @@ BOOL CStdioFile::Open(const char16_t* path, UINT flags, UINT codePage)
 BOOL CStdioFile::ReadString(CString& line)
 {
     line.Empty();
-    if (!m_file) return FALSE;
-    // The whole line in one call, straight from the stream's buffer (which
-    // is refilled a block at a time), rather than a call per byte.
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t n = ::getdelim(&buffer, &capacity, '\n', m_file);
-    const std::unique_ptr<char, void (*)(void*)> owned(buffer, std::free);
-    // Short of memory or a failing read: the file was not read whole.
-    if (n < 0 && !std::feof(m_file)) m_failed = true;
-    if (std::ferror(m_file)) m_failed = true;
-    if (n <= 0) return FALSE;
-    std::string_view bytes(buffer, static_cast<std::size_t>(n));
-    if (bytes.back() == '\n') bytes.remove_suffix(1);
-    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    // After a failure the place in the file means nothing: no more lines.
+    if (!m_file || m_failed) return FALSE;
+    std::string bytes;
+    bool any = false;
+    try {
+        // Byte by byte from the stream's buffer without taking its lock, so
+        // that a line longer than the limit stops the read at the limit
+        // instead of being collected whole first.
+        int c;
+        while ((c = getc_unlocked(m_file)) != EOF) {
+            any = true;
+            if (c == '\n') break;
+            // One byte of room for the CR of a CR LF line end.
+            if (bytes.size() > m_lineLimit) {
+                Fail(FileFault::kLineTooLong);
+                return FALSE;
+            }
+            bytes.push_back(static_cast<char>(c));
+        }
+    } catch (const std::bad_alloc&) {
+        // Short of memory: the file was not read whole.
+        Fail(FileFault::kFailed);
+        return FALSE;
+    }
+    if (std::ferror(m_file)) {
+        Fail(FileFault::kFailed);
+        return FALSE;
+    }
+    if (!any) return FALSE;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    if (bytes.size() > m_lineLimit) {
+        Fail(FileFault::kLineTooLong);
+        return FALSE;
+    }
     line = CString(platform::ToWide(bytes, m_codePage));
     return TRUE;
 }

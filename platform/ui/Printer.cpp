@@ -11,7 +11,9 @@
 #include <QPrinterInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace platform::gdi;
@@ -171,14 +173,23 @@ public:
 private:
     enum class State { Idle, InDoc, InPage };
 
+    // Named as every temporary file is, and made with the mode the user's
+    // umask gives a new file.
     bool MakeTemporaryFile(const CString& target)
     {
-        std::string pattern = platform::NativePath(target) + ".printing-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        m_temporary = pattern;
-        return true;
+        const std::string native = platform::NativePath(target);
+        platform::RemoveStaleTemporaries(native);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string path = platform::TemporaryPathBeside(native);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                m_temporary = path;
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
     }
 
     void Abort()

@@ -103,6 +103,9 @@
 #define IDS_DM_SCAN_NO_ANSWER       41004
 #define IDS_DM_SCAN_NONE_FOUND      41005
 #define IDS_DM_SCAN_UNKNOWN         41008
+#define IDS_FILE_NOT_REGULAR        10174
+#define IDS_FILE_LINE_TOO_LONG      10175
+#define IDS_FILE_REFUSED            10176
 
 // Custom data: alarm texts ("ALM") and the parameter definition tables ("TEXT")
 #define IDR_ALARM_TEXTS             189

@@ -6,7 +6,6 @@
 #include "platform/core/VersionInfo.h"
 
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -19,14 +18,14 @@ CString MotionDataKey(int row)
     return key;
 }
 
-// A copy of the target beside it that is removed whatever happens.
+// A copy of the target beside it that is removed whatever happens; named
+// as every temporary file is, so that one a killed process left is removed
+// by a later save into the folder.
 class ScratchCopy {
 public:
     explicit ScratchCopy(const CString& target)
+        : m_path(CString::FromUtf8(platform::TemporaryPathBeside(platform::NativePath(target))))
     {
-        CString name;
-        name.Format(u".%s.%d.part", platform::FileNameOf(target).GetString(), static_cast<int>(::getpid()));
-        m_path = platform::FolderOf(target) + name;
     }
     ~ScratchCopy() { platform::DeleteFilePath(m_path); }
     ScratchCopy(const ScratchCopy&) = delete;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -64,6 +66,8 @@ protected:
     TrcDatFileTest() { EXPECT_TRUE(language.Loaded()); }
     std::string NativePath(const char* name) const { return settings.Path() + "/" + name; }
     CString PathOf(const char* name) const { return CString::FromUtf8(NativePath(name)); }
+    // The lines of a small trace saved under the name.
+    std::vector<std::string> SavedLines(const char* name);
 
     ScopedSettingsFolder settings;
     ScriptedMessageBox boxes;
@@ -165,6 +169,15 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(text.substr(start, end - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+std::vector<std::string> TrcDatFileTest::SavedLines(const char* name)
+{
+    CTraceModel model;
+    FillModel(model, 2);
+    int phase = 0;
+    EXPECT_TRUE(SaveTrcDat(PathOf(name), model, phase));
+    return Lines(ReadBytes(NativePath(name)));
 }
 
 std::string Join(const std::vector<std::string>& lines)
@@ -282,11 +295,8 @@ TEST_F(TrcDatFileTest, AFileWrittenInOneLanguageOpensInTheOther)
 
 TEST_F(TrcDatFileTest, AFileOfAnOlderVersionWithTheJapaneseMarkerOpens)
 {
-    CTraceModel model;
-    FillModel(model, 2);
+    std::vector<std::string> lines = SavedLines("old.trd");
     int phase = 0;
-    ASSERT_TRUE(SaveTrcDat(PathOf("old.trd"), model, phase));
-    std::vector<std::string> lines = Lines(ReadBytes(NativePath("old.trd")));
     ScopedCodePage japanese(CP_SHIFT_JIS);
     // "[トレースデータファイル]" and its reverse in the Japanese code page.
     lines.front() = "[\x83" "g\x83" "\x8c" "\x81" "[\x83" "X\x83" "f\x81" "[\x83" "^\x83" "t\x83" "@\x83" "C\x83" "\x8b" "]";
@@ -330,6 +340,45 @@ TEST_F(TrcDatFileTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(SaveTrcDat(PathOf("keep.trd"), model, phase).status, TrcDatResult::Status::Stopped);
 }
 
+TEST_F(TrcDatFileTest, APipeADeviceOrAnOverlongLineIsRefusedByName)
+{
+    std::vector<std::string> lines = SavedLines("good.trd");
+    int phase = 0;
+    // The controller line, grown far beyond what its three texts can be.
+    lines[3] = "LB," + std::string(1 << 20, '9') + ",RB-100";
+    WriteBytes(NativePath("long.trd"), Join(lines));
+    ASSERT_EQ(::mkfifo(NativePath("pipe.trd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", NativePath("zero.trd"));
+
+    for (const char* name : {"pipe.trd", "zero.trd"}) {
+        SCOPED_TRACE(name);
+        TraceFileContents file;
+        const TrcDatResult result = LoadTrcDat(PathOf(name), file, phase);
+        EXPECT_EQ(result.status, TrcDatResult::Status::CannotOpen);
+        EXPECT_EQ(phase, 0);
+        const CString text = TrcDatFailureText(result, IDS_TRD_CANNOT_LOAD, phase);
+        EXPECT_GE(text.Find(u"cannot be opened"), 0) << text.ToUtf8();
+        EXPECT_GE(text.Find(PathOf(name)), 0) << text.ToUtf8();
+        EXPECT_GE(text.Find(u"is a folder, a device or a pipe"), 0) << text.ToUtf8();
+        // Nor is one replaced by a saved trace.
+        CTraceModel model;
+        FillModel(model, 2);
+        EXPECT_EQ(SaveTrcDat(PathOf(name), model, phase).status, TrcDatResult::Status::CannotOpen);
+    }
+    EXPECT_FALSE(std::filesystem::is_regular_file(NativePath("pipe.trd")));
+    TraceFileContents file;
+    const TrcDatResult result = LoadTrcDat(PathOf("long.trd"), file, phase);
+    EXPECT_EQ(result.status, TrcDatResult::Status::Stopped);
+    EXPECT_EQ(phase, 1);
+    EXPECT_FALSE(file.data.IsAllocated());
+    const CString text = TrcDatFailureText(result, IDS_TRD_CANNOT_LOAD, phase);
+    EXPECT_GE(text.Find(u"Phase = 2"), 0) << text.ToUtf8();
+    EXPECT_GE(text.Find(PathOf("long.trd")), 0) << text.ToUtf8();
+    EXPECT_GE(text.Find(u"has a line longer than 4096 bytes"), 0) << text.ToUtf8();
+    EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";
+}
+
+
 TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
 {
     CTraceModel model;
@@ -337,9 +386,9 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     int phase = -1;
     TraceFileContents file;
     WriteBytes(NativePath("damaged.trd"), "not a trace\r\n");
-    // A name the file system takes, but not with the temporary file's ending.
     const std::string longName(250, 'n');
     WriteBytes(NativePath(longName.c_str()), "an old file\r\n");
+    ASSERT_TRUE(SaveTrcDat(PathOf("saved.trd"), model, phase));
     struct Row {
         const char* name;
         std::function<TrcDatResult()> run;
@@ -351,9 +400,6 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     const Row rows[] = {
         {"save into a folder that is not there", [&] { return SaveTrcDat(PathOf("no-such-folder/x.trd"), model, phase); },
          TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
-        {"save over a file whose temporary file cannot be made",
-         [&] { return SaveTrcDat(PathOf(longName.c_str()), model, phase); }, TrcDatResult::Status::CannotOpen, 0,
-         IDS_TRD_CANNOT_SAVE, u"cannot be opened"},
         {"load of a file that is not there", [&] { return LoadTrcDat(PathOf("missing.trd"), file, phase); },
          TrcDatResult::Status::CannotOpen, 0, IDS_TRD_CANNOT_LOAD, u"cannot be opened"},
         {"load of a file without the marker", [&] { return LoadTrcDat(PathOf("damaged.trd"), file, phase); },
@@ -371,7 +417,10 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
         EXPECT_EQ(text.Find(u"Phase") != -1, row.status == TrcDatResult::Status::Stopped)
             << "a file that could not be opened has no step to name";
     }
-    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), "an old file\r\n");
+    // A name as long as the file system takes still leaves room for the
+    // temporary file the save writes first.
+    EXPECT_TRUE(SaveTrcDat(PathOf(longName.c_str()), model, phase));
+    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), ReadBytes(NativePath("saved.trd")));
     EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped}, IDS_TRD_CANNOT_LOAD, 7),
               CString(u"The trace data file cannot be read.\nPhase = 8"));
     EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -229,6 +232,23 @@ TEST(AlarmHistoryFile, FailuresLeaveNothingHalfDone)
     CString text = u"old";
     EXPECT_FALSE(LoadAlarmHistoryFile(dir.File("missing.yveka"), text));
     EXPECT_TRUE(text.IsEmpty());
+
+    // A pipe is refused at once, a link to an endless device too, and a
+    // line far beyond a record's length ends the read.
+    ASSERT_EQ(::mkfifo(dir.Native("pipe.yveka").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Native("zero.yveka"));
+    std::ofstream(dir.Native("long.yveka"), std::ios::binary) << "//2024\r\n" << std::string(100000, '\t') << "\r\n";
+    const std::pair<const char*, FileFault> refused[] = {{"pipe.yveka", FileFault::kNotRegular},
+                                                         {"zero.yveka", FileFault::kNotRegular},
+                                                         {"long.yveka", FileFault::kLineTooLong}};
+    for (const auto& [name, expected] : refused) {
+        SCOPED_TRACE(name);
+        text = u"old";
+        FileFault fault = FileFault::kNone;
+        EXPECT_FALSE(LoadAlarmHistoryFile(dir.File(name), text, &fault));
+        EXPECT_EQ(fault, expected);
+        EXPECT_TRUE(text.IsEmpty());
+    }
 }
 
 TEST(AlarmHistoryFile, NameProposedFromTheTitle)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <functional>
 #include <limits>
@@ -293,6 +295,40 @@ TEST(ControllerDataFile, UnreadableFileLeavesTheRecordAlone)
     ControllerData read = full;
     EXPECT_FALSE(store.ReadControllerDataFile(dir.File("missing.txt"), read, true, true, true));
     EXPECT_EQ(read, full);
+}
+
+TEST(ControllerDataFile, PipesDevicesAndOverlongLinesAreRefusedWithTheirReason)
+{
+    TempDir dir;
+    ControllerDataStore store;
+    const ControllerData full = FullController(store);
+    ASSERT_EQ(::mkfifo(dir.Native("pipe.yvekd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Native("zero.yvekd"));
+    // A controller name of a million characters is no controller data file.
+    Spit(dir.Native("long.yvekd"), "CONT=KX-LB\r\nUSER=" + std::string(1000000, 'N') + "\r\nK1=9\r\n");
+    // The longest lines the format holds still read.
+    Spit(dir.Native("wide.yvekd"), "USER=" + std::string(255, '\x82') + std::string(255, '\xA0') + "\r\nK1=9\r\n");
+
+    const struct {
+        const char* name;
+        FileFault fault;
+    } cases[] = {{"pipe.yvekd", FileFault::kNotRegular},
+                 {"zero.yvekd", FileFault::kNotRegular},
+                 {"long.yvekd", FileFault::kLineTooLong},
+                 {"missing.yvekd", FileFault::kMissing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerData read = full;
+        FileFault fault = FileFault::kNone;
+        EXPECT_FALSE(store.ReadControllerDataFile(dir.File(c.name), read, true, true, true, &fault));
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_EQ(read, full) << "nothing of the file is taken";
+    }
+    ControllerData read = full;
+    FileFault fault = FileFault::kFailed;
+    EXPECT_TRUE(store.ReadControllerDataFile(dir.File("wide.yvekd"), read, true, true, true, &fault));
+    EXPECT_EQ(fault, FileFault::kNone);
+    EXPECT_EQ(read.FirstParamSet()->K(1), 9);
 }
 
 // The reader takes the file in blocks and converts it at once: a line that

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +170,28 @@ TEST_F(DataManagerLife, AFirstControllerComesFromNewDataOrFromADataFile)
         EXPECT_EQ(record.FirstParamSet()->K(12), 500);
         EXPECT_EQ(boxes.Shown().size(), 2u);
         EXPECT_EQ(boxes.Shown().back().text.Find(u"controller name"), -1) << "only what is missing";
+    }
+}
+
+TEST_F(DataManagerLife, ADataFileThatIsAPipeOrHasAnOverlongLineIsRefusedByName)
+{
+    TempDir folder;
+    ASSERT_EQ(::mkfifo(folder.Native("pipe.yvekd").c_str(), 0600), 0);
+    Spit(folder.Native("long.yvekd"), "CONT=" + std::string(200000, 'X') + "\r\n");
+    const struct {
+        const char* name;
+        const char16_t* reason;
+    } cases[] = {{"pipe.yvekd", u"not a file"}, {"long.yvekd", u"longer than 4096 bytes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CString path = folder.File(c.name);
+        CDataManager manager;
+        const std::size_t before = boxes.Shown().size();
+        boxes.Answer(IDOK, c.reason);
+        EXPECT_FALSE(manager.LoadControllerFile(path));
+        EXPECT_EQ(manager.GetControllerCount(), 0);
+        ASSERT_EQ(boxes.Shown().size(), before + 1);
+        EXPECT_GE(boxes.Shown().back().text.Find(path), 0) << "the message names the file";
     }
 }
 

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 using namespace mgrtest;
@@ -161,16 +164,49 @@ TEST_F(ManagerOfflineTest, DroppedFilesOpenOnlyDataFilesAndTheSameOneOnce)
     EXPECT_TRUE(world.Boxes().Shown().empty()) << "the text file is skipped without a message";
 }
 
-TEST_F(ManagerOfflineTest, AFileThatCannotBeReadLeavesNoWindow)
+TEST_F(ManagerOfflineTest, AFileThatCannotBeReadLeavesNoWindowAndSaysWhichAndWhy)
 {
     ManagerWorld world;
     ASSERT_TRUE(world.Start());
     std::filesystem::create_directories(world.Folder() / "folder.yvekd");
-    world.Boxes().Answer(IDOK, u"");
-    OpenFromMenu(world, world.Path("folder.yvekd"));
-    EXPECT_EQ(world.ChildCount(), 0);
-    EXPECT_EQ(world.App().Registry().Count(), 0);
-    EXPECT_TRUE(world.Enabled(IDM_OPEN_DATA)) << "the frame is idle again";
+    // A pipe would hold the program until someone wrote to it; a link to an
+    // endless device would fill the memory; a line of a million characters
+    // would become a controller name.
+    ASSERT_EQ(::mkfifo((world.Folder() / "pipe.yvekd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", world.Folder() / "zero.yvekd");
+    std::ofstream(world.Folder() / "long.yvekd", std::ios::binary) << "CONT=" << std::string(1000000, 'C') << "\r\n";
+    const struct {
+        const char* name;
+        const char16_t* why;
+    } files[] = {{"folder.yvekd", u"a folder, a device or a pipe"},
+                 {"pipe.yvekd", u"a folder, a device or a pipe"},
+                 {"zero.yvekd", u"a folder, a device or a pipe"},
+                 {"long.yvekd", u"longer than 4096 bytes"}};
+    const struct {
+        const char* name;
+        std::function<void(const CString&)> open;
+    } roads[] = {{"File > Open", [&](const CString& path) { OpenFromMenu(world, path); }},
+                 {"dropped", [&](const CString& path) {
+                      platform::DeliverDroppedFiles(world.FrameHwnd(), {path}, POINT{50, 50});
+                      uitest::Pump(20);
+                  }},
+                 {"recent file", [&](const CString& path) { world.App().OpenDataFile(path); }}};
+    for (const auto& road : roads) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(road.name) + ": " + file.name);
+            const CString path = world.Path(file.name);
+            world.Boxes().Answer(IDOK, file.why);
+            const std::size_t before = world.Boxes().Shown().size();
+            road.open(path);
+            EXPECT_EQ(world.ChildCount(), 0);
+            EXPECT_EQ(world.App().Registry().Count(), 0);
+            ASSERT_EQ(world.Boxes().Shown().size(), before + 1);
+            // Named as the window would have been: the link by what it leads to.
+            const CString named = W(std::filesystem::weakly_canonical(world.Folder() / file.name).string());
+            EXPECT_GE(world.Boxes().Shown().back().text.Find(named), 0) << "the message names the file";
+            EXPECT_TRUE(world.Enabled(IDM_OPEN_DATA)) << "the frame is idle again";
+        }
+    }
 }
 
 // The tree chooses a pane as a person expects: a new window opens on its

@@ -1,5 +1,6 @@
 #include "simulator/core/MotionSettingsFile.h"
 
+#include "platform/core/File.h"
 #include "platform/core/Profile.h"
 
 #include "SimFixtures.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +84,29 @@ TEST_F(MotionSettingsFileTest, AFailedSaveLeavesTheOldFileWhole)
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(MotionSettingsFileTest, ScratchCopiesFollowTheSchemeAndAKilledSavesCopyGoesWithTheNextSave)
+{
+    const CString path = dir.File("moves.mos");
+    // The scratch copy a save killed half-way leaves: of an ended process,
+    // from before this one began.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string left = ".moves.mos.tmp-" + std::to_string(child) + "-Ab12Cd";
+    simfx::Spit(dir.Native(left.c_str()), "[Setting Data]\r\nMotionType=1\r\n");
+    const struct timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(dir.Native(left.c_str()).c_str(), past), 0);
+    const std::string name =
+        std::filesystem::path(platform::TemporaryPathBeside(dir.Native("moves.mos").string())).filename();
+    EXPECT_EQ(name.rfind(".moves.mos.tmp-", 0), 0u) << name;
+
+    Build(MotionMode::kContinuous, {{u"P1", u"P2", u"0"}});
+    ASSERT_TRUE(WriteMotionSettingsFile(path, CString(u"1"), list));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"moves.mos"});
 }
 
 TEST_F(MotionSettingsFileTest, UnreadableAndForeignFilesAreRefused)

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -879,10 +880,9 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
 
 TEST_P(TraceFileWindowTest, AFileThatCannotBeOpenedIsToldOnceWithoutAStep)
 {
-    // A name the file system takes, but not with the temporary file's ending
-    // that a save writes first.
-    const std::string target = settings.Path() + "/" + std::string(246, 'n') + ".trd";
-    std::ofstream(target, std::ios::binary) << "an old file\r\n";
+    // A pipe of that name: the save cannot begin (and must not wait on it).
+    const std::string target = settings.Path() + "/pipe.trd";
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
     CKXWatcherDlg dlg;
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
         boxes.Answer(IDOK);
@@ -893,23 +893,25 @@ TEST_P(TraceFileWindowTest, AFileThatCannotBeOpenedIsToldOnceWithoutAStep)
         platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
         uitest::Pump(50);
         ASSERT_TRUE(dlg.Model().IsFileShown());
-        // Replacing the old file is agreed to; the save cannot begin.
-        boxes.Answer(IDYES).Answer(IDOK);
+        boxes.Answer(IDOK);
         tracetest::SaveTraceAs(dlg, d.Dialog(), CString::FromUtf8(target));
         EXPECT_EQ(boxes.PendingAnswers(), 0u);
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 1);
     const auto shown = boxes.Shown();
-    ASSERT_EQ(shown.size(), 3u) << "one message for each file, none naming a step";
-    for (std::size_t i : {std::size_t{0}, std::size_t{2}}) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(shown[i].text, shown[0].text);
-        EXPECT_EQ(shown[i].text.Find(u"Phase"), -1) << shown[i].text.ToUtf8();
-        EXPECT_EQ(shown[i].type & MB_ICONMASK, MB_ICONERROR);
+    ASSERT_EQ(shown.size(), 2u) << "one message for each file, none naming a step";
+    for (const auto& box : shown) {
+        EXPECT_EQ(box.text.Find(shown[0].text), 0) << box.text.ToUtf8();
+        EXPECT_EQ(box.text.Find(u"Phase"), -1) << box.text.ToUtf8();
+        EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONERROR);
     }
     if (!Japanese()) EXPECT_EQ(shown[0].text, CString(u"The trace data file cannot be opened."));
-    EXPECT_EQ(ReadBytes(target), "an old file\r\n");
+    // The pipe is named, and why it was not written.
+    EXPECT_GE(shown[1].text.Find(CString::FromUtf8(target)), 0) << shown[1].text.ToUtf8();
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "not replaced by a file";
 }
 
 TEST_P(TraceFileWindowTest, F1OnAControlOpensThatControlsHelpPage)
