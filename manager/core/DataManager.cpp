@@ -648,17 +648,22 @@ BOOL CDataManager::WritePoints(int node, ControllerData& target, ControllerData&
             if (!DeletePoints(&m_link, &m_protocol, node, n, 0)) return WriteFailed(item);
             continue;
         }
-        bool written = false;
+        std::array<bool, PointRecord::kFieldCount> written{};
         for (int field = PointRecord::kM; field < PointRecord::kFieldCount; ++field) {
             // C is the controller's own count, as the comparison of records says.
             if (field == PointRecord::kC) continue;
             if (held.IsUsed() && wanted.Field(field) == held.Field(field)) continue;
             if (!WritePointField(&m_link, &m_protocol, node, n, field, wanted.Field(field))) return WriteFailed(item);
-            written = true;
+            written[static_cast<size_t>(field)] = true;
         }
-        if (!written) continue;
-        PointRecord back = wanted;
+        if (std::find(written.begin(), written.end(), true) == written.end()) continue;
+        // Read back from nothing: a point the controller does not hold stays unused.
+        PointRecord back;
         if (!QueryPoint(&m_link, &m_protocol, node, n, back)) return WriteFailed(item);
+        // A value the controller does not show was not written, whatever it answered.
+        if (!back.IsUsed()) return WriteFailed(item);
+        for (int field = PointRecord::kM; field < PointRecord::kFieldCount; ++field)
+            if (written[static_cast<size_t>(field)] && back.Field(field) != wanted.Field(field)) return WriteFailed(item);
         wanted = back;
     }
     return TRUE;
@@ -796,6 +801,35 @@ BOOL CDataManager::IsNodePresent(int node) const
 CString CDataManager::GetNodeName(int node) const
 {
     return IsControllerNode(node) ? m_nodeNames[static_cast<size_t>(node - kFirstNode)] : CString();
+}
+
+BOOL CDataManager::TakeBackComData(BOOL nameOnly)
+{
+    if (!IsPortOpen()) return FALSE;
+    const int node = CurrentNode();
+    ControllerData* window = GetCurrentController();
+    ControllerData* reference = GetReference(m_current);
+    if (!IsControllerNode(node) || !window || !reference) return FALSE;
+    const struct {
+        int item;
+        CString ControllerData::*field;
+    } items[] = {{2, &ControllerData::user},
+                 {9, &ControllerData::ipAddress},
+                 {8, &ControllerData::subnetMask},
+                 {7, &ControllerData::gateway}};
+    // All read before any is stored: a read that fails leaves both copies as they were.
+    CString held[std::size(items)];
+    const std::size_t count = nameOnly ? 1 : std::size(items);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!QueryComData(&m_link, &m_protocol, node, items[i].item, held[i])) return FALSE;
+        held[i].Trim();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        window->*items[i].field = held[i];
+        reference->*items[i].field = held[i];
+    }
+    SetNodeUserText(node, held[0]);
+    return TRUE;
 }
 
 CString CDataManager::GetNodeUserText(int node) const

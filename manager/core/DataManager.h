@@ -155,6 +155,11 @@ public:
     BOOL QueryComDataAll();
     BOOL IsNodePresent(int node) const;
     CString GetNodeName(int node) const;
+    // Reads back what the current controller holds of its communication data
+    // (the user's name when nameOnly, else also the network addresses) into
+    // both copies of its record, the window's and the controller's, and the
+    // user name table: a value the controller holds is no unsent change.
+    BOOL TakeBackComData(BOOL nameOnly);
     CString GetNodeUserText(int node) const;
     void SetNodeUserText(int node, const CString& text);
 

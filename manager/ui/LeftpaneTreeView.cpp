@@ -713,7 +713,16 @@ BOOL CLeftpaneTreeView::OnInitCommand(UINT nID)
             for (ControllerData* d : {manager->GetController(index), manager->GetReference(index)})
                 if (d) for (PointRecord& row : d->points) row.Clear();
         }
+        // The controller's communication data are its defaults now: the
+        // window holds what it reads back, else what it held is no longer true.
+        if (ok && code == 5 && !manager->TakeBackComData(FALSE)) ok = false;
     }
+    // The panes show what the data hold now, never the rows that were cleared.
+    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) {
+        RefreshPanes();
+        right->SelectPane(right->CurrentSlot());
+    }
+    Refresh();
     if (ok) {
         ShowMessage(IDS_INIT_DONE, MB_OK | MB_ICONINFORMATION);
     } else {

@@ -239,9 +239,8 @@ void CRightpaneFormView::RefreshPointTable()
 
 void CRightpaneFormView::RefreshParameters()
 {
-    if (!m_slots[3]) return;
     CDataManager* manager = DataManagerOfWindow(this);
-    const ControllerData* data = m_parameter.Data();
+    const ControllerData* data = m_slots[3] ? m_parameter.Data() : nullptr;
     if (manager && data) m_parameter.Grid().LoadParamValues(const_cast<ControllerData*>(data)->FirstParamSet(),
                                                             manager->GetReference(manager->GetCurrentIndex())
                                                                 ? manager->GetReference(manager->GetCurrentIndex())->FirstParamSet()

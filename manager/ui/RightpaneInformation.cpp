@@ -135,16 +135,25 @@ void CRightpaneInformation::OnUserName()
     if (!m_pData) return;
     CDataManager* manager = DataManagerOfWindow(this);
     CString name = m_pData->user;
-    CUserSpecdNameDlg dlg(name, nullptr);
     const RobotParameterSet* set = m_pData->FirstParamSet();
     const int node = set ? NodeNumber(*set) : 1;
-    if (manager) {
-        dlg.SetCommMan(manager->GetLink());
-        dlg.SetNodeNo(node);
-    }
     {
         CPollingPause pause;
-        dlg.DoModal();
+        {
+            // Gone before the controller is asked: it gives the link back to
+            // the window whose replies the question waits for.
+            CUserSpecdNameDlg dlg(name, nullptr);
+            if (manager) {
+                dlg.SetCommMan(manager->GetLink());
+                dlg.SetNodeNo(node);
+            }
+            dlg.DoModal();
+        }
+        // What the controller holds now is the name, whatever was typed; a
+        // name handed back without reaching a controller is an edit of the
+        // window's data, written with the next write and saved with the file.
+        const bool readBack = manager && manager->TakeBackComData(TRUE);
+        if (!readBack && name != m_pData->user) m_pData->user = name;
     }
     if (CFrameWnd* frame = AfxGetParentFrame(this)) frame->SendMessage(UM_REFRESH);
     RefreshPane();

@@ -180,18 +180,31 @@ void CRightpaneParameter::OnNetworkParameter()
     if (!m_pData) return;
     CDataManager* manager = DataManagerOfWindow(this);
     CString ip = m_pData->ipAddress, mask = m_pData->subnetMask, gateway = m_pData->gateway;
-    CNetworkParameter dlg(ip, mask, gateway, nullptr);
-    if (manager) {
-        dlg.SetCommMan(manager->GetLink());
-        const RobotParameterSet* set = m_pData->FirstParamSet();
-        dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
-    }
     {
         // The polling paused here is resumed here, whatever the dialog's
         // outcome and whichever frame is active by then.
         CPollingPause pause;
-        dlg.DoModal();
+        {
+            // Gone before the controller is asked: it gives the link back to
+            // the window whose replies the questions wait for.
+            CNetworkParameter dlg(ip, mask, gateway, nullptr);
+            if (manager) {
+                dlg.SetCommMan(manager->GetLink());
+                const RobotParameterSet* set = m_pData->FirstParamSet();
+                dlg.SetNodeNo(set ? NodeNumber(*set) : 1);
+            }
+            dlg.DoModal();
+        }
+        // The addresses the controller holds now are the data; values handed
+        // back without reaching a controller are edits of the window's data,
+        // as the dialog's message says.
+        if (!manager || !manager->TakeBackComData(FALSE)) {
+            m_pData->ipAddress = ip;
+            m_pData->subnetMask = mask;
+            m_pData->gateway = gateway;
+        }
     }
+    if (CFrameWnd* frame = AfxGetParentFrame(this)) frame->SendMessage(UM_REFRESH);
     m_grid.Refresh();
 }
 

@@ -184,6 +184,9 @@ void CRightpanePointtable::RefreshPointTable()
 {
     // The grid is filled from the data alone: the link is not needed.
     m_grid.FillPointGrid(IsDlgButtonChecked(IDC_PANE_HIDE_UNDEFINED), m_storeM, TRUE);
+    // The manual panel's K9 to K11 are the same data: a value handed back
+    // (the simulator's speed override) shows there too.
+    RefreshPane();
 }
 
 BOOL CRightpanePointtable::StoreValues(ControllerData* target)

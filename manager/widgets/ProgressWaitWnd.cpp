@@ -159,7 +159,9 @@ int CProgressWaitWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CProgressWaitWnd::Show()
 {
     if (!m_hWnd) return;
-    ShowWindow(SW_SHOW);
+    // The window the user works in stays the active one: it takes no input
+    // meanwhile, and gets its focus back when the wait is over.
+    ShowWindow(SW_SHOWNA);
     UpdateWindow();
     const bool animate = m_bAnimated || m_nStyle == CGradientProgressCtrl::kTransferStyle;
     if (!animate || m_timerId.load() != 0) return;

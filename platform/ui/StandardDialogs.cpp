@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -149,9 +150,16 @@ private:
         const std::size_t defaultIndex = (request.type & MB_DEFMASK) >> 8;
         box.setDefaultButton(order[defaultIndex < order.size() ? defaultIndex : 0]);
         box.setEscapeButton(escape);
+        // The window the user worked in is the active one again when the box
+        // goes, whichever window the window manager would choose.
+        const QPointer<QWidget> wasActive = QApplication::activeWindow();
         NativeLoopScope nativeLoop;
         ShowCentredOnOwner(box, request.owner);
         box.exec();
+        box.hide();
+        if (wasActive && wasActive != &box && wasActive->isVisible() && wasActive->isEnabled() &&
+            QApplication::activeWindow() != wasActive)
+            wasActive->activateWindow();
         const auto it = results.find(box.clickedButton());
         if (it != results.end()) return it->second;
         return escape ? results[escape] : DefaultMessageBoxResult(request.type);

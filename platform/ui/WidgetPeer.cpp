@@ -364,7 +364,9 @@ WidgetPeer::~WidgetPeer()
         }
         // The window may go while one of its widget's signals runs (a click
         // that closes a dialog): Qt deletes the widget once that is over.
+        const bool wasActive = m_widget->isWindow() && QApplication::activeWindow() == m_widget;
         m_widget->hide();
+        HandActivationToOwner(m_widget, wasActive);
         m_widget->setParent(nullptr);
         m_widget->deleteLater();
     }
@@ -898,6 +900,15 @@ bool HasFrame(const QWidget* window)
 }
 
 }  // namespace
+
+void HandActivationToOwner(QWidget* gone, bool wasActive)
+{
+    if (!wasActive || !gone || !gone->isWindow()) return;
+    QWidget* owner = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || !owner->isEnabled() || QApplication::activeWindow() == owner) return;
+    QApplication::setActiveWindow(owner);
+    owner->activateWindow();
+}
 
 void WaitUntilOnScreen(QWidget* window)
 {

@@ -123,6 +123,14 @@ public:
     void SizeChanged();
     void PositionChanged();
 
+    // The control that had the focus in this window when it was disabled
+    // (while a modal box or wait window was up): it takes the focus back
+    // when the window is enabled again.
+    QPointer<QWidget> m_focusBeforeDisable;
+    // The same control by the ids of the windows from this one down to it,
+    // for a control that was built anew meanwhile (a pane filled again).
+    std::vector<int> m_focusPathBeforeDisable;
+
     // A top-level window that its code moved (a place of its own, not the
     // one its template or creation gave).
     bool m_placedByCode = false;
@@ -242,6 +250,10 @@ std::unique_ptr<WidgetPeer> MakeLatePeer(HWND hwnd);
 
 // The widget of a window of this thread, or null.
 QWidget* WidgetOf(HWND hwnd);
+// A top-level window that was the active one has gone (hidden or
+// destroyed): its owner takes the activation, as the system gives it, so the
+// window the user worked in stays the active one rather than none or another.
+void HandActivationToOwner(QWidget* gone, bool wasActive);
 // The font of a window as a QFont (the default GUI font when none was set).
 QFont QFontOf(HFONT font);
 QString ToQString(LPCWSTR text, int length = -1);

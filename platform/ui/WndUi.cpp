@@ -11,6 +11,8 @@
 #include "platform/ui/WidgetPeer.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QCursor>
 #include <QScreen>
 
@@ -45,6 +47,57 @@ LRESULT OnWindowThread(HWND hwnd, const std::function<LRESULT()>& f)
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+// Disabling a window takes the focus from the control in it that had it, and
+// the toolkit then gives the window's focus to the first control of its chain
+// when the window is active again: in a frame of several document windows
+// that is another window's control, which makes that window the active one.
+void RememberFocusBeforeDisable(WidgetPeer& peer, QWidget& widget)
+{
+    peer.m_focusBeforeDisable = nullptr;
+    peer.m_focusPathBeforeDisable.clear();
+    QWidget* focus = widget.window()->focusWidget();
+    if (!focus || (focus != &widget && !widget.isAncestorOf(focus))) return;
+    peer.m_focusBeforeDisable = focus;
+    const WidgetPeer* control = WidgetPeer::FromWidget(focus);
+    std::vector<int> path;
+    for (HWND h = control ? control->Handle() : HWND(); h && h != peer.Handle(); h = ::GetParent(h)) {
+        if (!(StyleOf(h) & WS_CHILD)) return;
+        path.push_back(::GetDlgCtrlID(h));
+    }
+    peer.m_focusPathBeforeDisable.assign(path.rbegin(), path.rend());
+}
+
+// The control that had the focus, or the one built in its place.
+QWidget* FocusToGiveBack(WidgetPeer& peer)
+{
+    if (QWidget* focus = peer.m_focusBeforeDisable) return focus;
+    if (peer.m_focusPathBeforeDisable.empty()) return nullptr;
+    HWND h = peer.Handle();
+    for (int id : peer.m_focusPathBeforeDisable)
+        if (!(h = ::GetDlgItem(h, id))) return nullptr;
+    QWidget* control = platform::ui::WidgetOf(h);
+    if (control && control->focusProxy()) control = control->focusProxy();
+    return control;
+}
+
+void GiveFocusBackAfterEnable(WidgetPeer& peer, QWidget& widget)
+{
+    QWidget* focus = FocusToGiveBack(peer);
+    peer.m_focusBeforeDisable = nullptr;
+    peer.m_focusPathBeforeDisable.clear();
+    if (!focus || !focus->isEnabled() || !focus->isVisible() || focus->window() != widget.window()) return;
+    if (widget.window()->focusWidget() == focus) return;
+    // The document window that holds the control comes first, so the frame's
+    // active window is the one the user worked in.
+    for (QWidget* up = focus->parentWidget(); up && up != widget.window(); up = up->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(up)) {
+            if (QMdiArea* area = sub->mdiArea(); area && area->activeSubWindow() != sub) area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    focus->setFocus(Qt::OtherFocusReason);
+}
 
 void SetStyleBit(HWND hwnd, DWORD bit, bool on)
 {
@@ -225,10 +278,16 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
         QWidget* w = peer ? peer->FrameWidget() : nullptr;
         if (!w) return wasVisible;
         if (!show) {
+            const bool wasActive = !peer->IsChildWindow() && QApplication::activeWindow() == w;
             w->hide();
+            platform::ui::HandActivationToOwner(w, wasActive);
             return wasVisible;
         }
-        if (!peer->IsChildWindow()) ApplyMinMax(peer);
+        if (!peer->IsChildWindow()) {
+            ApplyMinMax(peer);
+            // Shown without taking the activation from the window the user works in.
+            if (!wasVisible) w->setAttribute(Qt::WA_ShowWithoutActivating, nCmdShow == SW_SHOWNA || nCmdShow == SW_SHOWNOACTIVATE);
+        }
         switch (nCmdShow) {
         case SW_SHOWMAXIMIZED: w->showMaximized(); break;
         case SW_MINIMIZE:
@@ -272,7 +331,11 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
         const bool disabled = (StyleOf(hWnd) & WS_DISABLED) != 0;
         SetStyleBit(hWnd, WS_DISABLED, !bEnable);
         if (WidgetPeer* peer = PeerOf(hWnd)) {
-            if (peer->Widget()) peer->Widget()->setEnabled(bEnable != FALSE);
+            if (QWidget* widget = peer->Widget()) {
+                if (!bEnable && !disabled) RememberFocusBeforeDisable(*peer, *widget);
+                widget->setEnabled(bEnable != FALSE);
+                if (bEnable && disabled) GiveFocusBackAfterEnable(*peer, *widget);
+            }
         }
         if (disabled == (bEnable != FALSE)) ::SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
         return 0;

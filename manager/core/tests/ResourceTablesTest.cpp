@@ -1,7 +1,12 @@
 #include "manager/core/AlarmText.h"
+#include "manager/core/ControllerData.h"
+#include "manager/core/LibraryBindings.h"
 #include "manager/core/ParamDef.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
+#include "tests/support/emulator/CommandLine.h"
+#include "tests/support/emulator/DemoController.h"
+#include "tests/support/emulator/StateFile.h"
 
 #include "Fixtures.h"
 
@@ -10,6 +15,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -217,6 +223,79 @@ TEST(ManagerTables, AlarmTextsInBothLanguages)
         EXPECT_EQ(missing.shortText, unknown);
         EXPECT_EQ(missing.longText1, u"kept");
     }
+}
+
+// A refusal is shown with the text of its code: each code says what the
+// controller means by it (the emulator answers with the same codes).
+TEST(ManagerTables, EveryReplyCodeSaysWhyTheControllerRefused)
+{
+    struct Row {
+        const char* meaning;
+        int code;
+        const char16_t* en;
+        const char16_t* ja;
+    };
+    const Row rows[] = {
+        {"the last command was carried out", 0x41, u"Normal", u"正常"},
+        {"teaching while the teach bit is clear", emu::ng::kTeachRefused, u"Teaching not allowed", u"ティーチング不可"},
+        {"unknown keyword or bad form", emu::ng::kBadCommand, u"Unknown command", u"コマンド異常"},
+        {"index outside the table", emu::ng::kBadAddress, u"Address out of range", u"番号範囲外"},
+        {"value missing or out of range", emu::ng::kBadValue, u"Value out of range", u"設定値範囲外"},
+        {"not possible in the present state", emu::ng::kNotNow, u"Not possible now", u"実行不可"},
+        {"a line error on the link", 0x49, u"Communication error", u"通信異常"},
+    };
+    for (const char* lang : kLanguages) {
+        ManagerModule module(lang);
+        ASSERT_TRUE(module.Loaded());
+        const bool ja = std::string(lang) == "ja";
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(lang) + ": " + row.meaning);
+            AlarmTextRecord found;
+            ASSERT_EQ(LoadAlarmText(static_cast<BYTE>(row.code), found), kAlarmFound);
+            EXPECT_EQ(found.shortText, ja ? row.ja : row.en);
+        }
+    }
+}
+
+// The run command's controller is one a person can work with: its robot's
+// parameters as the actuator database gives them (positions at the
+// controller's decimals, as new data get them), the servo on and teaching
+// allowed. Only the node and the trace settings are the emulator's own.
+TEST(DemoController, IsSetUpAsItLeavesTheFactoryForItsActuator)
+{
+    emu::LineEmulator line;
+    std::string error;
+    ASSERT_TRUE(emu::LoadState(emu::kDemoControllerState, line, error)) << error;
+    emu::ControllerModel* demo = line.FindController(1);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_NE(demo->OptionStatus() & emu::ControllerModel::kServoOnBit, 0u) << "servo on";
+    EXPECT_NE(demo->OptionStatus() & emu::ControllerModel::kTeachAllowedBit, 0u) << "teaching allowed";
+
+    ManagerModule module("en");
+    ASSERT_TRUE(module.Loaded());
+    ControllerData factory;
+    factory.paramSets.resize(1);
+    ASSERT_TRUE(FillControllerDataFromDatabase(factory, u"KX-Q05", u"SA4-L06"));
+    ParamDefTableSlot table = LoadChecked(0);
+    ASSERT_TRUE(table);
+    RobotParameterSet& set = *factory.FirstParamSet();
+    ASSERT_TRUE(RescaleParamValues(*table, set, set.K(72)));
+    std::ostringstream wanted;
+    bool same = true;
+    for (int k = 1; k <= 138; ++k) {
+        if (k == emu::ControllerModel::kNodeParameter ||
+            (k >= emu::ControllerModel::kTraceTargetParameter && k <= emu::ControllerModel::kTraceStreamParameter))
+            continue;
+        wanted << "K" << k << "=" << set.K(k) << "\n";
+        same = same && demo->Parameter(k) == set.K(k);
+    }
+    for (int h = 0; h < 8; ++h) {
+        wanted << "H" << h << "=" << set.H(h) << "\n";
+        same = same && demo->HParameter(h) == set.H(h);
+    }
+    EXPECT_TRUE(same) << "the factory set is:\n" << wanted.str();
+    EXPECT_GT(demo->Parameter(43), 0) << "a stroke";
+    EXPECT_GT(demo->Parameter(44), 0) << "a maximum speed";
 }
 
 TEST(ManagerTables, WithoutTheModuleNothingLoads)

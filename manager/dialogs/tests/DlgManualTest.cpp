@@ -176,6 +176,9 @@ TEST_F(DlgManualTest, TeachHandsTheCurrentPositionToThePointTable)
     Driver().Click(IDC_MAN_TEACH);
     EXPECT_EQ(host.CountOf(0x15), 1);
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_NE(boxes.Shown().back().text.Find(u"Teaching not allowed"), -1)
+        << "the refusal says why: " << boxes.Shown().back().text.ToUtf8();
 }
 
 TEST_F(DlgManualTest, APointProgramStartsAndEscapeStopsIt)

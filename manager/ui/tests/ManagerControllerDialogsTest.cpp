@@ -384,15 +384,8 @@ TEST(ManagerTwoWindowsTest, TheSecondWindowsManualPanelMovesItsOwnAxisOnly)
     emu::Emulator second;
     first.AddController(1, "Q05").SetControllerName("KX-Q05");
     second.AddController(1, "Q10").SetControllerName("KX-Q10");
-    ASSERT_FALSE(first.ServePty().empty()) << first.LastError();
-    ASSERT_FALSE(second.ServePty().empty()) << second.LastError();
     ManagerWorld world;
-    world.MapPorts({{3, first.PtyPath()}, {4, second.PtyPath()}});
-    ASSERT_TRUE(world.Start());
-    world.Boxes().Answer(IDOK).Answer(IDOK);
-    world.NewOnline(3, u"First");
-    world.NewOnline(4, u"Second");
-    ASSERT_EQ(world.ChildCount(), 2);
+    ASSERT_TRUE(world.StartOnTwoLines(first.ServePty(), second.ServePty())) << first.LastError() << second.LastError();
     world.Frame().MoveWindow(0, 0, 1200, 860);
     CChildFrame* child = world.Active();
     child->ShowWindow(SW_SHOWMAXIMIZED);

@@ -27,15 +27,6 @@ protected:
     void TearDown() override { uitest::FlushDeletedWidgets(); }
 };
 
-ControllerData ReadDataFile(const CString& path)
-{
-    ControllerDataStore store;
-    ControllerDataSlot slot;
-    store.AllocControllerData(slot);
-    EXPECT_TRUE(store.ReadControllerDataFile(path.GetString(), *slot, true, true, true));
-    return *slot;
-}
-
 // Opens a file through File > Open data file.
 void OpenFromMenu(ManagerWorld& world, const CString& path)
 {

@@ -5,9 +5,13 @@
 
 #include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
+#include "manager/dialogs/DlgManual.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
+#include "manager/ui/ParameterGrid.h"
+#include "manager/ui/RightpaneFormView.h"
 #include "resources/manager/transport_ids.h"
 #include "tests/support/emulator/Emulator.h"
+#include "tests/support/ui/ScriptedDialogs.h"
 
 namespace {
 
@@ -51,6 +55,55 @@ TEST_F(ManagerSimulatorTest, OnlyTheExitCodeThatAppliesTheDataBringsThemBack)
         EXPECT_EQ(world.ChildCount(), 0);
         EXPECT_EQ(world.Boxes().Shown().size(), cameBack ? 1u : 0u);
     }
+}
+
+// Every value the simulator hands back is the window's: its data, the
+// parameter table, the manual panel and the file saved afterwards.
+TEST_F(ManagerSimulatorTest, TheSpeedOverrideHandedBackReachesEveryPaneAndTheSavedFile)
+{
+    emu::Emulator emulator;
+    emu::ControllerModel& c = emulator.AddController(1, "Q05");
+    c.SetControllerName("KX-Q05");
+    c.SetRobot("SA4-L06");
+    c.SetParameter(9, 50);
+    ManagerWorld world;
+    CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
+    ASSERT_NE(child, nullptr) << emulator.LastError();
+    ScopedEnv edit("QV_FAKE_SIMULATOR_EDIT", "SA4-L06");
+    ScopedEnv k9("QV_FAKE_SIMULATOR_K9", "80");
+    ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "6");
+    world.App().SetSimulatorProgram(u"qvtest-simulator");
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    ShowPane(child, 1);
+    ASSERT_NE(right->PointTable().Manual(), nullptr);
+    // The user looks at the parameters while the simulator runs.
+    ShowPane(child, 3);
+    world.Command(IDM_SIMULATOR);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return world.App().Simulator().ExitCode() != 0; }, 20000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
+    uitest::Pump(300);
+
+    EXPECT_EQ(WindowData(world)->paramSets[0].K(9), 80) << "the window's data";
+    CString shown;
+    right->PointTable().Manual()->GetDlgItemText(IDC_MAN_K9_EDIT, shown);
+    EXPECT_EQ(shown, CString(u"80")) << "the manual panel";
+    ShowPane(child, 3);
+    CParameterGrid& grid = right->Parameter().Grid();
+    const int k9Row = grid.RowOfIndex(8);
+    ASSERT_GT(k9Row, 0);
+    EXPECT_EQ(grid.GetCellText(k9Row, CParameterGrid::kValueCol), CString(u"80")) << "the parameter table";
+    EXPECT_TRUE(grid.GetCellBold(k9Row, CParameterGrid::kValueCol)) << "marked as not written yet";
+
+    const CString saved = world.Path("handed-back.yvekd");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.ChooseFile({saved});
+        world.Command(IDM_SAVE_AS);
+    }
+    EXPECT_EQ(ReadDataFile(saved).paramSets[0].K(9), 80) << "the saved file";
+    EXPECT_EQ(c.Parameter(9), 50) << "nothing was written to the controller";
+    world.Boxes().Answer(IDNO);
+    world.Quit();
 }
 
 TEST_F(ManagerSimulatorTest, WhileTheSimulatorRunsItsWindowStaysAndNoSecondOneStarts)

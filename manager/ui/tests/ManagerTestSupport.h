@@ -102,6 +102,16 @@ inline CString WriteDataFile(const CString& path, const std::function<void(Contr
     return path;
 }
 
+// A data file as the manager reads it.
+inline ControllerData ReadDataFile(const CString& path)
+{
+    ControllerDataStore store;
+    ControllerDataSlot slot;
+    store.AllocControllerData(slot);
+    EXPECT_TRUE(store.ReadControllerDataFile(path.GetString(), *slot, true, true, true)) << path.ToUtf8();
+    return *slot;
+}
+
 inline CString W(const std::string& text) { return CString(platform::ToWide(text, CP_UTF8).c_str()); }
 
 // The application, started as the program starts it (the required-file
@@ -237,6 +247,20 @@ public:
         Active()->ShowWindow(SW_SHOWMAXIMIZED);
         uitest::Pump(10);
         return Active();
+    }
+
+    // The manager started with two online windows, "First" on COM3 and
+    // "Second" on COM4 (the active one), each on its own line; false when
+    // either is missing.
+    bool StartOnTwoLines(const std::string& firstDevice, const std::string& secondDevice)
+    {
+        if (firstDevice.empty() || secondDevice.empty()) return false;
+        MapPorts({{3, firstDevice}, {4, secondDevice}});
+        if (!Start()) return false;
+        m_boxes.Answer(IDOK).Answer(IDOK);
+        NewOnline(3, u"First");
+        NewOnline(4, u"Second");
+        return ChildCount() == 2;
     }
 
     // A window on the controller at 127.0.0.1:port, opened as the main

@@ -67,13 +67,6 @@ inline CChildFrame* ConnectOnline(mgrtest::ManagerWorld& world, int com)
     return child;
 }
 
-inline ControllerData ReadDataFile(const CString& path)
-{
-    ControllerDataStore store;
-    ControllerDataSlot slot;
-    store.AllocControllerData(slot);
-    EXPECT_TRUE(store.ReadControllerDataFile(path.GetString(), *slot, true, true, true)) << path.ToUtf8();
-    return *slot;
-}
+using mgrtest::ReadDataFile;
 
 }  // namespace dayshared

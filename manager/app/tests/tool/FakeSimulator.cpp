@@ -1,6 +1,7 @@
 // A stand-in for the simulator program, started by the hand-over tests.
 //   QV_FAKE_SIMULATOR_LOG   file that receives the arguments, one a line
 //   QV_FAKE_SIMULATOR_EDIT  robot text to put into the shared block's data
+//   QV_FAKE_SIMULATOR_K9    with EDIT: the speed override K9 to hand back
 //   QV_FAKE_SIMULATOR_HOLD  file whose creation lets the program end (bounded wait)
 //   QV_FAKE_SIMULATOR_EXIT  the exit code (default 7)
 #include "manager/core/SharedMemoryLink.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
         if (!link.ReadController(data)) return 1;
         data.robot = CString::FromUtf8(edit);
         data.FirstParamSet()->K(1) += 1;
+        if (const char* k9 = std::getenv("QV_FAKE_SIMULATOR_K9")) data.FirstParamSet()->K(9) = std::atoi(k9);
         const bool written = link.WriteController(data);
         link.Release();
         if (!written) return 1;

@@ -1,14 +1,16 @@
 // controller-emulator: plays a line of controllers for trying the tools by hand.
 //
-//   controller-emulator [--tcp PORT] [--pty] [--node N[:TYPE]]... [--state FILE]
+//   controller-emulator [--tcp PORT] [--pty] [--node N[:TYPE]]... [--state FILE] [--demo]
 //                       [--echo] [--no-node] [--baud N|line] [--codepage 932|1252] [--quiet]
 //
+// --demo: the run command's controller, set up as it leaves the factory (DemoController.h).
 // --no-node: answer lines leave the node out ("K12=500"; bulk reads in the data file's
 // line form), as some controllers answer.
 // Without --tcp or --pty it serves both (TCP on a free port). Without --node or --state it
 // plays one "LB" controller as node 1. It prints where it listens, then every line it
 // receives, until interrupted.
 
+#include "tests/support/emulator/DemoController.h"
 #include "tests/support/emulator/Emulator.h"
 #include "tests/support/emulator/StateFile.h"
 
@@ -24,7 +26,7 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: controller-emulator [--tcp PORT] [--pty] [--node N[:TYPE]]... [--state FILE]\n"
+                 "usage: controller-emulator [--tcp PORT] [--pty] [--node N[:TYPE]]... [--state FILE] [--demo]\n"
                  "                           [--echo] [--no-node] [--baud N|line] [--codepage 932|1252]\n"
                  "                           [--quiet]\n");
 }
@@ -70,6 +72,12 @@ int main(int argc, char** argv)
         } else if (arg == "--state" && hasValue) {
             std::string error;
             if (!emu::LoadStateFile(argv[++i], emulator.Line(), error)) {
+                std::fprintf(stderr, "controller-emulator: %s\n", error.c_str());
+                return 2;
+            }
+        } else if (arg == "--demo") {
+            std::string error;
+            if (!emu::LoadState(emu::kDemoControllerState, emulator.Line(), error)) {
                 std::fprintf(stderr, "controller-emulator: %s\n", error.c_str());
                 return 2;
             }
