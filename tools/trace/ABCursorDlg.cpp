@@ -39,7 +39,9 @@ BOOL CABCursorDlg::OnInitDialog()
 
 void CABCursorDlg::Refresh(CKXWatcherDlg* pSource)
 {
-    if (!GetSafeHwnd()) return;
+    // Nothing to show before the window is made or once its controls are gone
+    // (its trace window may be activated while it is being destroyed).
+    if (!GetSafeHwnd() || !GetDlgItem(IDC_ABC_A_TIME)) return;
     if (pSource) SetSource(pSource);
     CKXWatcherDlg* source = Source();
     const CString caption = CaptionFor(source);

@@ -8,6 +8,7 @@
 #include "platform/ui/Menu.h"
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CTraceToolDlg, CDialog)
 
@@ -268,10 +269,12 @@ BOOL CTraceToolWindows::IsModalOpen() const
 
 void CTraceToolWindows::DestroyAll()
 {
-    if (m_pABCursor) m_pABCursor->DestroyWindow();
-    if (m_pCalculator) m_pCalculator->DestroyWindow();
-    m_pABCursor = nullptr;
-    m_pCalculator = nullptr;
+    // A tool window that goes hands the activation back to its trace window,
+    // whose activation refreshes the tool windows: they are out of reach first.
+    CABCursorDlg* abCursor = std::exchange(m_pABCursor, nullptr);
+    CCalculatorDlg* calculator = std::exchange(m_pCalculator, nullptr);
+    if (abCursor) abCursor->DestroyWindow();
+    if (calculator) calculator->DestroyWindow();
     while (!m_viewers.empty()) {
         CTRDViewerDlg* last = m_viewers.back();
         m_viewers.pop_back();
