@@ -47,7 +47,7 @@ TEST_F(ServoPageTest, EnteredValuesAreTakenAndAnOverrideAboveTheMassesLimitIsRed
         EXPECT_EQ(page.Text(IDC_SERVO_MASS1), CString(u"12")) << "no more than the robot carries";
         EXPECT_EQ(page.Text(IDC_SERVO_LIMIT_TEXT), LimitText(73, 110.0));
         EXPECT_EQ(Background(page, IDC_SERVO_OVERRIDE), qRgb(255, 0, 0) & 0xFFFFFF) << "100 % is above 73 %";
-        EXPECT_TRUE(d.Grab(simui::PicturePath("servo-page-over-limit", "en")));
+        simui::KeepPicture(d, "servo-page-over-limit", "en");
         // The run asks first.
         simui::ChooseCellEntry(d, IDC_POINT_GRID, 1, 1, 1);
         simui::ChooseCellEntry(d, IDC_POINT_GRID, 2, 1, 1);
@@ -90,7 +90,7 @@ TEST_F(ServoPageTest, WithAFileOpenTheStrokeIsFixedAndChangedValuesAreBoldOnPink
         Enter(page, IDC_SERVO_MASS2, u"3");
         EXPECT_TRUE(Bold(page, IDC_SERVO_MASS2));
         EXPECT_EQ(Background(page, IDC_SERVO_MASS2), Rgb(RGB(255, 204, 204)));
-        EXPECT_TRUE(d.Grab(simui::PicturePath("servo-page-changed", "en")));
+        simui::KeepPicture(d, "servo-page-changed", "en");
         Enter(page, IDC_SERVO_OVERRIDE, u"70");
         EXPECT_FALSE(Bold(page, IDC_SERVO_OVERRIDE)) << "back to the file's value";
         EXPECT_EQ(Background(page, IDC_SERVO_OVERRIDE), qRgb(255, 255, 255) & 0xFFFFFF);

@@ -261,4 +261,14 @@ inline std::string PicturePath(const std::string& name, const char* lang)
     return uitest::ArtifactFolder("simulator") + "/" + name + "." + lang + ".png";
 }
 
+// Keeps a picture of a window for a person to look at, and checks what that
+// person would: every text fits its control, every control lies inside the
+// window, a window with a caption names itself.
+inline void KeepPicture(const uitest::DialogDriver& window, const std::string& name, const char* lang)
+{
+    uitest::Pump(20);
+    EXPECT_TRUE(window.Grab(PicturePath(name, lang))) << name;
+    uitest::ExpectReadable(window.Dialog(), name + "." + lang);
+}
+
 }  // namespace simui
