@@ -78,8 +78,10 @@ TEST_F(ExchangeTest, YesHandsTheEditsBackWithResult6)
     AppState state(true, u"Axis 1");
     ScriptedMessageBox boxes;
     boxes.Answer(IDYES, u"Apply the edited data?");
+    simui::WaitWindowWatch watch;
     CSimulatorDlg dlg;
     const INT_PTR result = uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        EXPECT_FALSE(watch.SawAny()) << "the manager's data come without a reading wait window";
         CString caption;
         ::GetWindowTextW(d.Dialog(), caption.GetBuffer(256), 256);
         caption.ReleaseBuffer();

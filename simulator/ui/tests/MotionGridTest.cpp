@@ -10,9 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QTimer>
 
-#include <set>
 
 namespace {
 
@@ -192,55 +190,54 @@ TEST_P(BalloonTest, TheBalloonOverAMotionsNameShowsItInTheBalloonsStyle)
 
 INSTANTIATE_TEST_SUITE_P(Languages, BalloonTest, ::testing::Values("en", "ja"));
 
-// The messages of the wait windows shown meanwhile, as a person sees them go by.
-class WaitWindowWatch {
-public:
-    WaitWindowWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (CProgressWaitWnd* wait = GetActiveProgressWaitWnd()) {
-                CString text;
-                if (wait->GetMessageLine()) wait->GetMessageLine()->GetWindowText(text);
-                m_seen.insert(text.ToUtf8());
-            }
-        });
-        m_timer.start(2);
-    }
-    bool Saw(UINT messageId) const
-    {
-        CString text;
-        text.LoadString(messageId);
-        return m_seen.count(text.ToUtf8()) != 0;
-    }
-    void Clear() { m_seen.clear(); }
-
-private:
-    QTimer m_timer;
-    std::set<std::string> m_seen;
-};
-
 TEST_F(MotionGridTest, LongWorkShowsItsWaitWindowAndARunWithoutTheLibrarySaysSo)
 {
     const CString data = dir.File("axis.yvekd");
     dialogs.ChooseFile({data}).ChooseFile({data});
     CSimulatorDlg dlg;
     uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
-        WaitWindowWatch watch;
+        simui::WaitWindowWatch watch;
         MotionFromP1ToP2(d);
         d.Click(IDC_EXECUTE);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_RUNNING));
+        // Each wait window is 362 x 100 over the dialog, its bar counted to its end.
+        const auto expectShown = [&](UINT message, int upper) {
+            const simui::WaitWindowWatch::Seen* seen = watch.Find(message);
+            ASSERT_NE(seen, nullptr) << message;
+            EXPECT_EQ(seen->size, QSize(362, 100)) << message;
+            EXPECT_EQ(seen->upper, upper) << message;
+            EXPECT_EQ(seen->last, upper) << message << ": the bar reaches its end";
+        };
+        expectShown(IDS_WAIT_RUNNING, 300);
         EXPECT_FALSE(simui::Grid(d, IDC_RESULT_GRID)->GetCellText(1, 0).IsEmpty());
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         watch.Clear();
         simui::Command(d, ID_FILE_OPEN_DATA);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_READING_FILE));
+        ASSERT_NE(watch.Find(IDS_WAIT_READING_FILE), nullptr);
+        EXPECT_EQ(watch.Find(IDS_WAIT_READING_FILE)->size, QSize(362, 100));
+        EXPECT_EQ(watch.Find(IDS_WAIT_READING_FILE)->upper, 516);
         const std::string motions = SavedMotions(d);
         ASSERT_FALSE(motions.empty());
         dialogs.ChooseFile({dir.File("motions.mos")});
         watch.Clear();
         simui::Command(d, ID_MOTION_FILE_OPEN);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_READING_MOTIONS));
+        // One motion read: its step and twenty more.
+        expectShown(IDS_WAIT_READING_MOTIONS, 1 + 20);
         EXPECT_EQ(GetActiveProgressWaitWnd(), nullptr) << "each wait window closes with its work";
+
+        // The library gone between two runs: the second says so, and the
+        // table keeps the first run's results.
+        CGridCtrl* results = simui::Grid(d, IDC_RESULT_GRID);
+        const CString time = results->GetCellText(2, 1);
+        ASSERT_FALSE(time.IsEmpty());
+        simui::App().m_motionLibrary.Release();
+        CString missing;
+        missing.LoadString(IDS_NO_MOTION_LIBRARY);
+        boxes.Answer(IDOK, missing.str());
+        d.Click(IDC_EXECUTE);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_EQ(results->GetCellText(1, 0), CString(u"TOTAL"));
+        EXPECT_EQ(results->GetCellText(2, 1), time);
+        EXPECT_EQ(GetActiveProgressWaitWnd(), nullptr);
         simui::Command(d, ID_FILE_EXIT);
     });
 
