@@ -188,6 +188,46 @@ TEST_P(BalloonTest, TheBalloonOverAMotionsNameShowsItInTheBalloonsStyle)
     });
 }
 
+// The mouse over one cell of the motion list, as a person moves it there.
+void MoveOver(uitest::DialogDriver& d, int row, int col)
+{
+    QWidget* grid = d.Widget(IDC_MOTION_GRID);
+    const POINT cell = simui::CellCentre(simui::Grid(d, IDC_MOTION_GRID), row, col);
+    const QPoint at(cell.x, cell.y);
+    QCursor::setPos(grid->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &move);
+    uitest::Pump(100);
+}
+
+TEST_P(BalloonTest, OnlyAMotionsNameShowsItsBalloonWhereverTheMouseCameFrom)
+{
+    CSimulatorDlg dlg;
+    uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        MotionFromP1ToP2(d);
+        struct Step {
+            const char* what;
+            int row;
+            int col;
+            bool balloon;
+        };
+        const Step steps[] = {{"the header", 0, 0, false},
+                              {"a start cell", 1, 1, false},
+                              {"the name beside it", 1, 0, true},
+                              {"the dwell of the same motion", 1, 3, false},
+                              {"the name again", 1, 0, true},
+                              {"a row that is no motion yet", 2, 0, false},
+                              {"back to the name", 1, 0, true}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            MoveOver(d, step.row, step.col);
+            EXPECT_EQ(OtherWindows(d.Dialog()).size(), step.balloon ? 1u : 0u);
+        }
+        simui::ExitDiscardingEdits(d, boxes);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BalloonTest, ::testing::Values("en", "ja"));
 
 TEST_F(MotionGridTest, LongWorkShowsItsWaitWindowAndARunWithoutTheLibrarySaysSo)
