@@ -239,11 +239,16 @@ TEST_F(MotionGridTest, LongWorkShowsItsWaitWindowAndARunWithoutTheLibrarySaysSo)
         simui::WaitWindowWatch watch;
         MotionFromP1ToP2(d);
         d.Click(IDC_EXECUTE);
-        // Each wait window is 362 x 100 over the dialog, its bar counted to its end.
+        // Each wait window is 362 x 100 in the middle of the dialog, its bar
+        // counted to its end.
+        CRect dialog;
+        ::GetWindowRect(d.Dialog(), &dialog);
+        const QPoint middle(dialog.CenterPoint().x, dialog.CenterPoint().y);
         const auto expectShown = [&](UINT message, int upper) {
             const simui::WaitWindowWatch::Seen* seen = watch.Find(message);
             ASSERT_NE(seen, nullptr) << message;
             EXPECT_EQ(seen->size, QSize(362, 100)) << message;
+            EXPECT_LE((seen->centre - middle).manhattanLength(), 4) << message;
             EXPECT_EQ(seen->upper, upper) << message;
             EXPECT_EQ(seen->last, upper) << message << ": the bar reaches its end";
         };

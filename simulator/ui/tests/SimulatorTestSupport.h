@@ -250,11 +250,13 @@ private:
 inline std::string ReadFile(const std::filesystem::path& path) { return testsupport::Slurp(path); }
 
 // The wait windows shown meanwhile, as a person sees them go by: for each
-// message, the window's size, its bar's upper end and the last position seen.
+// message, the window's size and place, its bar's upper end and the last
+// position seen.
 class WaitWindowWatch {
 public:
     struct Seen {
         QSize size;
+        QPoint centre;  // of the window, in screen coordinates
         int upper = 0;
         int last = 0;
     };
@@ -269,6 +271,7 @@ public:
             CRect rect;
             wait->GetWindowRect(&rect);
             seen.size = QSize(rect.Width(), rect.Height());
+            seen.centre = QPoint(rect.CenterPoint().x, rect.CenterPoint().y);
             if (CGradientProgressCtrl* bar = wait->GetBar()) {
                 int lower = 0;
                 bar->GetRange(lower, seen.upper);
