@@ -288,7 +288,6 @@ public:
         const auto found = m_seen.find(text.ToUtf8());
         return found == m_seen.end() ? nullptr : &found->second;
     }
-    bool Saw(UINT messageId) const { return Find(messageId) != nullptr; }
     bool SawAny() const { return !m_seen.empty(); }
     void Clear() { m_seen.clear(); }
 
