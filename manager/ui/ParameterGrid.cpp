@@ -363,6 +363,9 @@ void CParameterGrid::PasteText(const CString& strText)
     for (size_t i = 0; i < lines.size() && r1 + static_cast<int>(i) < GetRows(); ++i) {
         const int row = r1 + static_cast<int>(i);
         if (GetCellLocked(row, kValueCol) || lines[i].empty()) continue;
+        // A value pasted over the same text is no change: it is not stored
+        // again, so a payload pasted as it stands keeps its limit.
+        if (GetCellText(row, kValueCol) == lines[i].back()) continue;
         SetCellText(row, kValueCol, lines[i].back().GetString());
         m_storing = true;
         StoreParamRow(row);
