@@ -616,8 +616,7 @@ void CAddNewDetailPage::OnChange() { WriteChoices(); }
 void CAddNewDetailPage::WriteChoices()
 {
     RobotParameterSet& set = Set();
-    if (m_combos[0].GetCurSel() == 1) set.K(kParamPointFlags) |= 0x2;
-    else if (m_combos[0].GetCurSel() == 0) set.K(kParamPointFlags) &= ~0x2;
+    if (m_combos[0].GetCurSel() >= 0) SetAccelerationOptimised(set, m_combos[0].GetCurSel() == 1);
     if (m_combos[1].GetCurSel() >= 0) SetPositionDecimals(set, m_combos[1].GetCurSel() + 2);
     if (m_combos[2].GetCurSel() >= 0)
         set.K(14) = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_combos[2].GetItemData(m_combos[2].GetCurSel())));
