@@ -1,6 +1,6 @@
 #include "manager/ui/ParameterGrid.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "controller/NumberText.h"
 #include "manager/ui/ManagerMessages.h"
 #include "resources/manager/resource_ids.h"

@@ -4,13 +4,13 @@
 // clear; text that is not a number is refused; pictures of the panes.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/DataManager.h"
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/LoadedLibrary.h"
+#include "controller/LibraryBindings.h"
+#include "controller/LoadedLibrary.h"
 #include "controller/NumberText.h"
-#include "motioncalc/PellarunLib.h"
+#include "manager/core/DataManager.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "motioncalc/PellarunLib.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
 
