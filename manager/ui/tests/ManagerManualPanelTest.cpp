@@ -190,13 +190,16 @@ TEST_P(ManagerManualPanelTest, ASpeedWrittenFromThePanelReachesTheParameterPane)
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
     EXPECT_EQ(emulator.Controller(1).Parameter(9), 55);
 
-    // The parameter pane shows 55 as the controller's value: unmarked.
-    ShowPane(child, 3);
+    // The parameter list takes 55 as the controller's value at once (it is
+    // printed or copied as it stands), unmarked, and shows it so.
     CParameterGrid& grid = right->Parameter().Grid();
     int row = -1;
     for (int r = 1; r < grid.GetRows(); ++r)
         if (grid.GetCellText(r, 0) == CString(u"9")) row = r;
     ASSERT_GT(row, 0) << "K9 is listed";
+    EXPECT_EQ(grid.GetCellText(row, 3), CString(u"55"));
+    EXPECT_FALSE(grid.GetCellBold(row, 3));
+    ShowPane(child, 3);
     EXPECT_EQ(grid.GetCellText(row, 3), CString(u"55"));
     EXPECT_FALSE(grid.GetCellBold(row, 3));
     Picture(world, "manual-k9-written-" + language);
