@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -179,6 +180,16 @@ TEST_F(ManagerGridEditTest, TheParameterDescriptionTellsRangeEditabilityAndNotes
     const CString range = LoadFrameText(IDS_PARAM_RANGE).Left(LoadFrameText(IDS_PARAM_RANGE).Find(u'%'));
     const CString notEditable = LoadFrameText(IDS_PARAM_NOT_EDITABLE);
     int withRange = 0, list = 0, limitless = 0, locked = 0;
+    struct Note {
+        std::uint16_t bit;
+        UINT id;
+    };
+    const Note kNotes[] = {{kParamFlagDerivedRange, IDS_PARAM_NOTE_DERIVED},
+                           {kParamFlagNote1, IDS_PARAM_NOTE_DATABASE},
+                           {kParamFlagNote2, IDS_PARAM_NOTE_CHECK_MOTION},
+                           {kParamFlagRestart, IDS_PARAM_NOTE_RESTART},
+                           {kParamFlagNote4, IDS_PARAM_NOTE_LINK}};
+    std::map<std::uint16_t, int> noted;
     for (int row = 1; row < grid.GetRows(); ++row) {
         const ParamDef* def = grid.DefOfRow(row);
         if (!def) continue;
@@ -194,15 +205,24 @@ TEST_F(ManagerGridEditTest, TheParameterDescriptionTellsRangeEditabilityAndNotes
         const bool editable = grid.IsEditable(row, world.App().GetAccessLevel());
         EXPECT_EQ(text.Find(notEditable) >= 0, !editable);
         locked += !editable;
-        if (def->flags & kParamFlagRestart) {
-            EXPECT_GE(text.Find(LoadFrameText(IDS_PARAM_NOTE_RESTART)), 0);
+        // The notes of the attribute bits, each only with its bit, in this order.
+        int after = -1;
+        for (const Note& note : kNotes) {
+            SCOPED_TRACE(note.id);
+            const int at = text.Find(LoadFrameText(note.id));
+            EXPECT_EQ(at >= 0, (def->flags & note.bit) != 0);
+            if (at < 0) continue;
+            EXPECT_GT(at, after) << "in the order of the notes";
+            after = at;
+            ++noted[note.bit];
         }
         EXPECT_EQ(text.Find(u"_crlf_"), -1);
     }
     EXPECT_GT(withRange, 0);
     EXPECT_GT(list, 0);
+    EXPECT_GT(limitless, 0) << "a parameter without limits is listed";
     EXPECT_GT(locked, 0) << "level 0 sees rows it may not edit";
-    (void)limitless;
+    for (const Note& note : kNotes) EXPECT_GT(noted[note.bit], 0) << "a row with attribute " << note.bit;
 }
 
 TEST_F(ManagerGridEditTest, TheDescriptionBoxStandsOnItsOwnColourInsideItsFrame)
