@@ -130,6 +130,18 @@ TEST_F(ManagerGridEditTest, TheEmptyChoiceOfTheMListMakesThePointUndefined)
     world.Boxes().Answer(IDNO);
 }
 
+// The divider on the right of a cell of a grid, dragged by a person.
+void DragDivider(platform::ui::GridView* view, int row, int col, int by)
+{
+    const QRect cell = view->CellRect(row, col);
+    const QPoint from(cell.right() + 1, cell.center().y());
+    QTest::mouseMove(view, from);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(by, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(by, 0));
+    uitest::Pump(10);
+}
+
 // A divider dragged in the header: the column takes the new width, the
 // others keep theirs, and C (never shown) stays hidden.
 TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidthsStay)
@@ -139,15 +151,7 @@ TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidths
     CPointTableGrid& grid = Points(child);
     platform::ui::GridView* view = View(grid);
     ASSERT_NE(view, nullptr);
-    auto drag = [&](int col, int by) {
-        const QRect cell = view->CellRect(0, col);
-        const QPoint from(cell.right() + 1, cell.center().y());
-        QTest::mouseMove(view, from);
-        QTest::mousePress(view, Qt::LeftButton, {}, from);
-        QTest::mouseMove(view, from + QPoint(by, 0));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(by, 0));
-        uitest::Pump(10);
-    };
+    auto drag = [&](int col, int by) { DragDivider(view, 0, col, by); };
     const int m = grid.GetColWidth(PointRecord::kM);
     drag(PointRecord::kP, 25);
     const int p = grid.GetColWidth(PointRecord::kP);
@@ -167,6 +171,19 @@ TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidths
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(40, 0));
     uitest::Pump(10);
     EXPECT_EQ(grid.GetColWidth(PointRecord::kS), s);
+
+    // The parameter list's dividers too, in its header row only.
+    ShowPane(child, 3);
+    CParameterGrid& parameters = child->GetRightpaneFormView()->Parameter().Grid();
+    platform::ui::GridView* list = View(parameters);
+    ASSERT_NE(list, nullptr);
+    const int name = parameters.GetColWidth(1);
+    const int value = parameters.GetColWidth(CParameterGrid::kValueCol);
+    DragDivider(list, 0, 1, 40);
+    EXPECT_EQ(parameters.GetColWidth(1), name + 40);
+    EXPECT_EQ(parameters.GetColWidth(CParameterGrid::kValueCol), value);
+    DragDivider(list, parameters.RowOfIndex(0), 1, 40);
+    EXPECT_EQ(parameters.GetColWidth(1), name + 40) << "not over the rows";
 }
 
 // The description of the current parameter: its own text, its range (none
