@@ -15,6 +15,8 @@
 #include "platform/ui/Static.h"
 
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -242,6 +244,33 @@ TEST_F(ManagerGridEditTest, TheParameterDescriptionTellsRangeEditabilityAndNotes
     for (const Note& note : kNotes) EXPECT_GT(noted[note.bit], 0) << "a row with attribute " << note.bit;
 }
 
+// The box tells of the parameter chosen from the start: the pane opens on its
+// first row, described; another group opens on its own first row. A text
+// longer than the box is scrolled to, never cut off.
+TEST_F(ManagerGridEditTest, ThePaneOpensWithTheDescriptionOfItsFirstRow)
+{
+    CChildFrame* child = OpenOn(3);
+    ASSERT_NE(child, nullptr);
+    CRightpaneParameter& pane = child->GetRightpaneFormView()->Parameter();
+    CParameterGrid& grid = pane.Grid();
+    for (int kind : {3, 6, 3}) {
+        SCOPED_TRACE(kind);
+        ShowPane(child, kind);
+        const int row = grid.GetCurrentRow();
+        ASSERT_GT(row, 0);
+        EXPECT_GT(grid.GetRowHeight(row), 0) << "a row of the group";
+        CString shown;
+        pane.GetDlgItemText(IDC_PANE_PARAM_DESCRIPTION, shown);
+        EXPECT_FALSE(shown.IsEmpty());
+        EXPECT_EQ(shown, grid.Description(row));
+        auto* box = qobject_cast<QPlainTextEdit*>(platform::ui::WidgetOf(pane.GetDlgItem(IDC_PANE_PARAM_DESCRIPTION)->GetSafeHwnd()));
+        ASSERT_NE(box, nullptr);
+        uitest::Pump(10);
+        EXPECT_TRUE(box->verticalScrollBar()->maximum() == 0 || box->verticalScrollBar()->isVisible())
+            << "the whole text can be read: " << shown.ToUtf8();
+    }
+}
+
 TEST_F(ManagerGridEditTest, TheDescriptionBoxStandsOnItsOwnColourInsideItsFrame)
 {
     CChildFrame* child = OpenOn(3);
@@ -261,7 +290,7 @@ TEST_F(ManagerGridEditTest, TheDescriptionBoxStandsOnItsOwnColourInsideItsFrame)
     auto rgb = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
     EXPECT_EQ(at(box.left - 1, box.CenterPoint().y), rgb(CRightpaneParameter::kDescriptionFrame));
     EXPECT_EQ(at(box.right, box.CenterPoint().y), rgb(CRightpaneParameter::kDescriptionFrame));
-    EXPECT_EQ(at(box.right - 3, box.bottom - 3), rgb(CRightpaneParameter::kDescriptionBack));
+    EXPECT_EQ(at(box.left + 3, box.bottom - 3), rgb(CRightpaneParameter::kDescriptionBack));
     world.Grab("pane-parameter-description.png");
 }
 
