@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -119,12 +120,23 @@ protected:
         return nullptr;
     }
 
-    // A person's double click in the middle of a window's caption.
+    // A person's double click in the middle of a window's caption: the
+    // pointer comes over it, then the button goes down and up twice. The
+    // events go to the window itself, the same offscreen and on a display.
     static void DoubleClickCaption(QMdiSubWindow* sub)
     {
-        const QPoint caption(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
-        QTest::mouseMove(sub, caption);
-        QTest::mouseDClick(sub, Qt::LeftButton, Qt::NoModifier, caption);
+        const QPoint at(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
+        const QPointF global = sub->mapToGlobal(QPointF(at));
+        auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), global, button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(sub, &event);
+        };
+        send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     }
 
     emu::Emulator first;

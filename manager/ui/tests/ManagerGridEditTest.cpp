@@ -137,7 +137,9 @@ void DragDivider(platform::ui::GridView* view, int row, int col, int by)
 {
     const QRect cell = view->CellRect(row, col);
     const QPoint from(cell.right() + 1, cell.center().y());
+    // On a display the pointer's move arrives as an event of its own, before the press.
     QTest::mouseMove(view, from);
+    uitest::Pump(10);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     QTest::mouseMove(view, from + QPoint(by, 0));
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(by, 0));
@@ -168,6 +170,7 @@ TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidths
     const QPoint from(cell.right() + 1, cell.center().y());
     const int s = grid.GetColWidth(PointRecord::kS);
     QTest::mouseMove(view, from);
+    uitest::Pump(10);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     QTest::mouseMove(view, from + QPoint(40, 0));
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(40, 0));
