@@ -5,11 +5,14 @@
 // the screen, clear of the menu bar and the tool bars and of one another,
 // with every text readable; the Window menu lists the open windows with the
 // active one checked; cascading and tiling leave every window of a usable
-// size. Offscreen the screen is 1280 x 1024; on the X lane it is the display's.
+// size, and an online window its manual panel whole. Offscreen the screen
+// is 1280 x 1024; on the X lane it is the display's.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/ui/LeftpaneFormView.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "manager/dialogs/DlgManual.h"
+#include "resources/manager/ctrldlgs_ids.h"
 #include "platform/ui/FrameIds.h"
 #include "resources/manager/frame_ids.h"
 #include "tests/support/emulator/Emulator.h"
@@ -99,6 +102,8 @@ std::string Joined(const std::vector<std::string>& lines)
 // the windows drawn where they stand, in the order given (last on top).
 bool ScreenPicture(const std::vector<HWND>& windows, const std::string& file)
 {
+    // The tool bars' buttons as the program's idle time sets them.
+    platform::RunAppIdle();
     uitest::Pump(100);
     QScreen* screen = QGuiApplication::primaryScreen();
     QPixmap picture;
@@ -178,8 +183,9 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
             if (!::IsWindowVisible(pane)) continue;
             EXPECT_EQ(ControlsOutside(pane, view), std::vector<std::string>()) << "cut off by the view";
             for (HWND inner = ::GetWindow(pane, GW_CHILD); inner; inner = ::GetWindow(inner, GW_HWNDNEXT))
-                if (::IsWindowVisible(inner) && ::GetWindow(inner, GW_CHILD))
+                if (::IsWindowVisible(inner) && ::GetWindow(inner, GW_CHILD)) {
                     EXPECT_EQ(ControlsOutside(inner, view), std::vector<std::string>()) << "the manual panel";
+                }
         }
     }
     ShowPane(child, 1);
@@ -316,6 +322,42 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
         }
     }
     EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-tiled." + language + ".png"));
+    world.Quit();
+}
+
+// Two controllers on lines of their own, each window with its manual panel
+// above the points: however the windows are arranged, every button of each
+// panel shows (JOG + was cut off when two windows stood side by side).
+TEST_P(ManagerDeskTest, ArrangedOnlineWindowsKeepTheirManualPanelsInView)
+{
+    const std::string language = GetParam();
+    emu::Emulator second;
+    second.AddController(1, "Q05").SetControllerName("KX-Q05");
+    ASSERT_FALSE(emulator.ServePty().empty());
+    ASSERT_FALSE(second.ServePty().empty());
+    ManagerWorld world(language.c_str());
+    ASSERT_TRUE(world.StartOnTwoLines(emulator.PtyPath(), second.PtyPath()));
+    const std::vector<CMDIChildWnd*> children = world.Frame().MDIGetChildren();
+    const RECT room = VisibleArea(world.Frame().m_hWndMDIClient);
+    for (UINT command : {ID_WINDOW_TILE_VERT, ID_WINDOW_TILE_HORZ, ID_WINDOW_CASCADE}) {
+        SCOPED_TRACE(command);
+        world.Command(command);
+        uitest::Pump(50);
+        for (CMDIChildWnd* frame : children) {
+            CChildFrame* child = static_cast<CChildFrame*>(frame);
+            EXPECT_TRUE(Inside(WindowRect(child->GetSafeHwnd()), room)) << WindowRect(child->GetSafeHwnd()) << " in " << room;
+            CRightpaneFormView* right = child->GetRightpaneFormView();
+            ASSERT_NE(right, nullptr);
+            CDlgManual* manual = right->PointTable().Manual();
+            ASSERT_NE(manual, nullptr);
+            ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(manual->GetSafeHwnd(), IDC_MAN_JOG_PLUS)));
+            const std::vector<std::string> cut = ControlsOutside(manual->GetSafeHwnd(), VisibleArea(right->GetSafeHwnd()));
+            EXPECT_TRUE(cut.empty()) << "the manual panel of " << WindowRect(child->GetSafeHwnd()) << Joined(cut);
+        }
+        if (command == ID_WINDOW_TILE_VERT) {
+            EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-online-tiled." + language + ".png"));
+        }
+    }
     world.Quit();
 }
 
