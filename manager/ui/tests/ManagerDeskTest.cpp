@@ -26,6 +26,9 @@
 #include <set>
 #include <sstream>
 
+// Failure messages show texts, not code units.
+inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
+
 inline std::ostream& operator<<(std::ostream& out, const RECT& r)
 {
     return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
@@ -236,6 +239,12 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2), ja ? W("IN1  サーボオン") : CString(u"IN1  Servo on"));
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2 * 16), ja ? W("OUT0  レディ") : CString(u"OUT0  Ready"));
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2 * 8), u"IN8");
+    // The servo is named as the input that switches it, on the status
+    // monitor's lamp and on the terminal's button alike.
+    constexpr int kServoLampLabel = 2282;
+    EXPECT_EQ(uitest::DialogDriver(tools[2]).Text(kServoLampLabel), ja ? W("サーボオン") : CString(u"Servo on"));
+    EXPECT_EQ(uitest::DialogDriver(tools[0]).Text(IDC_DT_SERVO), ja ? W("サーボオフ") : CString(u"Servo OFF"))
+        << "the servo is on: the button turns it off";
     const auto title = [&] {
         CString text;
         ::GetWindowTextW(io, text.GetBuffer(256), 256);
