@@ -14,12 +14,15 @@
 #include "manager/dialogs/DlgManual.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "platform/ui/FrameIds.h"
+#include "platform/ui/StandardDialogs.h"
 #include "resources/manager/frame_ids.h"
 #include "tests/support/emulator/Emulator.h"
 
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 
 #include <ostream>
@@ -331,6 +334,74 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
         }
     }
     EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-tiled." + language + ".png"));
+    world.Quit();
+}
+
+// A command the controller refuses, answered in the program's own message
+// box (not a scripted one): the code's meaning first, the controller's line
+// as the detail, in a box that shows its whole title and lies on the screen.
+TEST_P(ManagerDeskTest, ARefusedCommandSaysWhatHappenedInABoxThatShowsItsTitle)
+{
+    const std::string language = GetParam();
+    const bool ja = language == "ja";
+    ASSERT_FALSE(emulator.ServePty().empty());
+    ManagerWorld world(language.c_str());
+    world.MapPorts({{kCom, emulator.PtyPath()}});
+    ASSERT_TRUE(world.Start());
+    world.Boxes().Answer(IDOK);
+    world.NewOnline(kCom, u"Line");
+    ASSERT_EQ(world.ChildCount(), 1);
+    world.Command(IDM_DESKTOP_TERMINAL);
+    HWND terminal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const platform::ui::WidgetPeer* peer = platform::ui::WidgetPeer::FromWidget(w);
+        if (w->isVisible() && peer && ::GetDlgItem(peer->Handle(), IDC_DT_SERVO)) terminal = peer->Handle();
+    }
+    ASSERT_TRUE(terminal);
+    uitest::DialogDriver panel(terminal);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_DT_SERVO); }, 5000));
+    emulator.Script().OnKeyword("SRVO", emu::Fault::Ng(0x46), 1);
+
+    QString title;
+    QString text;
+    int titleWidth = 0;
+    QRect box;
+    bool answered = false;
+    {
+        platform::StandardServices realBoxes;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !shown || !shown->isVisible() || shown->width() < 50) return;
+            answered = true;
+            uitest::Pump(100);
+            title = shown->windowTitle();
+            text = shown->text();
+            QFont bold = shown->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            box = shown->frameGeometry();
+            const QString file = QString::fromStdString(uitest::ArtifactFolder("manager") + "/desk-refused." + language + ".png");
+            if (platform::ui::OnRealDisplay()) shown->screen()->grabWindow(0).save(file);
+            else shown->grab().save(file);
+            shown->accept();
+        });
+        look.start();
+        panel.Click(IDC_DT_SERVO);
+        uitest::WaitUntil([&] { return answered; }, 5000);
+    }
+    ASSERT_TRUE(answered) << "no message box";
+    const std::u16string shown = text.toStdU16String();
+    const std::u16string words = ja ? u"実行不可" : u"Not possible now";
+    EXPECT_EQ(shown.rfind(words, 0), 0u) << text.toStdString();
+    const std::u16string detail = ja ? u"コントローラの応答: NG.1=46" : u"Controller reply: NG.1=46";
+    EXPECT_TRUE(shown.ends_with(detail)) << text.toStdString();
+    EXPECT_FALSE(title.isEmpty());
+    // The title, and the title bar's icon and buttons beside it.
+    EXPECT_GE(box.width(), titleWidth + 150) << title.toStdString() << " in a box " << box.width() << " px wide";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box)) << "the box lies on the screen";
     world.Quit();
 }
 
