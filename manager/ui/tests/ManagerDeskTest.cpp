@@ -262,6 +262,35 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
     std::vector<HWND> all{world.FrameHwnd()};
     all.insert(all.end(), tools.begin(), tools.end());
     EXPECT_TRUE(ScreenPicture(all, "desk-first-start." + language + ".png"));
+
+    // Where the user puts a window it opens again; pushed partly off the
+    // screen, it opens wholly on it.
+    const HWND status = tools[2];
+    const RECT before = WindowRect(status);
+    const int width = before.right - before.left;
+    const int height = before.bottom - before.top;
+    const struct {
+        const char* name;
+        POINT to;
+        RECT expected;
+    } moves[] = {
+        {"left by the user", {screen.left + 10, screen.bottom - height - 10},
+         {screen.left + 10, screen.bottom - height - 10, screen.left + 10 + width, screen.bottom - 10}},
+        {"half off the screen", {screen.right - width / 2, screen.bottom - height - 10},
+         {screen.right - width, screen.bottom - height - 10, screen.right, screen.bottom - 10}},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        ::SetWindowPos(status, HWND(), move.to.x, move.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        uitest::Pump(50);
+        ::SendMessageW(status, WM_CLOSE, 0, 0);
+        uitest::Pump(20);
+        ASSERT_FALSE(::IsWindowVisible(status));
+        world.Command(IDM_STATUS_MONITOR);
+        uitest::Pump(50);
+        ASSERT_TRUE(::IsWindowVisible(status));
+        EXPECT_EQ(WindowRect(status), move.expected);
+    }
     world.Quit();
 }
 
