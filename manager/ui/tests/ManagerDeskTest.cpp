@@ -341,6 +341,21 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
     ASSERT_EQ(items.size(), 3u) << "the list is made anew, not added to";
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
+    // The menu as a person opens it, under its title in the menu bar.
+    {
+        QAction* title = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->menu() && (action->text() == u"&Window" || action->text().startsWith(u"ウィンドウ"))) title = action;
+        ASSERT_NE(title, nullptr);
+        QMenu* shown = title->menu();
+        shown->popup(bar->mapToGlobal(bar->actionGeometry(title).bottomLeft()));
+        uitest::Pump(100);
+        const QString file = QString::fromStdString(uitest::ArtifactFolder("manager") + "/desk-window-menu." + language + ".png");
+        if (platform::ui::OnRealDisplay()) EXPECT_TRUE(shown->screen()->grabWindow(0).save(file));
+        else EXPECT_TRUE(shown->grab().save(file));
+        shown->hide();
+        uitest::Pump(20);
+    }
 
     // Cascade and both tilings leave each window a usable size, in the room.
     const RECT room = VisibleArea(world.Frame().m_hWndMDIClient);
