@@ -359,10 +359,13 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
 
     // Cascade and both tilings leave each window a usable size, in the room.
     const RECT room = VisibleArea(world.Frame().m_hWndMDIClient);
-    for (UINT command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, ID_WINDOW_TILE_HORZ}) {
-        SCOPED_TRACE(command);
+    const std::pair<UINT, const char*> arrangements[] = {
+        {ID_WINDOW_CASCADE, "cascaded"}, {ID_WINDOW_TILE_VERT, "tiled-side-by-side"}, {ID_WINDOW_TILE_HORZ, "tiled"}};
+    for (const auto& [command, name] : arrangements) {
+        SCOPED_TRACE(name);
         world.Command(command);
         uitest::Pump(20);
+        EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, std::string("desk-") + name + "." + language + ".png"));
         for (CMDIChildWnd* child : children) {
             const RECT r = WindowRect(child->GetSafeHwnd());
             EXPECT_GE(r.right - r.left, std::min(CChildFrame::kUsableWidth, static_cast<int>(room.right - room.left))) << r;
@@ -377,7 +380,6 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
             EXPECT_EQ(WindowRect(world.Frame().MDIGetActive()->GetSafeHwnd()).top, *tops.rbegin());
         }
     }
-    EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-tiled." + language + ".png"));
     world.Quit();
 }
 
