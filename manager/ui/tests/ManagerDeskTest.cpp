@@ -16,6 +16,7 @@
 #include "platform/ui/FrameIds.h"
 #include "platform/ui/StandardDialogs.h"
 #include "resources/manager/frame_ids.h"
+#include "resources/manager/panes_ids.h"
 #include "tests/support/emulator/Emulator.h"
 
 #include <QGuiApplication>
@@ -50,14 +51,20 @@ RECT WindowRect(HWND hwnd)
     return r;
 }
 
-// The client area of a window in screen coordinates.
+// The client area of a window in screen coordinates, less the scroll bars
+// it shows (they cover what lies under them).
 RECT VisibleArea(HWND hwnd)
 {
     RECT r{};
     ::GetClientRect(hwnd, &r);
     POINT origin{0, 0};
     ::ClientToScreen(hwnd, &origin);
-    return RECT{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+    RECT area{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+    if (const HWND bar = ::GetDlgItem(hwnd, AFX_IDW_VSCROLL_FIRST); bar && ::IsWindowVisible(bar))
+        area.right = std::min(area.right, WindowRect(bar).left);
+    if (const HWND bar = ::GetDlgItem(hwnd, AFX_IDW_HSCROLL_FIRST); bar && ::IsWindowVisible(bar))
+        area.bottom = std::min(area.bottom, WindowRect(bar).top);
+    return area;
 }
 
 bool Inside(const RECT& inner, const RECT& outer)
@@ -477,8 +484,14 @@ TEST_P(ManagerDeskTest, ArrangedOnlineWindowsKeepTheirManualPanelsInView)
             CDlgManual* manual = right->PointTable().Manual();
             ASSERT_NE(manual, nullptr);
             ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(manual->GetSafeHwnd(), IDC_MAN_JOG_PLUS)));
-            const std::vector<std::string> cut = ControlsOutside(manual->GetSafeHwnd(), VisibleArea(right->GetSafeHwnd()));
-            EXPECT_TRUE(cut.empty()) << "the manual panel of " << WindowRect(child->GetSafeHwnd()) << Joined(cut);
+            const RECT view = VisibleArea(right->GetSafeHwnd());
+            std::vector<std::string> cut = ControlsOutside(manual->GetSafeHwnd(), view);
+            // And the row under it, whose button rests the panel.
+            for (int id : {IDC_PANE_HIDE_UNDEFINED, IDC_PANE_FULL_VIEW, IDC_PANE_MANUAL_BUTTON}) {
+                const RECT r = WindowRect(::GetDlgItem(right->PointTable().GetSafeHwnd(), id));
+                if (!Inside(r, view)) cut.push_back(std::to_string(id) + " outside");
+            }
+            EXPECT_TRUE(cut.empty()) << "the manual panel of " << WindowRect(child->GetSafeHwnd()) << " in " << view << Joined(cut);
         }
         if (command == ID_WINDOW_TILE_VERT) {
             EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-online-tiled." + language + ".png"));
