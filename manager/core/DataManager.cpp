@@ -1,11 +1,11 @@
 #include "manager/core/DataManager.h"
 
 #include "comm/AnswerLine.h"
+#include "controller/ControllerDataFile.h"
+#include "controller/NumberText.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerDataFile.h"
 #include "manager/core/FileFaultText.h"
 #include "manager/core/ManagerWindows.h"
-#include "controller/NumberText.h"
 #include "manager/core/ReplyText.h"
 #include "manager/core/SystemHelpers.h"
 #include "platform/core/File.h"

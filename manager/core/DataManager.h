@@ -21,9 +21,9 @@
 #pragma once
 
 #include "comm/CommManager.h"
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
+#include "controller/LibraryBindings.h"
 #include "manager/core/ControllerProtocol.h"
-#include "manager/core/LibraryBindings.h"
 #include "manager/core/OpenWindowEntry.h"
 #include "manager/core/ParamDef.h"
 #include "manager/core/StatusPoller.h"

@@ -1,10 +1,10 @@
 #include "manager/dialogs/DataAddNewDlg.h"
 
-#include "manager/app/FilePathRules.h"
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/LoadedLibrary.h"
-#include "manager/core/ManagerWindows.h"
+#include "controller/LibraryBindings.h"
+#include "controller/LoadedLibrary.h"
 #include "controller/NumberText.h"
+#include "manager/app/FilePathRules.h"
+#include "manager/core/ManagerWindows.h"
 #include "manager/core/ParamDef.h"
 #include "manager/dialogs/DlgTransportBase.h"
 #include "manager/dialogs/TransportHost.h"
@@ -169,7 +169,7 @@ BOOL CAddNewControllerPage::OnInitDialog()
 
     int count = 0;
     std::vector<ControllerNamePair> pairs;
-    if (!LoadControllerList(count, pairs) || pairs.empty()) {
+    if (!LoadControllerList(count, pairs, m_wizard->DatabaseLibrary()) || pairs.empty()) {
         ::MessageBoxW(GetParent()->GetSafeHwnd(), TransportText(IDS_ADDNEW_NO_DATABASE),
                       TransportText(IDS_APP_NAME), MB_OK | MB_ICONSTOP);
         GetParent()->PostMessage(WM_COMMAND, IDCANCEL);
@@ -207,7 +207,7 @@ void CAddNewControllerPage::OnControllerChange()
 
 void CAddNewControllerPage::FillRobots(int controllerIndex)
 {
-    LoadedLibrary library(kDatabaseLibraryName);
+    LoadedLibrary library(m_wizard->DatabaseLibrary());
     const auto getNames = library.Bind<PFN_Tarnwell_GetRobotNames>("Tarnwell_GetRobotNames");
     if (getNames == nullptr) return;
     CString names;
@@ -232,7 +232,7 @@ void CAddNewControllerPage::OnRobotChange()
     m_record->robot = robot;
     m_strokeTable.clear();
     {
-        LoadedLibrary library(kDatabaseLibraryName);
+        LoadedLibrary library(m_wizard->DatabaseLibrary());
         if (const auto getStroke = library.Bind<PFN_Tarnwell_GetStrokeData>("Tarnwell_GetStrokeData")) {
             RobotTableRecord table;
             if (getStroke(robot, &table) == 0) {
@@ -246,7 +246,7 @@ void CAddNewControllerPage::OnRobotChange()
         }
     }
     const CString type = m_record->typeText;
-    FillControllerDataFromDatabase(*m_record, m_record->controller, robot);
+    FillControllerDataFromDatabase(*m_record, m_record->controller, robot, m_wizard->DatabaseLibrary());
     m_record->typeText = type;
     const RobotParameterSet& set = Set();
     m_mass.SetIntRange(set.K(47), 0);
@@ -616,8 +616,7 @@ void CAddNewDetailPage::OnChange() { WriteChoices(); }
 void CAddNewDetailPage::WriteChoices()
 {
     RobotParameterSet& set = Set();
-    if (m_combos[0].GetCurSel() == 1) set.K(kParamPointFlags) |= 0x2;
-    else if (m_combos[0].GetCurSel() == 0) set.K(kParamPointFlags) &= ~0x2;
+    if (m_combos[0].GetCurSel() >= 0) SetAccelerationOptimised(set, m_combos[0].GetCurSel() == 1);
     if (m_combos[1].GetCurSel() >= 0) SetPositionDecimals(set, m_combos[1].GetCurSel() + 2);
     if (m_combos[2].GetCurSel() >= 0)
         set.K(14) = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_combos[2].GetItemData(m_combos[2].GetCurSel())));
@@ -792,7 +791,7 @@ void CDataAddNewDlg::OnOK()
         ::MessageBoxW(GetSafeHwnd(), TransportText(IDS_ADDNEW_NO_ROBOT), TransportText(IDS_APP_NAME), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    LoadDatabaseVersion(m_record->dbVersion);
+    LoadDatabaseVersion(m_record->dbVersion, m_databaseLibrary);
     if (const ParamDefTable* table = DefinitionTable(m_record->typeText.Find(u"LB") >= 0 ? 1 : 0))
         RescaleParamValues(*table, *m_record->FirstParamSet(), PositionDecimals(*m_record->FirstParamSet()));
     EndDialog(IDOK);

@@ -3,7 +3,7 @@
 // window (tree and status panel) beside an offline one.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
 

@@ -3,7 +3,7 @@
 // them; one simulator at a time, and its window cannot close meanwhile.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/dialogs/DlgManual.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"

@@ -11,13 +11,13 @@
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/ui/QuorvaneDoc.h"
 
-#include "manager/core/ControllerData.h"
-#include "tools/CommandSession.h"
+#include "controller/ControllerData.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/UiTest.h"
+#include "tools/CommandSession.h"
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/CodePage.h"

@@ -4,8 +4,8 @@
 // the manager takes nothing back (result 7).
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/LibraryBindings.h"
+#include "controller/SharedMemoryLink.h"
 #include "platform/core/Paths.h"
 #include "tests/support/ui/ModalDialogs.h"
 

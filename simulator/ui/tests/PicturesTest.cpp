@@ -4,7 +4,7 @@
 // the main dialog with results and the detail window.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "platform/core/Registry.h"
 #include "simulator/ui/AboutDlg.h"
 #include "simulator/ui/PointTableDetailDlg.h"

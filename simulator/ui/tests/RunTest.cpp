@@ -3,7 +3,7 @@
 // their sums; the detail window shows them with the speed chart.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "simulator/core/MotionLibrary.h"
 #include "simulator/ui/ResultDetailDlg.h"
 
