@@ -44,10 +44,15 @@ std::u16string Fold(std::u16string_view s)
     return out;
 }
 
+// Compared character by character: asked for every key of every parse, it
+// must not build folded copies each time.
 bool IsRootPath(std::u16string_view path)
 {
     for (const Root& r : kRoots) {
-        if (Fold(path) == Fold(r.name)) return true;
+        if (path.size() != r.name.size()) continue;
+        std::size_t i = 0;
+        while (i < path.size() && FoldCase(path[i]) == FoldCase(r.name[i])) ++i;
+        if (i == path.size()) return true;
     }
     return false;
 }
