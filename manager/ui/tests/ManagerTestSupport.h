@@ -279,10 +279,13 @@ public:
         return Active();
     }
 
-    // A picture of the main window.
+    // A picture of the main window, checked as a person looks at it: every
+    // text fits its control, every control lies inside its window, the title
+    // is set.
     bool Grab(const std::string& file)
     {
         QWidget* widget = platform::ui::WidgetOf(m_frameHwnd);
+        uitest::ExpectReadable(m_frameHwnd, file);
         return widget && widget->grab().save(QString::fromStdString(uitest::ArtifactFolder("manager") + "/" + file));
     }
 
