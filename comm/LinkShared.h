@@ -34,6 +34,58 @@ struct LinkShared {
         return false;
     }
 
+    // The line may be held by one thread at a time: a thread that waits for
+    // a reply reads it off the line itself, and the port's reader keeps out of
+    // the way until the line is given back. A read event on its way (or
+    // unhandled) keeps the line from being held, and none is announced while
+    // it is: the two never read the same text.
+    bool HoldLine(DWORD thread)
+    {
+        std::lock_guard guard(m_lineLock);
+        if (m_lineHolder == thread) return true;
+        if (m_lineHolder != 0 || readsAnnounced.load() > 0) return false;
+        m_lineHolder = thread;
+        return true;
+    }
+    // False when the thread did not hold the line.
+    bool GiveLineBack(DWORD thread)
+    {
+        {
+            std::lock_guard guard(m_lineLock);
+            if (m_lineHolder != thread) return false;
+            m_lineHolder = 0;
+        }
+        m_lineGiven.notify_all();
+        return true;
+    }
+    DWORD LineHolder()
+    {
+        std::lock_guard guard(m_lineLock);
+        return m_lineHolder;
+    }
+    // The reader's announcement of a read, unless another thread holds the
+    // line (held tells which, the announcement is then left to the holder).
+    template <class Post>
+    bool AnnounceReadUnlessHeld(Post&& post, bool& held)
+    {
+        {
+            std::lock_guard guard(m_lineLock);
+            held = m_lineHolder != 0;
+            if (held) return false;
+            ++readsAnnounced;
+        }
+        if (post()) return true;
+        --readsAnnounced;
+        return false;
+    }
+    // The reader waits while another thread holds the line, or until running
+    // has become false (and WakeWriters was called).
+    void WaitForLine(const std::atomic<bool>& running)
+    {
+        std::unique_lock lock(m_lineLock);
+        m_lineGiven.wait(lock, [&] { return m_lineHolder == 0 || !running.load(); });
+    }
+
     // On the manager's thread only: port calls that pump messages and are
     // running. A handler inside one of them may destroy the manager; the
     // port then stays here until the outermost such call has returned.
@@ -142,6 +194,19 @@ struct LinkShared {
         { std::lock_guard guard(m_outLock); }
         m_outQueued.notify_all();
         m_holdEnded.notify_all();
+        { std::lock_guard guard(m_lineLock); }
+        m_lineGiven.notify_all();
+    }
+    // With text queued and the writer thread asleep for lack of it, the
+    // thread that queued it may write it at once, as a handed-out turn that it
+    // ends with EndHandedOutTurn; false when it must not (the writer is busy,
+    // a send delay holds writes, a turn is already out).
+    bool TakeTurnHere()
+    {
+        std::lock_guard guard(m_outLock);
+        if (!outPending.load() || m_writersWaiting == 0 || m_writesHeld || m_turn != Turn::kWriter) return false;
+        m_turn = Turn::kPosted;
+        return true;
     }
 
 private:
@@ -171,6 +236,9 @@ private:
     Turn m_turn = Turn::kWriter;
     int m_writersWaiting = 0;
     std::function<bool()> m_postWrite;
+    std::mutex m_lineLock;
+    std::condition_variable m_lineGiven;
+    DWORD m_lineHolder = 0;
 };
 
 }  // namespace comm

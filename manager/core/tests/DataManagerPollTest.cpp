@@ -284,10 +284,12 @@ TEST_F(DataManagerPoll, AWindowThatHasNotHeardOfTheLossYetStillHearsOfItThroughA
 
 TEST_F(DataManagerPoll, ACloseEndsWithinBoundsWhenTheLinkDropsOrGoesSilentMeanwhile)
 {
+    // The poll's query waits for a reply that does not come; the link drops
+    // (or stays silent) while the window closes.
     const struct {
         const char* name;
-        emu::Fault fault;
-    } rows[] = {{"dropped", emu::Fault::DropLink()}, {"silent", emu::Fault::NoReply()}};
+        bool drop;
+    } rows[] = {{"dropped", true}, {"silent", false}};
     OpenOn("LB");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -298,10 +300,11 @@ TEST_F(DataManagerPoll, ACloseEndsWithinBoundsWhenTheLinkDropsOrGoesSilentMeanwh
         }
         StartPolling();
         ASSERT_TRUE(PumpUntil([&] { return CountCommands("@?ALM1.1") >= 1; }));
-        emulator.Script().OnLine("@", row.fault, 1);
+        emulator.Script().OnLine("@", emu::Fault::NoReply(), 1);
         ASSERT_TRUE(PumpUntil([&] { return manager->GetProtocol()->IsBusy() != FALSE; }));
 
         const auto start = Clock::now();
+        if (row.drop) emulator.DropLink();
         EXPECT_TRUE(manager->CloseWithProgress());
         EXPECT_LT(Clock::now() - start, 10s);
         EXPECT_FALSE(manager->IsPortOpen());
