@@ -153,9 +153,9 @@ int CCommManager::Open()
     m_nOutSkipBytes = 0;
     m_decoder.Reset();
     m_bWriteFailed = false;
+    m_link->lazyHoldEnds = 0;
     m_bCloseRequested = false;
-    // A line this thread held for the earlier link is no longer held.
-    if (m_watchHeld.exchange(false)) m_link->GiveLineBack(::GetCurrentThreadId());
+    m_watchHeld = false;
 
     switch (type) {
     case PORT_SERIAL: {
@@ -260,18 +260,44 @@ int CCommManager::SendData(const CString& strData)
     }
     // On another thread (a status poll) the text goes to the port at once
     // when the writer thread sleeps with nothing to do, as a turn of its own:
-    // no round through the writer thread nor the window's thread.
+    // no round through the writer thread nor the window's thread. A thread
+    // that may hold the line for its reply keeps the line's send delays
+    // itself: it waits out the rest of the last one here, and writes what is
+    // left of the text while it waits for the reply.
+    const DWORD self = ::GetCurrentThreadId();
+    const bool holder = m_waiterMayRead.load() && m_link->HoldLine(self);
+    if (const DWORD rest = holder ? m_link->LazyHoldLeftMs() : 0; rest > 0) Sleep(rest);
     std::lock_guard guard(m_portLock);
     if (!InitBuffs(strData, false)) return 0;
-    const bool port = m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted());
-    if (port && m_link->TakeTurnHere()) {
-        if (m_pSerialPort) WriteSerial();
-        else WriteTcp();
-        m_link->EndHandedOutTurn();
-    } else if (m_link->outPending.load()) {
-        m_link->SetOutPending(true);
+    if (holder && m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().PauseReadNotifications();
+    if (!(holder && WriteHeldOut())) {
+        const bool port = m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted());
+        if (port && m_link->TakeTurnHere()) {
+            if (m_pSerialPort) WriteSerial();
+            else WriteTcp();
+            m_link->EndHandedOutTurn();
+        } else if (m_link->outPending.load()) {
+            m_link->SetOutPending(true);
+        }
     }
     return 1;
+}
+
+bool CCommManager::WriteHeldOut()
+{
+    if (!m_link->outPending.load() || m_link->LazyHoldLeftMs() > 0) return false;
+    if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
+    if (m_pSerialPort) {
+        BufferLock lock(m_CommSet.hOutBufMutex);
+        m_bLazyDelay = true;
+        WriteSerial();
+        m_bLazyDelay = false;
+    } else {
+        WriteTcp();
+    }
+    // What is left waits for the end of this write's delay: still this thread's.
+    m_link->EndHandedOutTurn(m_pSerialPort != nullptr && m_link->LazyHoldLeftMs() > 0);
+    return true;
 }
 
 bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
@@ -461,7 +487,12 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
                 // The watcher looks no more for data until the line is given back.
                 if (tcp) m_pTcpPort->Client().PauseReadNotifications();
             }
-            read = m_pSerialPort ? ReadHeldSerial(slice, broken) : ReadHeldTcp(slice, broken);
+            // What is left of the command goes out when its send delay ends.
+            WriteHeldOut();
+            int wait = slice;
+            if (m_link->outPending.load() && m_link->LazyHoldLeftMs() > 0)
+                wait = std::min<int>(wait, static_cast<int>(m_link->LazyHoldLeftMs()));
+            read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
         }
         if (read) {
             delivered();
@@ -481,8 +512,18 @@ void CCommManager::GiveLineBack()
     // The link's own thread gives its line back when it pumps its messages.
     if (GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == self) return;
     if (m_link->LineHolder() != self) return;
+    // What this thread still has to write goes out first, its delays kept
+    // (within a bound: a line that takes nothing leaves the rest to the writer).
+    const DWORD start = GetTickCount();
+    while (m_link->outPending.load() && !m_portsGoing.load() && GetTickCount() - start < kSerialWriteTimeoutMs) {
+        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0) Sleep(rest);
+        std::lock_guard guard(m_portLock);
+        if (!WriteHeldOut()) break;
+    }
     std::lock_guard guard(m_portLock);
     m_link->GiveLineBack(self);
+    // Text left is the writer's again.
+    if (m_link->outPending.load()) m_link->SetOutPending(true);
     if (m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().ResumeReadNotifications();
 }
 
@@ -566,7 +607,11 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
-    if (!client.WaitReadable(timeoutMs)) return false;
+    const bool readable = client.WaitReadable(timeoutMs);
+    // The line is this thread's only while it waits on it: a poll may take it
+    // while this thread is busy elsewhere (the watcher stays paused).
+    m_link->GiveLineBack(::GetCurrentThreadId());
+    if (!readable) return false;
     // As the watcher would have announced it.
     const std::shared_ptr<comm::LinkShared> link = m_link;
     const HWND self = GetSafeHwnd();
@@ -580,7 +625,8 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
 LRESULT CCommManager::OnWatchAgain(WPARAM wParam, LPARAM)
 {
     if (wParam != m_link->linkId.load() || !m_watchHeld.exchange(false)) return 0;
-    m_link->GiveLineBack(::GetCurrentThreadId());
+    // A poll that holds the line resumes the watcher when it gives it back.
+    if (m_link->LineHolder() != 0) return 0;
     if (m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().ResumeReadNotifications();
     return 0;
 }
@@ -762,6 +808,13 @@ void CCommManager::WriteSerial()
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed) {
+        // The rest of the send delay of the line holder's last line becomes a
+        // timed one for any other writer: its turn comes when it ends.
+        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0 && !m_bLazyDelay) {
+            m_pSerialPort->StartSendDelay(rest);
+            m_link->outPending = true;
+            return;
+        }
         platform::SerialPort& port = m_pSerialPort->Port();
         const long queued = port.OutputQueueBytes();
         // Never more than the driver's queue can take without overflowing.
@@ -778,7 +831,8 @@ void CCommManager::WriteSerial()
                 TakeWritten(chunk.characters, written);
                 if (written == chunk.bytes.size()) {
                     m_bWriteFailed = false;
-                    if (chunk.delayMs > 0) m_pSerialPort->StartSendDelay(chunk.delayMs);
+                    if (chunk.delayMs > 0 && m_bLazyDelay) m_link->HoldLazily(chunk.delayMs);
+                    else if (chunk.delayMs > 0) m_pSerialPort->StartSendDelay(chunk.delayMs);
                 } else if (!m_bWriteFailed) {
                     // What did not go out stays queued; the attached window learns of the failure once.
                     m_bWriteFailed = true;

@@ -151,6 +151,10 @@ private:
     void ReadTcp();
     // On the link's own thread, over TCP.
     bool WaitForInputOnOwnThread(int timeoutMs);
+    // With m_portLock held, on the thread that holds the line: writes what
+    // is queued once the send delay of its last line has ended, while it may
+    // take the turn; false when nothing was written.
+    bool WriteHeldOut();
     // With m_portLock held: reads what the held line brought into the
     // buffers; nothing read when it had nothing or failed (broken).
     bool ReadHeldSerial(int timeoutMs, bool& broken);
@@ -186,6 +190,10 @@ private:
     std::vector<BYTE> m_tcpReadArea;
     // A failed write is reported once, until a write succeeds again.
     bool m_bWriteFailed = false;
+    // The write in progress is one of the thread that holds the line: its
+    // send delay is kept without a timer (LinkShared::HoldLazily). Under the
+    // out-buffer lock.
+    bool m_bLazyDelay = false;
     // A Close during a port call that pumps messages waits for the call's end.
     bool m_bCloseRequested = false;
     // After a reply taken on the line the socket's watcher stays paused until

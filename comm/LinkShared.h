@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,23 @@ struct LinkShared {
         if (post()) return true;
         --readsAnnounced;
         return false;
+    }
+
+    // The send delay after a line that the thread holding the line wrote
+    // runs without a timer: it ends at this time (steady clock), and that
+    // thread writes what follows once it has ended; a write of any other
+    // thread before then turns the rest into a timed delay. 0: none.
+    std::atomic<std::int64_t> lazyHoldEnds{0};
+    void HoldLazily(DWORD ms)
+    {
+        lazyHoldEnds = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    }
+    DWORD LazyHoldLeftMs() const
+    {
+        const std::int64_t ends = lazyHoldEnds.load();
+        if (ends == 0) return 0;
+        const auto left = std::chrono::steady_clock::duration(ends) - std::chrono::steady_clock::now().time_since_epoch();
+        return left.count() <= 0 ? 0 : static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
 
     // The line may be held by one thread at a time: a thread that waits for
@@ -124,13 +142,15 @@ struct LinkShared {
     // was one handed out without the writer thread (which then is not
     // waiting for its end); text still queued goes on as the writer would
     // go on with it.
-    bool EndHandedOutTurn()
+    // With restStaysHere the thread that ended the turn writes what is left
+    // itself (it holds the line and keeps its send delay without a timer).
+    bool EndHandedOutTurn(bool restStaysHere = false)
     {
         {
             std::lock_guard guard(m_outLock);
             if (m_turn != Turn::kPosted) return false;
             m_turn = Turn::kWriter;
-            if (!outPending.load()) return true;
+            if (!outPending.load() || restStaysHere) return true;
             // A send delay holds the rest: the delay's end posts the next turn.
             if (m_writesHeld && m_postWrite) {
                 m_turn = Turn::kOwedAtHoldEnd;
@@ -197,15 +217,17 @@ struct LinkShared {
         { std::lock_guard guard(m_lineLock); }
         m_lineGiven.notify_all();
     }
-    // With text queued and the writer thread asleep for lack of it, the
-    // thread that queued it may write it at once, as a handed-out turn that it
-    // ends with EndHandedOutTurn; false when it must not (the writer is busy,
-    // a send delay holds writes, a turn is already out).
+    // With text queued, the thread that queued it may write it at once
+    // (under the out-buffer lock, as every writer does); false while a send
+    // delay holds writes. With the writer thread asleep for lack of text this
+    // is a handed-out turn, which the thread ends with EndHandedOutTurn; a
+    // turn already given to another thread (the window's, which may be busy
+    // elsewhere for a while) finds less to write when it comes to it.
     bool TakeTurnHere()
     {
         std::lock_guard guard(m_outLock);
-        if (!outPending.load() || m_writersWaiting == 0 || m_writesHeld || m_turn != Turn::kWriter) return false;
-        m_turn = Turn::kPosted;
+        if (!outPending.load() || m_writesHeld) return false;
+        if (m_turn == Turn::kWriter && m_writersWaiting > 0) m_turn = Turn::kPosted;
         return true;
     }
 

@@ -97,6 +97,29 @@ TEST_F(DataManagerPoll, ReadsTheStatusCellsAboutEvery100MsAndNothingWhilePaused)
     EXPECT_TRUE(PumpUntil([&] { return emulator.ReceivedCommands().size() > paused; }));
 }
 
+TEST_F(DataManagerPoll, GoesOnWhileTheWindowsThreadIsBusy)
+{
+    // A window busy for a while (a long redraw, a file being written) holds
+    // no poll cycle back: the queries and their replies take no round
+    // through the window's thread.
+    emulator.AddController(1, "LB");
+    for (const Transport transport : {Transport::kPty, Transport::kTcp}) {
+        SCOPED_TRACE(transport == Transport::kPty ? "pseudo-terminal" : "TCP");
+        ASSERT_TRUE(Serve(transport)) << emulator.LastError();
+        manager.reset();
+        manager.emplace();
+        ASSERT_TRUE(Open(*manager, transport));
+        ASSERT_TRUE(manager->AddOnlineController(1));
+        StartPolling();
+        ASSERT_TRUE(PumpUntil([&] { return CountCommands("@?ALM1.1") >= 1; }));
+        const int before = CountCommands("@?ALM1.1");
+        // This thread, the window's, pumps nothing meanwhile.
+        std::this_thread::sleep_for(800ms);
+        EXPECT_GE(CountCommands("@?ALM1.1"), before + 3) << "whole cycles ran";
+        EXPECT_TRUE(PumpUntil([&] { return manager->PausePolling() == FALSE; }));
+    }
+}
+
 TEST_F(DataManagerPoll, PausingBeforeThePollEverRanLeavesNothingPending)
 {
     OpenOn("LB");
