@@ -16,9 +16,9 @@
 
 #include "comm/AnswerLine.h"
 #include "comm/CommManager.h"
+#include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
-#include "manager/core/ControllerDataFile.h"
 #include "manager/core/ControllerProtocol.h"
 #include "platform/core/ComPortNames.h"
 #include "platform/core/Messages.h"

@@ -6,8 +6,8 @@
 // of lines through the text file class alone.
 #include "BenchGoals.h"
 
-#include "manager/core/ControllerData.h"
-#include "manager/core/ControllerDataFile.h"
+#include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 #include "platform/core/File.h"
 
 #include <benchmark/benchmark.h>

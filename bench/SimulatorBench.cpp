@@ -10,8 +10,8 @@
 // wait window.
 #include "BenchGoals.h"
 
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/LibraryBindings.h"
+#include "controller/SharedMemoryLink.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"

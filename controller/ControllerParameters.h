@@ -41,3 +41,8 @@ inline SpeedUnits SpeedUnitsOf(const RobotParameterSet& set)
 inline bool PhysicalSpeedUnits(const RobotParameterSet& set) { return SpeedUnitsOf(set) == SpeedUnits::kPhysical; }
 // K71 bit 1: acceleration optimisation (the simulator's calculation mode 1).
 inline bool AccelerationOptimised(const RobotParameterSet& set) { return (set.K(kParamPointFlags) & 2) != 0; }
+inline void SetAccelerationOptimised(RobotParameterSet& set, bool optimised)
+{
+    if (optimised) set.K(kParamPointFlags) |= 2;
+    else set.K(kParamPointFlags) &= ~2;
+}

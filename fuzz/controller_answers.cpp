@@ -2,12 +2,12 @@
 // the query to a link that answers each command line with the input's reply
 // at once, and the command's function parses what the engine hands over.
 // The input is a byte choosing the query, then the reply.
+#include "controller/ControllerData.h"
+#include "controller/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
 #include "manager/core/ControllerLink.h"
 #include "manager/core/ControllerProtocol.h"
-#include "controller/NumberText.h"
 
 #include <functional>
 #include <vector>

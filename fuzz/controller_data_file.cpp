@@ -1,8 +1,8 @@
 // The controller data file: read from disk the way the manager opens a file,
 // then the same lines applied one by one (also as controller answers).
+#include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 #include "fuzz/FuzzSupport.h"
-#include "manager/core/ControllerData.h"
-#include "manager/core/ControllerDataFile.h"
 
 #include "platform/core/CodePage.h"
 

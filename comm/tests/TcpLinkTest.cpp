@@ -518,6 +518,37 @@ TEST_F(TcpLinkTest, TheReplyToATextSentFromAnotherThreadIsNeverEmptiedAway)
     EXPECT_EQ(link.GetInBuff(), CString(u"K12.1=500\r\nOK.1\r\n"));
 }
 
+TEST_F(TcpLinkTest, TextsSentFromAnotherThreadWhileTheLinkClosesAreTakenOrRefusedAndNeverLeftQueued)
+{
+    emu::Emulator emulator;
+    emulator.AddController(1);
+    Target(u"127.0.0.1", emulator.ServeTcp());
+    ASSERT_EQ(link.Open(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+
+    // The status poll sends from a thread of its own while the user closes the link.
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread sender([&] {
+        while (!stop.load()) {
+            if (link.SendData(u"@?K12.1\r\n") == 1) taken.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return taken.load() > 0; })) << "the sender's texts go out while the link is open";
+    link.Close();
+    const int takenAtClose = taken.load();
+    std::this_thread::sleep_for(20ms);
+    stop = true;
+    sender.join();
+
+    EXPECT_LE(taken.load(), takenAtClose + 1) << "a closed link takes no text (one may have been on its way in)";
+    EXPECT_EQ(link.SendData(u"@?K12.1\r\n"), 0);
+    commsettag record;
+    link.GetCommSet(&record);
+    EXPECT_TRUE(record.strOutBuff.IsEmpty()) << "nothing waits to go out on the next link";
+}
+
 TEST_F(TcpLinkTest, ManyTextsGoOutWholeAndInOrder)
 {
     emu::Emulator emulator;

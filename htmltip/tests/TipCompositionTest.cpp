@@ -80,9 +80,6 @@ TEST(TipBlend, AMultiplierThatWouldNotBeExactIsRefused)
     EXPECT_FALSE(MakeShadeMultiplier(exact, 10, 5, 70000, shade));   // beyond two full weights
 }
 
-// An image handed out stays as it is while it is held, whatever is taken
-// after it; its memory is used again only once nobody holds it, and a copy
-// may outlive the memory's owner.
 // Where the runs of one shade end: the composition puts a run's result on
 // every pixel up to its end, so an end one too far gives a pixel the shade
 // of its neighbour.
@@ -122,6 +119,9 @@ TEST(TipBlend, EachRunEndsAfterItsLastEqualPixel)
     FindRunEnds(row.data(), 0, ends.data());
 }
 
+// An image handed out stays as it is while it is held, whatever is taken
+// after it; its memory is used again only once nobody holds it, and a copy
+// may outlive the memory's owner.
 TEST(KeptImageMemory, AHeldImageIsNeverWrittenOver)
 {
     QImage outliving;

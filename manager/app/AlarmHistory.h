@@ -7,8 +7,8 @@
 // ANSI code page with CR LF line ends.
 #pragma once
 
+#include "controller/ControllerData.h"
 #include "manager/core/AlarmRecord.h"
-#include "manager/core/ControllerData.h"
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 

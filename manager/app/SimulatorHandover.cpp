@@ -1,6 +1,6 @@
 #include "manager/app/SimulatorHandover.h"
 
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/SharedMemoryLink.h"
 #include "platform/core/Process.h"
 #include "resources/manager/resource_ids.h"
 

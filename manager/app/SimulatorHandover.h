@@ -11,7 +11,7 @@
 //   Poll   -> Running ... Ended -> TakeBack(data)
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 

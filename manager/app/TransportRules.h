@@ -4,7 +4,7 @@
 // the node choice, and the network settings a generated data set keeps.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 

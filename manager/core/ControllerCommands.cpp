@@ -2,8 +2,8 @@
 
 #include "comm/AnswerLine.h"
 
-#include "manager/core/ControllerData.h"
-#include "manager/core/ControllerDataFile.h"
+#include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,11 +1,11 @@
 #include "manager/core/DataManager.h"
 
 #include "comm/AnswerLine.h"
+#include "controller/ControllerDataFile.h"
+#include "controller/NumberText.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerDataFile.h"
 #include "manager/core/FileFaultText.h"
 #include "manager/core/ManagerWindows.h"
-#include "controller/NumberText.h"
 #include "manager/core/ReplyText.h"
 #include "manager/core/SystemHelpers.h"
 #include "platform/core/File.h"
@@ -554,6 +554,12 @@ BOOL CDataManager::WriteFailed(const CString& item)
     return FALSE;
 }
 
+BOOL CDataManager::NotHeld(const CString& item)
+{
+    m_notHeldItem = item;
+    return FALSE;
+}
+
 BOOL CDataManager::WriteParameterAt(int node, bool hParameter, int n, ControllerData& newRecord,
                                     const ParamDefTable* table)
 {
@@ -567,7 +573,8 @@ BOOL CDataManager::WriteParameterAt(int node, bool hParameter, int n, Controller
     const BOOL read = hParameter ? QueryHParameter(&m_link, &m_protocol, node, n, back)
                                  : QueryParameter(&m_link, &m_protocol, node, n, back);
     if (!read) return WriteFailed(item);
-    value = back;
+    // An OK is not enough: a value the controller does not show was not written.
+    if (back != value) return NotHeld(item);
     if (table) {
         const ParamDef& def = (*table)[static_cast<size_t>(hParameter ? HParamIndex(n) : KParamIndex(n))];
         if (def.flags & kParamFlagRestart) m_restartNeeded = true;
@@ -578,6 +585,7 @@ BOOL CDataManager::WriteParameterAt(int node, bool hParameter, int n, Controller
 BOOL CDataManager::WriteParameterSet(ControllerData& newRecord, ControllerData& controllerRecord, BOOL full)
 {
     m_refusedItem.Empty();
+    m_notHeldItem.Empty();
     m_restartNeeded = false;
     if (!IsPortOpen()) return FALSE;
     RobotParameterSet* wanted = newRecord.FirstParamSet();
@@ -619,6 +627,8 @@ BOOL CDataManager::WriteParameterSet(ControllerData& newRecord, ControllerData& 
             if (!WriteComText(&m_link, &m_protocol, node, address.index, text)) return WriteFailed(item);
             CString back;
             if (!QueryComData(&m_link, &m_protocol, node, address.index, back)) return WriteFailed(item);
+            back.Trim();
+            if (back.CompareNoCase(text.GetString()) != 0) return NotHeld(item);
             text = back;
         }
     }
@@ -664,9 +674,9 @@ BOOL CDataManager::WritePoints(int node, ControllerData& target, ControllerData&
         PointRecord back;
         if (!QueryPoint(&m_link, &m_protocol, node, n, back)) return WriteFailed(item);
         // A value the controller does not show was not written, whatever it answered.
-        if (!back.IsUsed()) return WriteFailed(item);
+        if (!back.IsUsed()) return NotHeld(item);
         for (int field = PointRecord::kM; field < PointRecord::kFieldCount; ++field)
-            if (written[static_cast<size_t>(field)] && back.Field(field) != wanted.Field(field)) return WriteFailed(item);
+            if (written[static_cast<size_t>(field)] && back.Field(field) != wanted.Field(field)) return NotHeld(item);
         wanted = back;
     }
     return TRUE;
@@ -681,6 +691,10 @@ BOOL CDataManager::WriteControllerData(ControllerData& target, ControllerData& c
         if (!WriteComText(&m_link, &m_protocol, node, 2, target.user)) return WriteFailed(u"COMW2");
         CString back;
         if (!QueryComData(&m_link, &m_protocol, node, 2, back)) return WriteFailed(u"COMW2");
+        back.Trim();
+        CString written = target.user;
+        written.Trim();
+        if (back != written) return NotHeld(u"COMW2");
         target.user = back;
     }
     return TRUE;
@@ -698,6 +712,10 @@ void CDataManager::FormatLinkError(CString& out, UINT stringId) const
         CString refused;
         refused.Format(LoadText(IDS_DM_REFUSED), m_refusedItem);
         out += refused;
+    } else if (code < 0 && !m_notHeldItem.IsEmpty()) {
+        CString notHeld;
+        notHeld.Format(LoadText(IDS_DM_NOT_HELD), m_notHeldItem);
+        out += notHeld;
     }
 }
 

@@ -21,9 +21,9 @@
 #pragma once
 
 #include "comm/CommManager.h"
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
+#include "controller/LibraryBindings.h"
 #include "manager/core/ControllerProtocol.h"
-#include "manager/core/LibraryBindings.h"
 #include "manager/core/OpenWindowEntry.h"
 #include "manager/core/ParamDef.h"
 #include "manager/core/StatusPoller.h"
@@ -139,8 +139,10 @@ public:
     // into the controller of controllerRecord's K38, each followed by a read
     // whose value replaces newRecord's. With full, K20 is made 2 first. Any
     // refused or unanswered command ends the operation with FALSE;
-    // GetRefusedItem then names a refused item. K38 (the node number), K75
-    // (renumbering) and K99 (trace stream) are never written.
+    // GetRefusedItem then names a refused item. So does a value the controller
+    // answered OK to but does not show when read back: GetNotHeldItem names
+    // it. K38 (the node number), K75 (renumbering) and K99 (trace stream) are
+    // never written.
     BOOL WriteParameterSet(ControllerData& newRecord, ControllerData& controllerRecord, BOOL full);
     // WriteParameterSet, then the point rows and the user's text that differ.
     BOOL WriteControllerData(ControllerData& target, ControllerData& current, BOOL full);
@@ -148,6 +150,9 @@ public:
     BOOL NeedsRestart() const { return m_restartNeeded; }
     // "K34", "H2", "PNT12", "COMW9", ... refused by the last write; empty when none.
     CString GetRefusedItem() const { return m_refusedItem; }
+    // The item the last write wrote but the controller does not show when
+    // read back; empty when none.
+    CString GetNotHeldItem() const { return m_notHeldItem; }
 
     // The line: every node's controller name and user text. kind is the
     // link's kind; the scan is the same for both. Messages are owned by owner.
@@ -236,6 +241,8 @@ private:
     CString LinkName() const;
     // Fails the write of item: the refused item is remembered for an NG reply.
     BOOL WriteFailed(const CString& item);
+    // Fails the write of item: the controller does not show what was written.
+    BOOL NotHeld(const CString& item);
     BOOL WriteParameterAt(int node, bool hParameter, int n, ControllerData& newRecord, const ParamDefTable* table);
     BOOL WritePoints(int node, ControllerData& target, ControllerData& current);
     bool OutputsMoving(bool moving, DWORD& lastQuery);
@@ -259,6 +266,7 @@ private:
     std::array<CString, kNodeSlots> m_nodeUsers;
     bool m_restartNeeded = false;
     CString m_refusedItem;
+    CString m_notHeldItem;
     CString m_windowText;  // the text the modeless windows were last given
     CString m_databaseLibrary{kDatabaseLibraryName};
     WORD m_tcpPort = kDataManagerTcpPort;

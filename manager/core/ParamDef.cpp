@@ -1,6 +1,6 @@
 #include "manager/core/ParamDef.h"
 
-#include "manager/core/ControllerDataFile.h"
+#include "controller/ControllerDataFile.h"
 #include "controller/NumberText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/ResourceModule.h"

@@ -1,10 +1,10 @@
 #include "manager/dialogs/DataAddNewDlg.h"
 
-#include "manager/app/FilePathRules.h"
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/LoadedLibrary.h"
-#include "manager/core/ManagerWindows.h"
+#include "controller/LibraryBindings.h"
+#include "controller/LoadedLibrary.h"
 #include "controller/NumberText.h"
+#include "manager/app/FilePathRules.h"
+#include "manager/core/ManagerWindows.h"
 #include "manager/core/ParamDef.h"
 #include "manager/dialogs/DlgTransportBase.h"
 #include "manager/dialogs/TransportHost.h"
@@ -616,8 +616,7 @@ void CAddNewDetailPage::OnChange() { WriteChoices(); }
 void CAddNewDetailPage::WriteChoices()
 {
     RobotParameterSet& set = Set();
-    if (m_combos[0].GetCurSel() == 1) set.K(kParamPointFlags) |= 0x2;
-    else if (m_combos[0].GetCurSel() == 0) set.K(kParamPointFlags) &= ~0x2;
+    if (m_combos[0].GetCurSel() >= 0) SetAccelerationOptimised(set, m_combos[0].GetCurSel() == 1);
     if (m_combos[1].GetCurSel() >= 0) SetPositionDecimals(set, m_combos[1].GetCurSel() + 2);
     if (m_combos[2].GetCurSel() >= 0)
         set.K(14) = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_combos[2].GetItemData(m_combos[2].GetCurSel())));

@@ -10,7 +10,7 @@
 //   if (wizard.DoModal() == IDOK) name = wizard.GetDataName();
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/widgets/ListCtrlEx.h"
 #include "manager/widgets/NumberEdit.h"
 

@@ -45,7 +45,11 @@ CString FormatReplyError(const CString& reply)
         const CString codeText = first.Mid(equals + 1, 2);
         const int code = ParseHexByte(std::u16string_view(codeText));
         AlarmTextRecord record;
-        if (code >= 0 && LoadAlarmText(code, record) == kAlarmFound) {
+        if (code == kStoppedReplyCode && first.Find(u"NG.") >= 0) {
+            // As a reply, 05 ends a move that a stop or the servo ended; as an
+            // alarm the same number is another thing.
+            words = LoadText(IDS_CD_REPLY_STOPPED);
+        } else if (code >= 0 && LoadAlarmText(code, record) == kAlarmFound) {
             words = record.shortText;
             for (const CString* more : {&record.longText1, &record.longText2})
                 if (!more->IsEmpty()) words += u"\n" + *more;

@@ -21,12 +21,16 @@ class IWaitWindow;
 CString LoadText(UINT id);
 
 // A failed command's reply as a person reads it: the code's message from the
-// alarm table (the code after "=" of an "NG.1=42" line; a time-out in words),
-// then, after an empty line, the reply's first line as the detail. A reply
+// alarm table (the code after "=" of an "NG.1=42" line; a time-out in words;
+// the stop reply "NG.1=05" as a stop, not as the alarm of that number), then,
+// after an empty line, the reply's first line as the detail. A reply
 // without a code is shown as it came; empty for an empty reply.
 CString FormatReplyError(const CString& reply);
 // Shows FormatReplyError of the reply; nothing for an empty reply.
 void ShowReplyError(HWND owner, const CString& reply);
+// The code a controller answers a move with when a stop or the servo going
+// off ended it.
+inline constexpr int kStoppedReplyCode = 0x05;
 // The reply's first line ends with the code of a motion ended by STOP ("05").
 bool EndsWithStopCode(const CString& reply);
 

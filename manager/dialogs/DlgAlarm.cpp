@@ -2,11 +2,11 @@
 
 #include "manager/dialogs/DialogHelpers.h"
 
+#include "controller/ControllerData.h"
+#include "controller/SharedText.h"
 #include "manager/app/AlarmHistory.h"
 #include "manager/core/AlarmText.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
-#include "controller/SharedText.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"

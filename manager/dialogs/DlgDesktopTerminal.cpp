@@ -3,12 +3,12 @@
 #include "manager/dialogs/DialogHelpers.h"
 #include "manager/dialogs/DlgManual.h"
 
+#include "controller/ControllerData.h"
+#include "controller/NumberText.h"
 #include "manager/app/StatusDisplay.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/DontShowAgain.h"
-#include "controller/NumberText.h"
 #include "manager/core/StatusCells.h"
 
 #include "resources/manager/ctrldlgs_ids.h"

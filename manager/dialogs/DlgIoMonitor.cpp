@@ -3,8 +3,8 @@
 #include "manager/dialogs/DialogHelpers.h"
 #include "manager/dialogs/DlgManual.h"
 
+#include "controller/ControllerData.h"
 #include "manager/app/StatusDisplay.h"
-#include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 
 #include "resources/manager/ctrldlgs_ids.h"

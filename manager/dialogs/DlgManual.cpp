@@ -2,12 +2,12 @@
 
 #include "manager/dialogs/DialogHelpers.h"
 
+#include "controller/ControllerData.h"
+#include "controller/NumberText.h"
 #include "manager/app/StatusDisplay.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/DontShowAgain.h"
-#include "controller/NumberText.h"
 #include "manager/core/StatusCells.h"
 #include "manager/core/SystemHelpers.h"
 
@@ -20,8 +20,8 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/MDIChildWnd.h"
 #include "platform/ui/MDIFrameWnd.h"
-#include "platform/ui/WinApp.h"
 #include "platform/ui/SpinButtonCtrl.h"
+#include "platform/ui/WinApp.h"
 #include "platform/ui/WindowApi.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 
 #include "htmltip/HtmlToolTip.h"
 
+#include "controller/ControllerData.h"
 #include "controller/PointFields.h"
-#include "manager/core/ControllerData.h"
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Static.h"

@@ -1,8 +1,8 @@
 #include "manager/dialogs/DlgTransportGenerationV2.h"
 
+#include "controller/LibraryBindings.h"
 #include "manager/core/ControllerCommands.h"
 #include "manager/dialogs/DataAddNewDlg.h"
-#include "manager/core/LibraryBindings.h"
 #include "manager/widgets/ProgressWaitWnd.h"
 #include "resources/manager/resource_ids.h"
 #include "resources/manager/transport_ids.h"

@@ -3,7 +3,7 @@
 // document classes in one translation unit.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 

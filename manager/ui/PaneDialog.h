@@ -3,7 +3,7 @@
 // its controls for the size it is given, and never closes on Enter or Escape.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FrameIds.h"

@@ -1,6 +1,6 @@
 #include "manager/ui/ParameterGrid.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "controller/NumberText.h"
 #include "manager/ui/ManagerMessages.h"
 #include "resources/manager/resource_ids.h"
@@ -266,7 +266,7 @@ bool CParameterGrid::StoreParamRow(int row)
             CString message;
             message.Format(LoadFrameText(IDS_PANE_NOT_A_NUMBER), text.GetString());
             RefreshParamRow(index);
-            if (!m_quiet) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
+            if (!m_untyped) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
             return false;
         }
         const std::int64_t scaled = RoundToDecimals(NumericTextToDouble(view), d);
@@ -275,7 +275,7 @@ bool CParameterGrid::StoreParamRow(int row)
             message.Format(LoadFrameText(IDS_PANE_PARAM_OUT_OF_RANGE), def->name.GetString(), text.GetString(),
                            FormatFixedDecimals(minimum, d).GetString(), FormatFixedDecimals(maximum, d).GetString());
             RefreshParamRow(index);
-            if (!m_quiet) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
+            if (!m_untyped) AfxMessageBox(message.GetString(), MB_OK | MB_ICONWARNING);
             return false;
         }
         value = static_cast<std::int32_t>(scaled);
@@ -288,6 +288,7 @@ bool CParameterGrid::StoreParamRow(int row)
         RefreshParamRow(86);
     }
     RefreshParamRow(index);
+    if (m_untyped) return true;
     if (index == KParamIndex(76) || index == KParamIndex(78)) TakeAccelerationLimit(index + 1, value);
     if (IsPayloadOrLimit(index)) NotifyEdited(row);
     return true;
@@ -298,9 +299,9 @@ void CParameterGrid::StoreAllParamRows()
     // Nobody typed these values: one that is refused keeps what it holds
     // without a message for each.
     m_storing = true;
-    m_quiet = true;
+    m_untyped = true;
     for (int row = kFixed; row < GetRows(); ++row) StoreParamRow(row);
-    m_quiet = false;
+    m_untyped = false;
     m_storing = false;
 }
 
@@ -362,6 +363,9 @@ void CParameterGrid::PasteText(const CString& strText)
     for (size_t i = 0; i < lines.size() && r1 + static_cast<int>(i) < GetRows(); ++i) {
         const int row = r1 + static_cast<int>(i);
         if (GetCellLocked(row, kValueCol) || lines[i].empty()) continue;
+        // A value pasted over the same text is no change: it is not stored
+        // again, so a payload pasted as it stands keeps its limit.
+        if (GetCellText(row, kValueCol) == lines[i].back()) continue;
         SetCellText(row, kValueCol, lines[i].back().GetString());
         m_storing = true;
         StoreParamRow(row);

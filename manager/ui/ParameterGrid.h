@@ -63,6 +63,7 @@ private:
     int m_model = 11;
     int m_interface = 0;
     bool m_storing = false;
-    // Refusals without a message (values nobody typed).
-    bool m_quiet = false;
+    // Values nobody typed: a refusal gives no message, and a payload among
+    // them leaves its acceleration limit as it is.
+    bool m_untyped = false;
 };

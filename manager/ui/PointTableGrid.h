@@ -5,8 +5,8 @@
 // from or written to the controller) is shown bold on pink.
 #pragma once
 
+#include "controller/ControllerData.h"
 #include "controller/PointFields.h"
-#include "manager/core/ControllerData.h"
 #include "manager/widgets/FlxGrid.h"
 
 #include <array>

@@ -4,6 +4,7 @@
 // orderly end.
 #pragma once
 
+#include "controller/DecimalKeyTranslator.h"
 #include "manager/app/AccessLevel.h"
 #include "manager/app/AppOptions.h"
 #include "manager/app/Language.h"
@@ -15,7 +16,6 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/app/SingleInstanceGuard.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/DecimalKeyTranslator.h"
 #include "manager/ui/InstanceChannel.h"
 #include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/ui/TransportHostImpl.h"

@@ -3,7 +3,7 @@
 // scale and the margins, then the heading texts for the controller shown.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/ui/GridCtrl.h"
 
 // String ids of the heading texts: the title placeholder, the tree's

@@ -1,6 +1,7 @@
 #include "manager/widgets/ProgressWaitWnd.h"
 
 #include "platform/core/Time.h"
+#include "platform/ui/WinApp.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,7 +97,9 @@ BOOL CProgressWaitWnd::CreateFor(HWND owner, int nWidth, int nHeight)
     if (m_hWnd) return FALSE;
     // Without an owner the main window is held still, so nothing is started
     // from it while the operation runs.
-    if (!owner) owner = GetManagerWindows().GetMainWindow();
+    if (!owner) {
+        if (CWnd* main = AfxGetMainWnd()) owner = main->GetSafeHwnd();
+    }
     if (owner && !::IsWindow(owner)) owner = HWND();
     RECT around{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (owner) ::GetWindowRect(owner, &around);

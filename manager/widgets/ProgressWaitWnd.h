@@ -16,7 +16,6 @@
 // deadlock with the callback, and a busy operation does not pile up steps.
 #pragma once
 
-#include "manager/core/ManagerWindows.h"
 #include "manager/widgets/GradientProgressCtrl.h"
 #include "platform/core/MultimediaTimer.h"
 #include "platform/ui/Static.h"
@@ -25,7 +24,7 @@
 #include <cstddef>
 #include <memory>
 
-class CProgressWaitWnd : public CWnd, public IWaitWindow {
+class CProgressWaitWnd : public CWnd {
     DECLARE_DYNAMIC(CProgressWaitWnd)
 
 public:
@@ -43,14 +42,14 @@ public:
     // Makes the window centred on the owner, or on the main window without
     // one, and disables that window until the wait window closes.
     virtual BOOL Create(CWnd* pOwner, int nWidth, int nHeight);
-    BOOL Create(HWND owner, int nWidth, int nHeight) override;
+    BOOL Create(HWND owner, int nWidth, int nHeight);
     BOOL Create(std::nullptr_t, int nWidth, int nHeight) { return Create(static_cast<CWnd*>(nullptr), nWidth, nHeight); }
     // Shows the window and, when animated or in the transfer style, starts
     // the animation.
-    void Show() override;
-    void SetMessage(const CString& text) override;
+    void Show();
+    void SetMessage(const CString& text);
     void SetMessageFont(CFont* pFont);
-    void SetMessageFont(const CString& face, int points) override;
+    void SetMessageFont(const CString& face, int points);
     void SetBarFont(CFont* pFont);
     void SetBarRange(int nLower, int nUpper, int nStep);
     void StepBar();
@@ -59,7 +58,7 @@ public:
     // Stops the animation, re-enables the owner, and destroys the window; a
     // second call finds nothing left to do.
     BOOL DestroyWindow() override;
-    void Close() override { DestroyWindow(); }
+    void Close() { DestroyWindow(); }
 
     // The simulator's placing of the message line and the bar.
     void MoveMessage(int x, int y, int cx, int cy);

@@ -1,9 +1,9 @@
 #include "manager/widgets/SplashWnd.h"
 
-#include "manager/core/ManagerWindows.h"
 #include "manager/widgets/Splash.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/ResourceImages.h"
+#include "platform/ui/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CSplashWnd, CWnd)
 
@@ -21,9 +21,15 @@ END_MESSAGE_MAP()
 
 namespace {
 
+HWND MainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : HWND();
+}
+
 bool MainWindowExists()
 {
-    const HWND main = GetManagerWindows().GetMainWindow();
+    const HWND main = MainWindow();
     return main && ::IsWindow(main);
 }
 
@@ -215,8 +221,7 @@ void CSplashWnd::OnDestroy()
     KillTimer(kCloseTimerId);
     for (auto& label : m_statics) label->DestroyWindow();
     m_statics.clear();
-    const HWND main = GetManagerWindows().GetMainWindow();
-    if (main && ::IsWindow(main)) ::SetForegroundWindow(main);
+    if (MainWindowExists()) ::SetForegroundWindow(MainWindow());
     CWnd::OnDestroy();
 }
 

@@ -291,6 +291,7 @@
 #define IDS_CD_REPLY_DETAIL         10318
 #define IDS_CD_REPLY_TIMEOUT        10319
 #define IDS_CD_REPLY_REFUSED        10320
+#define IDS_CD_REPLY_STOPPED        10321
 // The name of each input bit (IN0..IN15) and output bit (OUT0..OUT15):
 // 1198 + 2 * (bit + 16 for an output); of the second layout's eight input
 // and eight output bits: 1300 + bit (+ 8 for an output).

@@ -106,6 +106,7 @@
 #define IDS_FILE_NOT_REGULAR        10174
 #define IDS_FILE_LINE_TOO_LONG      10175
 #define IDS_FILE_REFUSED            10176
+#define IDS_DM_NOT_HELD             10177
 
 // Custom data: alarm texts ("ALM") and the parameter definition tables ("TEXT")
 #define IDR_ALARM_TEXTS             189

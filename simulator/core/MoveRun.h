@@ -2,7 +2,7 @@
 // of the motion library, and the results fill the result table.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "simulator/core/MotionLibrary.h"
 #include "simulator/core/MotionList.h"
 #include "simulator/core/MoveTypes.h"

@@ -5,7 +5,7 @@
 // them instead of the records' S and AC fields.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "simulator/ui/AboutDlg.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "platform/core/Paths.h"
 #include "platform/core/VersionInfo.h"
 #include "platform/ui/Static.h"

@@ -8,7 +8,7 @@
 // deleting or retyping a point tells the owner (UM_POINTSCHANGED).
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/widgets/FlxGrid.h"
 #include "simulator/core/PointSpeeds.h"
 

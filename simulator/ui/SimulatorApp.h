@@ -4,7 +4,7 @@
 // and the message boxes every simulator window shows.
 #pragma once
 
-#include "manager/core/DecimalKeyTranslator.h"
+#include "controller/DecimalKeyTranslator.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinApp.h"
 #include "simulator/core/MotionLibrary.h"

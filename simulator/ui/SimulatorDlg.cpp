@@ -772,12 +772,15 @@ void CSimulatorDlg::OnMotionGridNotify(NMHDR* pNMHDR, LRESULT* pResult)
                 AddMotion();
             return;
         }
-        if (mouse->row == m_nBalloonRow) return;
-        m_nBalloonRow = mouse->row;
         if (mouse->row < 1 || mouse->col != 0 || m_motionGrid.GetCellText(mouse->row, 0).IsEmpty()) {
-            m_tooltip.HideTooltip();
+            // Off a motion's name: its balloon goes, and coming back shows it again.
+            if (m_nBalloonRow != 0) m_tooltip.HideTooltip();
+            m_nBalloonRow = 0;
             return;
         }
+        // Moving over the name whose balloon is up shows it once only.
+        if (mouse->row == m_nBalloonRow) return;
+        m_nBalloonRow = mouse->row;
         POINT point{mouse->x, mouse->y};
         m_motionGrid.ClientToScreen(&point);
         ShowMotionBalloon(mouse->row, point);

@@ -5,10 +5,10 @@
 // shared block and written back when it closes.
 #pragma once
 
+#include "controller/ControllerData.h"
+#include "controller/LibraryBindings.h"
+#include "controller/SharedMemoryLink.h"
 #include "htmltip/HtmlToolTip.h"
-#include "manager/core/ControllerData.h"
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/SharedMemoryLink.h"
 #include "manager/widgets/FlxGrid.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

@@ -4,8 +4,8 @@
 // the speed limit that the heavier mass sets through the payload table.
 #pragma once
 
+#include "controller/ControllerData.h"
 #include "dbaccess/Tarnwell.h"
-#include "manager/core/ControllerData.h"
 #include "manager/widgets/NumberEdit.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GdiObject.h"

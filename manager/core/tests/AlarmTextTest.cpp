@@ -1,6 +1,6 @@
 #include "manager/core/AlarmText.h"
 
-#include "Fixtures.h"
+#include "controller/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "controller/ControllerData.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
 
 #include "FakeLink.h"
 

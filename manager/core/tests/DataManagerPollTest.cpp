@@ -204,6 +204,27 @@ TEST_F(DataManagerPoll, ReportsAFailingLinkAtTheFifthFailureAndItsReturn)
     EXPECT_EQ(frame.Messages().size(), 2u);
 }
 
+// A status answer with a line the poll cannot read: that line is passed
+// over, the rest of the answer is taken and the poll goes on, the link never
+// reported failing.
+TEST_F(DataManagerPoll, AStatusLineItCannotReadIsPassedOverAndThePollGoesOn)
+{
+    OpenOn("LB");
+    FakeFrame frame;
+    AddFrame(frame, Transport::kTcp);
+    emulator.Controller(1).SetDValue(13, 7);
+    emulator.Script().OnLine("@?D0-10.1", emu::Fault::Garbage("D0.1=1234\r\nD5.1=?\r\nDX\r\nD1.1=250\r\nOK.1\r\n"));
+    StartPolling();
+
+    ASSERT_TRUE(PumpUntil([&] { return CountCommands("@?D0-10.1") >= 8; }));
+    const StatusSnapshot s = Cells().Snapshot();
+    EXPECT_EQ(s.status.d0, 1234);
+    EXPECT_EQ(s.status.d1, 250);
+    EXPECT_EQ(s.status.d13, 7) << "the second range read too";
+    EXPECT_GE(CountCommands("@?ALM1.1"), 7) << "every cycle went on to its last step";
+    EXPECT_EQ(frame.Count(UM_LINKFAILED, 0), 0) << "the link is not reported failing";
+}
+
 TEST_F(DataManagerPoll, ALastingTimeOutIsReportedOnceAndStopsThePoll)
 {
     OpenOn("LB");

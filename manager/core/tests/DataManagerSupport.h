@@ -4,8 +4,8 @@
 // emulator served over TCP or a pseudo-terminal.
 #pragma once
 
+#include "controller/tests/Fixtures.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/tests/Fixtures.h"
 #include "manager/core/tests/ManagerWindowFakes.h"
 
 #include "platform/core/ComPortNames.h"
@@ -13,8 +13,8 @@
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 #include "tests/support/ScriptedMessageBox.h"
-#include "tests/support/emulator/Emulator.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 

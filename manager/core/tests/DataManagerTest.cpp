@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,8 +252,6 @@ TEST_F(DataManagerExchange, WritesAParameterSetInItsOrderWithAReadBackAfterEachW
     ControllerData& held = *manager->GetReference(0);
     ControllerData wanted = ChangedCopy(held);
     emulator.ClearLog();
-    // The controller keeps its own figure for K30.
-    emulator.Script().OnLine("@?K30.1", emu::Fault::Garbage("K30.1=13\r\nOK.1\r\n"), 1);
 
     ASSERT_TRUE(manager->WriteParameterSet(wanted, held, TRUE));
     const std::vector<std::string> expected = {
@@ -272,7 +271,7 @@ TEST_F(DataManagerExchange, WritesAParameterSetInItsOrderWithAReadBackAfterEachW
     EXPECT_EQ(c.Node(), 1) << "the node number is never written";
     EXPECT_EQ(c.Parameter(75), held.FirstParamSet()->K(75));
     EXPECT_FALSE(c.Streaming());
-    EXPECT_EQ(wanted.FirstParamSet()->K(30), 13) << "the read-back replaces the written value";
+    EXPECT_EQ(wanted.FirstParamSet()->K(30), 12);
     EXPECT_EQ(wanted.FirstParamSet()->K(20), 2) << "the record says which mode the controller was left in";
     EXPECT_TRUE(manager->NeedsRestart()) << "K21 asks for a restart";
     EXPECT_TRUE(manager->GetRefusedItem().IsEmpty());
@@ -293,6 +292,68 @@ TEST_F(DataManagerExchange, ARefusedWriteFailsTheOperationAndNamesTheParameter)
     CString text;
     manager->FormatLinkError(text, IDS_DM_LOAD_FAILED);
     EXPECT_NE(text.Find(u"refused K30"), -1) << text.ToUtf8();
+}
+
+// A controller that answers OK but does not show the value written: the
+// write is not reported as done, the item is named, and what comes after it
+// is not written.
+TEST_F(DataManagerExchange, AValueTheControllerDoesNotShowFailsTheWriteAndIsNamed)
+{
+    OpenOn("Q10", "KX-Q10");
+    emulator.Controller(1).SetInterface("EtherNet/IP");
+    manager->GetReference(0)->interfaceText = u"EtherNet/IP";
+    struct Case {
+        const char* name;
+        std::function<void(ControllerData&)> change;
+        const char* readBack;
+        const char* answer;
+        const char16_t* item;
+        const char* notAfter;  // the write that would have followed
+    };
+    const Case cases[] = {
+        {"a parameter", [](ControllerData& d) { d.FirstParamSet()->K(30) = 12; d.FirstParamSet()->K(5) = -4; },
+         "@?K30.1", "K30.1=13\r\nOK.1\r\n", u"K30", "@K5.1="},
+        {"an H parameter", [](ControllerData& d) { d.FirstParamSet()->H(2) = 33; }, "@?H2.1", "H2.1=0\r\nOK.1\r\n",
+         u"H2", nullptr},
+        {"a network address", [](ControllerData& d) { d.ipAddress = u"c0a80005"; d.FirstParamSet()->K(21) = 77; },
+         "@?COMR9.1", "COMR9.1=c0a80002\r\nOK.1\r\n", u"COMW9", "@K21.1="},
+        {"a point",
+         [](ControllerData& d) {
+             d.points[9] = PointRecord{10, 1, 1000, 80, 20, 20, 0, 0, 0, 0, 0, 0, 0, 0};
+             d.user = u"Cell 7";
+         },
+         "@?PNT10.1", "PNT10.1=M0,P0,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T0\r\nOK.1\r\n", u"PNT10", "@COMW2.1="},
+        {"the user's text", [](ControllerData& d) { d.user = u"Cell 8"; }, "@?COMR2.1", "COMR2.1=Cell\r\nOK.1\r\n",
+         u"COMW2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerData& held = *manager->GetReference(0);
+        ControllerData wanted = held;
+        c.change(wanted);
+        emulator.ClearLog();
+        emulator.Script().OnLine(c.readBack, emu::Fault::Garbage(c.answer), 1);
+
+        EXPECT_FALSE(manager->WriteControllerData(wanted, held, FALSE));
+        EXPECT_EQ(manager->GetNotHeldItem(), CString(c.item));
+        EXPECT_TRUE(manager->GetRefusedItem().IsEmpty()) << "nothing was refused";
+        if (c.notAfter) EXPECT_EQ(CountCommands(c.notAfter), 0) << "nothing after the value not shown";
+        CString text;
+        manager->FormatLinkError(text, IDS_DM_LOAD_FAILED);
+        EXPECT_NE(text.Find(u"does not show the value written"), -1) << text.ToUtf8();
+        EXPECT_NE(text.Find(c.item), -1) << text.ToUtf8();
+        emulator.Script().Clear();
+    }
+
+    // A controller that shows what was written: the write is done.
+    ControllerData wanted = *manager->GetReference(0);
+    wanted.FirstParamSet()->K(31) = 4;
+    wanted.gateway = u"C0A800FE";
+    // The controller shows the address's digits in lower case.
+    emulator.Script().OnLine("@?COMR7.1", emu::Fault::Garbage("COMR7.1=c0a800fe\r\nOK.1\r\n"), 1);
+    EXPECT_TRUE(manager->WriteControllerData(wanted, *manager->GetReference(0), FALSE));
+    EXPECT_TRUE(manager->GetNotHeldItem().IsEmpty());
+    EXPECT_EQ(wanted.gateway, CString(u"c0a800fe")) << "as the controller shows it";
 }
 
 TEST_F(DataManagerExchange, WritesChangedPointsAndTheUserTextAfterTheParameters)

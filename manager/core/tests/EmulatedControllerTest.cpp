@@ -1,7 +1,7 @@
 // The engine and the command functions against the controller emulator's line:
 // its real reply shapes, scripted faults and timing.
+#include "controller/ControllerData.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
 #include "manager/core/ControllerProtocol.h"
 
 #include "EmulatorLink.h"

@@ -1,9 +1,9 @@
 // The engine and the command functions on a real link (TCP on the loopback
 // address, or a pseudo-terminal opened as a COM port) to the controller
 // emulator, with the link events brought in as the data manager's window does.
+#include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerData.h"
-#include "manager/core/ControllerDataFile.h"
 #include "manager/core/ControllerProtocol.h"
 
 #include "comm/AnswerLine.h"

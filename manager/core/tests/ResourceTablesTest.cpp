@@ -1,6 +1,6 @@
+#include "controller/ControllerData.h"
+#include "controller/LibraryBindings.h"
 #include "manager/core/AlarmText.h"
-#include "manager/core/ControllerData.h"
-#include "manager/core/LibraryBindings.h"
 #include "manager/core/ParamDef.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
@@ -8,7 +8,7 @@
 #include "tests/support/emulator/DemoController.h"
 #include "tests/support/emulator/StateFile.h"
 
-#include "Fixtures.h"
+#include "controller/tests/Fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/ui/UiTest.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WidgetPeer.h"

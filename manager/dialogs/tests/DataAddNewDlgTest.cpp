@@ -1,10 +1,10 @@
 #include "manager/dialogs/DataAddNewDlg.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
-#include "resources/manager/transport_ids.h"
+#include "controller/LibraryBindings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TabCtrl.h"
+#include "resources/manager/transport_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "manager/dialogs/DlgAlarm.h"
 
-#include "manager/core/tests/Fixtures.h"
+#include "controller/tests/Fixtures.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 

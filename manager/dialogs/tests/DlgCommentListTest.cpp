@@ -6,7 +6,7 @@
 
 #include "manager/dialogs/DlgCommentList.h"
 
-#include "manager/core/tests/Fixtures.h"
+#include "controller/tests/Fixtures.h"
 #include "resources/manager/ctrldlgs_ids.h"
 
 #include "platform/core/CodePage.h"

@@ -78,6 +78,9 @@ TEST_F(DlgDesktopTerminalTest, EveryFailedOriginReturnEndsTheBusyStateAndGivesCl
     } cases[] = {
         {"refused", emu::Fault::Ng(0x45), u"NG.1=45", nullptr},
         {"unanswered", emu::Fault::NoReply(), u"TimeOut", u"The controller did not answer in time."},
+        // Not the alarm of the same number: nothing overloaded.
+        {"ended by a stop from elsewhere", emu::Fault::Ng(0x05), u"NG.1=05",
+         u"Stopped\nThe move was ended by a stop command or by the servo turning off."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #include "manager/dialogs/DlgTransportGenerationV2.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "resources/manager/transport_ids.h"
 
 #include <gtest/gtest.h>

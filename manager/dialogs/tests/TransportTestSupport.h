@@ -11,7 +11,7 @@
 #include "manager/dialogs/DlgTransportBase.h"
 #include "manager/dialogs/TransportHost.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
 
 #include "comm/tests/CommTestSupport.h"

@@ -119,71 +119,102 @@ protected:
 
 TEST_F(ManagerActiveWindowTest, ReadWriteAndTheirBoxesLeaveTheUsersWindowActiveAndItsEditGoesToItsController)
 {
-    ManagerWorld world;
-    ASSERT_TRUE(world.StartOnTwoLines(first.ServePty(), second.ServePty())) << first.LastError() << second.LastError();
-    world.Frame().MoveWindow(0, 0, 1200, 860);
-    CChildFrame* mine = WindowOf(world, u"KX-Q05");
-    ASSERT_NE(mine, nullptr);
-
-    // The user works in the first window, maximised, in its parameter table.
-    mine->MDIActivate();
-    mine->ShowWindow(SW_SHOWMAXIMIZED);
-    uitest::Pump(20);
-    ASSERT_EQ(world.Active(), mine);
-    ShowPane(mine, 3);
-    CParameterGrid& grid = mine->GetRightpaneFormView()->Parameter().Grid();
-    const int k10 = grid.RowOfIndex(9);
-    ASSERT_GT(k10, 0);
-    grid.SetFocus();
-    grid.SetCurrentCell(k10, CParameterGrid::kValueCol);
-    uitest::Pump(20);
-    QWidget* gridWidget = platform::ui::WidgetOf(grid.GetSafeHwnd());
-    ASSERT_NE(gridWidget, nullptr);
-    auto focusInGrid = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && (focus == gridWidget || gridWidget->isAncestorOf(focus));
+    // The other window: an online window on the second line, or a data file.
+    struct Case {
+        const char* other;
+        bool online;
     };
-    ASSERT_TRUE(focusInGrid());
+    for (const Case& c : {Case{"another online window", true}, Case{"a data file window", false}}) {
+        SCOPED_TRACE(c.other);
+        first.Controller(1).SetParameter(10, 20);
+        ManagerWorld world;
+        CChildFrame* theirs = nullptr;
+        if (c.online) {
+            ASSERT_TRUE(world.StartOnTwoLines(first.ServePty(), second.ServePty()))
+                << first.LastError() << second.LastError();
+            theirs = WindowOf(world, u"KX-Q10");
+        } else {
+            ASSERT_NE(world.StartOnline(3, first.ServePty(), u"First"), nullptr) << first.LastError();
+            world.App().OpenDataFile(WriteDataFile(world.Path("other.yvekd"), [](ControllerData& d) {
+                d.controller = u"KX-Q10";
+                d.paramSets[0].K(10) = 20;
+            }));
+            theirs = world.Active();
+        }
+        ASSERT_NE(theirs, nullptr);
+        world.Frame().MoveWindow(0, 0, 1200, 860);
+        CChildFrame* mine = WindowOf(world, u"KX-Q05");
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(mine, theirs);
 
-    // From here on the boxes are the program's own, answered as a person does.
-    platform::StandardServices realBoxes;
-    PersonAtTheBoxes person;
-    auto checkStillMine = [&](const char* after) {
-        SCOPED_TRACE(after);
-        uitest::Pump(100);
-        EXPECT_EQ(world.Active(), mine) << "the window the user worked in stays active";
-        EXPECT_TRUE(focusInGrid()) << "the focus is back in the parameter table";
-    };
+        // The user works in the first window, maximised, in its parameter table.
+        mine->MDIActivate();
+        mine->ShowWindow(SW_SHOWMAXIMIZED);
+        uitest::Pump(20);
+        ASSERT_EQ(world.Active(), mine);
+        ShowPane(mine, 3);
+        CParameterGrid& grid = mine->GetRightpaneFormView()->Parameter().Grid();
+        const int k10 = grid.RowOfIndex(9);
+        ASSERT_GT(k10, 0);
+        grid.SetFocus();
+        grid.SetCurrentCell(k10, CParameterGrid::kValueCol);
+        uitest::Pump(20);
+        QWidget* gridWidget = platform::ui::WidgetOf(grid.GetSafeHwnd());
+        ASSERT_NE(gridWidget, nullptr);
+        auto focusInGrid = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == gridWidget || gridWidget->isAncestorOf(focus));
+        };
+        ASSERT_TRUE(focusInGrid());
+        second.ClearLog();
 
-    person.Answer(PersonAtTheBoxes::How::Enter);
-    world.Command(IDM_READ_CONTROLLER);
-    EXPECT_EQ(person.Pending(), 0u);
-    checkStillMine("read, its question answered by Enter");
+        // From here on the boxes are the program's own, answered as a person does.
+        platform::StandardServices realBoxes;
+        PersonAtTheBoxes person;
+        auto checkStillMine = [&](const char* after) {
+            SCOPED_TRACE(after);
+            uitest::Pump(100);
+            EXPECT_EQ(world.Active(), mine) << "the window the user worked in stays active";
+            EXPECT_TRUE(focusInGrid()) << "the focus is back in the parameter table";
+        };
 
-    person.Answer(PersonAtTheBoxes::How::Click);
-    person.Answer(PersonAtTheBoxes::How::Enter);
-    world.Command(IDM_WRITE_CONTROLLER);
-    EXPECT_EQ(person.Pending(), 0u);
-    checkStillMine("write, its question clicked and its answer closed by Enter");
+        person.Answer(PersonAtTheBoxes::How::Enter);
+        world.Command(IDM_READ_CONTROLLER);
+        EXPECT_EQ(person.Pending(), 0u);
+        checkStillMine("read, its question answered by Enter");
 
-    person.Answer(PersonAtTheBoxes::How::Enter);
-    person.Answer(PersonAtTheBoxes::How::Click);
-    world.Command(IDM_WRITE_CONTROLLER);
-    EXPECT_EQ(person.Pending(), 0u);
-    checkStillMine("write, its answer closed by a click");
+        person.Answer(PersonAtTheBoxes::How::Click);
+        person.Answer(PersonAtTheBoxes::How::Enter);
+        world.Command(IDM_WRITE_CONTROLLER);
+        EXPECT_EQ(person.Pending(), 0u);
+        checkStillMine("write, its question clicked and its answer closed by Enter");
 
-    // The user types the edit where the focus is, and writes again.
-    Type(u"40");
-    Key(Qt::Key_Return);
-    EXPECT_EQ(grid.GetCellText(k10, CParameterGrid::kValueCol), CString(u"40"));
-    person.Answer(PersonAtTheBoxes::How::Enter);
-    person.Answer(PersonAtTheBoxes::How::Enter);
-    world.Command(IDM_WRITE_CONTROLLER);
-    EXPECT_EQ(person.Pending(), 0u);
-    EXPECT_EQ(first.Controller(1).Parameter(10), 40) << "the edit reached the controller of the user's window";
-    EXPECT_EQ(second.Controller(1).Parameter(10), 20) << "the other controller is untouched";
-    checkStillMine("the second write");
-    world.Quit();
+        person.Answer(PersonAtTheBoxes::How::Enter);
+        person.Answer(PersonAtTheBoxes::How::Click);
+        world.Command(IDM_WRITE_CONTROLLER);
+        EXPECT_EQ(person.Pending(), 0u);
+        checkStillMine("write, its answer closed by a click");
+
+        // The user types the edit where the focus is, and writes again.
+        Type(u"40");
+        Key(Qt::Key_Return);
+        EXPECT_EQ(grid.GetCellText(k10, CParameterGrid::kValueCol), CString(u"40"));
+        person.Answer(PersonAtTheBoxes::How::Enter);
+        person.Answer(PersonAtTheBoxes::How::Enter);
+        world.Command(IDM_WRITE_CONTROLLER);
+        EXPECT_EQ(person.Pending(), 0u);
+        EXPECT_EQ(first.Controller(1).Parameter(10), 40) << "the edit reached the controller of the user's window";
+        checkStillMine("the second write");
+
+        // The other window and its controller are as they were.
+        const ControllerData* other = theirs->Document()->DataManager().GetCurrentController();
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->paramSets[0].K(10), 20) << "the other window's data";
+        EXPECT_EQ(second.Controller(1).Parameter(10), 20) << "the other controller";
+        for (const std::string& command : second.ReceivedCommands())
+            EXPECT_EQ(command.rfind("@?", 0), 0u) << "the other controller was only asked: " << command;
+        world.Quit();
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // commands against the emulated controller: the alarm list (history read,
 // saved, opened again from its file, alarms reset and records cleared), the
 // comment list with Japanese text, the mode change (K20 takes the new mode; a
-// mode without an entry is never written), the I/O monitor's extra polling
+// mode without an entry is never written), the desktop terminal's servo
+// refusal and servo wait, the I/O monitor's extra polling
 // only while it is shown, and a write of the points after the manual panel
 // jogged the axis.
 #include "manager/ui/tests/ManagerTestSupport.h"
@@ -293,6 +294,67 @@ TEST_P(ManagerControllerDialogsTest, ModeChangeWritesK20AndAModeWithoutEntryIsNe
     });
     EXPECT_EQ(CountStartingWith(emulator, "@K20"), 0);
     EXPECT_EQ(emulator.Controller(1).Parameter(20), 3);
+    world.Quit();
+}
+
+// Where the field bus switches the servo (K31 1 with K80 1) the desktop
+// terminal refuses it until the window's controller is put into mode 2; a
+// servo command the drive does not follow (its power cut) holds servo and
+// brake back for six watch cycles, then gives them back.
+TEST_P(ManagerControllerDialogsTest, TheTerminalRefusesTheServoTheFieldBusSwitchesAndWaitsForADriveThatDoesNotFollow)
+{
+    const std::string language = GetParam();
+    // Japanese against a controller that leaves its node out of its answers.
+    if (language == "ja") emulator.SetAnswerForm(emu::AnswerForm::WithoutNode);
+    emu::ControllerModel& c = emulator.Controller(1);
+    c.SetParameter(31, 1);
+    c.SetParameter(80, 1);
+    c.SetParameter(20, 0);
+    ManagerWorld world(language.c_str());
+    CChildFrame* child = OpenOnline(world);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(world.Enabled(IDM_DESKTOP_TERMINAL));
+    world.Command(IDM_DESKTOP_TERMINAL);
+    const HWND terminal = ::GetActiveWindow();
+    ASSERT_TRUE(terminal && ::GetDlgItem(terminal, IDC_DT_SERVO)) << "the terminal is the active window";
+    uitest::DialogDriver d(terminal);
+    ASSERT_TRUE(c.ServoOn());
+    // Once the poll has brought the controller's state: servo on, no brake.
+    ASSERT_TRUE(uitest::WaitUntil([&] { return d.Enabled(IDC_DT_SERVO) && !d.Enabled(IDC_DT_BRAKE); }, 10000));
+
+    const auto servoCommands = [&] { return CountStartingWith(emulator, "@SRVO"); };
+    CString refused;
+    refused.LoadString(IDS_CD_DT_SERVO_REFUSED);
+    emulator.ClearLog();
+    world.Boxes().Answer(IDOK, std::u16string(refused.GetString()));
+    d.Click(IDC_DT_SERVO);
+    EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+    EXPECT_EQ(servoCommands(), 0) << "nothing was sent";
+    EXPECT_TRUE(c.ServoOn());
+    Picture(terminal, "ctrl-terminal-servo-refused-" + language);
+
+    // Mode 2 from the window's own mode change: the terminal follows it.
+    RunCommandDialog(world, IDM_MODE_CHANGE, IDC_MODE_COMBO, [&](uitest::DialogDriver& mode) {
+        ::SendMessageW(mode.Item(IDC_MODE_COMBO), CB_SETCURSEL, 2, 0);
+        mode.Click(IDOK);
+    });
+    ASSERT_EQ(c.Parameter(20), 2);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return d.Enabled(IDC_DT_SERVO); }, 10000));
+    c.SetServoHeld(true);
+    emulator.ClearLog();
+    // No box is queued: a second refusal would fail the test.
+    d.Click(IDC_DT_SERVO);
+    EXPECT_EQ(CountStartingWith(emulator, "@SRVO0.1"), 1);
+    EXPECT_TRUE(c.ServoOn()) << "the drive did not follow";
+    EXPECT_FALSE(d.Enabled(IDC_DT_SERVO));
+    EXPECT_FALSE(d.Enabled(IDC_DT_BRAKE));
+    // Six cycles of 200 ms: still held back well into them.
+    uitest::Pump(600);
+    EXPECT_FALSE(d.Enabled(IDC_DT_SERVO)) << "the wait holds";
+    EXPECT_TRUE(d.Enabled(IDC_DT_ORIGIN)) << "only servo and brake wait";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return d.Enabled(IDC_DT_SERVO); }, 10000)) << "and ends by itself";
+    EXPECT_FALSE(d.Enabled(IDC_DT_BRAKE)) << "no brake while the servo is on";
+    EXPECT_EQ(servoCommands(), 1) << "nothing was sent again";
     world.Quit();
 }
 

@@ -254,7 +254,16 @@ public:
 
 TEST_F(ManagerGridEditTest, BuildingThePanesShowsTheWaitWindowAndTheOptionStoresEveryParameter)
 {
-    CChildFrame* child = OpenOn(0);
+    // A payload whose acceleration limit the file holds, not the figure the
+    // motion library would give for it.
+    CChildFrame* child = OpenOn(0, [](ControllerData& d) {
+        RobotParameterSet& set = *d.FirstParamSet();
+        for (const auto& [k, value] :
+             {std::pair{47, 100}, {48, 980}, {49, 100}, {50, 0}, {55, -2}, {56, -4}, {57, -1}, {58, -2}})
+            set.K(k) = value;
+        set.K(76) = 15;
+        set.K(77) = 940;
+    });
     ASSERT_NE(child, nullptr);
     CRightpaneFormView* right = child->GetRightpaneFormView();
     const int index = child->Document()->DataManager().GetCurrentIndex();
@@ -278,6 +287,10 @@ TEST_F(ManagerGridEditTest, BuildingThePanesShowsTheWaitWindowAndTheOptionStores
     grid.StoreAllParamRows();
     EXPECT_EQ(set.K(1), k1);
     EXPECT_EQ(set.K(5), 77);
+    // Nobody typed the payload: its limit stays as it was.
+    EXPECT_EQ(set.K(76), 15);
+    EXPECT_EQ(set.K(77), 940);
+    EXPECT_FALSE(grid.GetCellBold(grid.RowOfIndex(KParamIndex(77)), CParameterGrid::kValueCol));
     world.Boxes().Answer(IDNO);
 }
 

@@ -76,7 +76,21 @@ void Picture(ManagerWorld& world, const std::string& name)
     EXPECT_TRUE(world.Grab(name + ".png")) << name;
 }
 
-class ManagerManualPanelTest : public ::testing::TestWithParam<const char*> {
+// Each language once, and the controller's answers once with and once without
+// its node.
+struct PanelRun {
+    const char* language;
+    emu::AnswerForm answers;
+};
+
+constexpr PanelRun kPanelRuns[] = {{"en", emu::AnswerForm::WithNode}, {"ja", emu::AnswerForm::WithoutNode}};
+
+std::string PanelRunName(const ::testing::TestParamInfo<PanelRun>& info)
+{
+    return std::string(info.param.language) + (info.param.answers == emu::AnswerForm::WithoutNode ? "_nonode" : "");
+}
+
+class ManagerManualPanelTest : public ::testing::TestWithParam<PanelRun> {
 protected:
     ManagerManualPanelTest()
     {
@@ -115,7 +129,8 @@ void EditPointPosition(ManagerWorld& world, CRightpanePointtable& pane, int poin
 
 TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnYes)
 {
-    const std::string language = GetParam();
+    const std::string language = GetParam().language;
+    emulator.SetAnswerForm(GetParam().answers);
     ManagerWorld world(language.c_str());
     CChildFrame* child = OpenOnline(world);
     ASSERT_NE(child, nullptr);
@@ -170,13 +185,17 @@ TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnY
         EXPECT_EQ(emulator.Controller(1).DValue(0), 1250) << "the axis went to the edited point";
         EXPECT_FALSE(pane.Grid().GetCellBold(row, 2)) << "written: the mark goes";
     }
+    // The window shows where the axis stands now.
+    EXPECT_TRUE(uitest::WaitUntil([&] { return PositionText(*child) == PositionShown(*child, 12.5); }, 10000))
+        << PositionText(*child);
     Picture(world, "manual-start-" + language);
     world.Quit();
 }
 
 TEST_P(ManagerManualPanelTest, ASpeedWrittenFromThePanelReachesTheParameterPane)
 {
-    const std::string language = GetParam();
+    const std::string language = GetParam().language;
+    emulator.SetAnswerForm(GetParam().answers);
     ManagerWorld world(language.c_str());
     CChildFrame* child = OpenOnline(world);
     ASSERT_NE(child, nullptr);
@@ -190,14 +209,16 @@ TEST_P(ManagerManualPanelTest, ASpeedWrittenFromThePanelReachesTheParameterPane)
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
     EXPECT_EQ(emulator.Controller(1).Parameter(9), 55);
 
-    // The parameter pane shows 55 as the controller's value: unmarked.
-    ShowPane(child, 3);
+    // The parameter pane hears of the write at once, behind the point table:
+    // it holds 55 as the controller's value, unmarked, before it is shown
+    // again (showing it refreshes its rows anyway).
     CParameterGrid& grid = right->Parameter().Grid();
-    int row = -1;
-    for (int r = 1; r < grid.GetRows(); ++r)
-        if (grid.GetCellText(r, 0) == CString(u"9")) row = r;
+    const int row = grid.RowOfIndex(KParamIndex(9));
     ASSERT_GT(row, 0) << "K9 is listed";
-    EXPECT_EQ(grid.GetCellText(row, 3), CString(u"55"));
+    EXPECT_EQ(grid.GetCellText(row, 3).ToUtf8(), "55");
+    EXPECT_FALSE(grid.GetCellBold(row, 3));
+    ShowPane(child, 3);
+    EXPECT_EQ(grid.GetCellText(row, 3).ToUtf8(), "55");
     EXPECT_FALSE(grid.GetCellBold(row, 3));
     Picture(world, "manual-k9-written-" + language);
     world.Quit();
@@ -205,7 +226,8 @@ TEST_P(ManagerManualPanelTest, ASpeedWrittenFromThePanelReachesTheParameterPane)
 
 TEST_P(ManagerManualPanelTest, ThePointTableFollowsTheRunningPointWhileThePanelIsActive)
 {
-    const std::string language = GetParam();
+    const std::string language = GetParam().language;
+    emulator.SetAnswerForm(GetParam().answers);
     ManagerWorld world(language.c_str());
     CChildFrame* child = OpenOnline(world);
     ASSERT_NE(child, nullptr);
@@ -233,7 +255,7 @@ TEST_P(ManagerManualPanelTest, ThePointTableFollowsTheRunningPointWhileThePanelI
     world.Quit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ManagerManualPanelTest, ::testing::Values("en", "ja"));
+INSTANTIATE_TEST_SUITE_P(Runs, ManagerManualPanelTest, ::testing::ValuesIn(kPanelRuns), PanelRunName);
 
 class ManagerTeachTest : public ManagerManualPanelTest {};
 
@@ -274,7 +296,7 @@ TEST_F(ManagerTeachTest, APointTaughtIntoAnEmptyRowGetsDefaultsWithinTheColumnLi
 }
 
 // Two controllers in two tiled windows.
-class ManagerTwoManualPanelsTest : public ::testing::Test {
+class ManagerTwoManualPanelsTest : public ::testing::TestWithParam<PanelRun> {
 protected:
     ManagerTwoManualPanelsTest()
     {
@@ -296,11 +318,14 @@ protected:
     emu::Emulator second;
 };
 
-TEST_F(ManagerTwoManualPanelsTest, EachPanelShowsAndTeachesItsOwnController)
+TEST_P(ManagerTwoManualPanelsTest, EachPanelShowsAndTeachesItsOwnController)
 {
+    const std::string language = GetParam().language;
+    first.SetAnswerForm(GetParam().answers);
+    second.SetAnswerForm(GetParam().answers);
     ASSERT_FALSE(first.ServePty().empty()) << first.LastError();
     ASSERT_FALSE(second.ServePty().empty()) << second.LastError();
-    ManagerWorld world;
+    ManagerWorld world(language.c_str());
     world.MapPorts({{3, first.PtyPath()}, {4, second.PtyPath()}});
     ASSERT_TRUE(world.Start());
     world.Boxes().Answer(IDOK).Answer(IDOK);
@@ -327,7 +352,7 @@ TEST_F(ManagerTwoManualPanelsTest, EachPanelShowsAndTeachesItsOwnController)
     uitest::Pump(600);
     EXPECT_EQ(DisplayText(manualB), PointShown(manualB, 7)) << "the inactive panel never shows the other controller";
     EXPECT_EQ(paneB.Grid().GetCurrentRow(), CPointTableGrid::RowOfSlot(6)) << "nor follows it in its table";
-    Picture(world, "manual-two-windows");
+    Picture(world, "manual-two-windows-" + language);
 
     // Back to the second window, then at once a teach in the first one,
     // while the status poll still holds the second controller's position.
@@ -343,17 +368,19 @@ TEST_F(ManagerTwoManualPanelsTest, EachPanelShowsAndTeachesItsOwnController)
     world.Boxes().Answer(IDOK, u"111.11");
     uitest::DialogDriver(manualA.GetSafeHwnd()).Click(IDC_MAN_TEACH);
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
-    EXPECT_EQ(paneA.Grid().GetCellText(rowA, 2), CString(u"111.11"));
+    EXPECT_EQ(paneA.Grid().GetCellText(rowA, 2).ToUtf8(), "111.11");
 
     // A teach in the window that is not active takes its own controller too.
     world.Boxes().Answer(IDOK, u"222.22");
     paneB.Grid().SelectCell(CPointTableGrid::RowOfSlot(1), 1, TRUE);
     uitest::DialogDriver(manualB.GetSafeHwnd()).Click(IDC_MAN_TEACH);
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
-    EXPECT_EQ(paneB.Grid().GetCellText(CPointTableGrid::RowOfSlot(1), 2), CString(u"222.22"));
+    EXPECT_EQ(paneB.Grid().GetCellText(CPointTableGrid::RowOfSlot(1), 2).ToUtf8(), "222.22");
     // The taught points are left unwritten.
     world.Boxes().Answer(IDNO).Answer(IDNO);
     world.Quit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, ManagerTwoManualPanelsTest, ::testing::ValuesIn(kPanelRuns), PanelRunName);
 
 }  // namespace

@@ -6,10 +6,10 @@
 // made in the window's data as a pane makes it.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
-#include "platform/core/File.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "platform/core/File.h"
 #include "platform/ui/DropFiles.h"
 
 #include <QTest>

@@ -4,13 +4,13 @@
 // clear; text that is not a number is refused; pictures of the panes.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/DataManager.h"
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/LoadedLibrary.h"
+#include "controller/LibraryBindings.h"
+#include "controller/LoadedLibrary.h"
 #include "controller/NumberText.h"
-#include "motioncalc/PellarunLib.h"
+#include "manager/core/DataManager.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "motioncalc/PellarunLib.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -372,8 +372,8 @@ TEST_F(ManagerParameterPaneTest, RangesChoicesAccessLevelAndDecimals)
     world.Quit();
 }
 
-// A payload typed into the table gives its acceleration limit, as the motion
-// library figures it from the controller's derating parameters.
+// A payload typed or pasted into the table gives its acceleration limit, as
+// the motion library figures it from the controller's derating parameters.
 TEST_F(ManagerParameterPaneTest, APayloadChangeRecomputesItsAccelerationLimit)
 {
     emu::ControllerModel& c = emulator.Controller(1);
@@ -398,6 +398,20 @@ TEST_F(ManagerParameterPaneTest, APayloadChangeRecomputesItsAccelerationLimit)
     };
     ASSERT_EQ(figure(0), 980) << "no payload: the full acceleration";
     ASSERT_EQ(figure(100), 100) << "the heaviest: the minimum";
+
+    // A payload pasted in gives its limit too; pasting the payload the table
+    // already shows changes nothing, so the controller's own limit stays.
+    const int k76 = grid.RowOfIndex(KParamIndex(76));
+    const int k77 = grid.RowOfIndex(KParamIndex(77));
+    ASSERT_NE(figure(2), 940);
+    for (const auto& [pasted, limit] : {std::pair{u"2", 940}, {u"15", figure(15)}}) {
+        SCOPED_TRACE(CString(pasted).ToUtf8() + " pasted");
+        grid.SelectCell(k76, CParameterGrid::kValueCol, TRUE);
+        ASSERT_TRUE(CFlxGrid::PlaceClipboardText(grid.GetSafeHwnd(), pasted));
+        world.Command(ID_EDIT_PASTE);
+        EXPECT_EQ(grid.GetCellText(k76, CParameterGrid::kValueCol), CString(pasted));
+        EXPECT_EQ(grid.GetCellText(k77, CParameterGrid::kValueCol).ToUtf8(), FormatFixedDecimals(limit, 2).ToUtf8());
+    }
 
     const struct {
         int payloadK;

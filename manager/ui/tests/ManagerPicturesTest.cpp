@@ -3,7 +3,7 @@
 // window (tree and status panel) beside an offline one.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -47,6 +47,7 @@ TEST_P(ManagerPicturesTest, MainWindowWithAnOnlineAndAnOfflineControllerWindow)
         d.ChooseComboEntry(IDC_ONLINE_PORT, u"COM2");
         uitest::Pump(30);
         EXPECT_TRUE(d.Grab(uitest::ArtifactFolder("manager") + "/online-connect-" + language + ".png"));
+        uitest::ExpectReadable(d.Dialog(), "online-connect-" + language);
         d.Click(IDOK);
     });
     ASSERT_EQ(world.ChildCount(), 1);

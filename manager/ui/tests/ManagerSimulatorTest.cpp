@@ -3,7 +3,7 @@
 // them; one simulator at a time, and its window cannot close meanwhile.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
 #include "manager/dialogs/DlgManual.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
@@ -58,52 +58,70 @@ TEST_F(ManagerSimulatorTest, OnlyTheExitCodeThatAppliesTheDataBringsThemBack)
 }
 
 // Every value the simulator hands back is the window's: its data, the
-// parameter table, the manual panel and the file saved afterwards.
+// parameter table, the manual panel, the information and the file saved
+// afterwards, whichever pane the user looked at while the simulator ran.
 TEST_F(ManagerSimulatorTest, TheSpeedOverrideHandedBackReachesEveryPaneAndTheSavedFile)
 {
-    emu::Emulator emulator;
-    emu::ControllerModel& c = emulator.AddController(1, "Q05");
-    c.SetControllerName("KX-Q05");
-    c.SetRobot("SA4-L06");
-    c.SetParameter(9, 50);
-    ManagerWorld world;
-    CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
-    ASSERT_NE(child, nullptr) << emulator.LastError();
-    ScopedEnv edit("QV_FAKE_SIMULATOR_EDIT", "SA4-L06");
-    ScopedEnv k9("QV_FAKE_SIMULATOR_K9", "80");
-    ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "6");
-    world.App().SetSimulatorProgram(u"qvtest-simulator");
-    CRightpaneFormView* right = child->GetRightpaneFormView();
-    ShowPane(child, 1);
-    ASSERT_NE(right->PointTable().Manual(), nullptr);
-    // The user looks at the parameters while the simulator runs.
-    ShowPane(child, 3);
-    world.Command(IDM_SIMULATOR);
-    ASSERT_TRUE(uitest::WaitUntil([&] { return world.App().Simulator().ExitCode() != 0; }, 20000));
-    ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
-    uitest::Pump(300);
+    struct Case {
+        const char* watched;
+        int slot;
+    };
+    const Case cases[] = {
+        {"the point table with its manual panel", 1},
+        {"the parameter table", 3},
+        {"the information", 0},
+    };
+    for (const Case& watched : cases) {
+        SCOPED_TRACE(watched.watched);
+        emu::Emulator emulator;
+        emu::ControllerModel& c = emulator.AddController(1, "Q05");
+        c.SetControllerName("KX-Q05");
+        c.SetRobot("SA4-L06");
+        c.SetParameter(9, 50);
+        ManagerWorld world;
+        CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
+        ASSERT_NE(child, nullptr) << emulator.LastError();
+        ScopedEnv edit("QV_FAKE_SIMULATOR_EDIT", "SA4-L12");
+        ScopedEnv k9("QV_FAKE_SIMULATOR_K9", "80");
+        ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "6");
+        world.App().SetSimulatorProgram(u"qvtest-simulator");
+        CRightpaneFormView* right = child->GetRightpaneFormView();
+        ShowPane(child, watched.slot);
+        world.Command(IDM_SIMULATOR);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return world.App().Simulator().ExitCode() != 0; }, 20000));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
+        uitest::Pump(300);
 
-    EXPECT_EQ(WindowData(world)->paramSets[0].K(9), 80) << "the window's data";
-    CString shown;
-    right->PointTable().Manual()->GetDlgItemText(IDC_MAN_K9_EDIT, shown);
-    EXPECT_EQ(shown, CString(u"80")) << "the manual panel";
-    ShowPane(child, 3);
-    CParameterGrid& grid = right->Parameter().Grid();
-    const int k9Row = grid.RowOfIndex(8);
-    ASSERT_GT(k9Row, 0);
-    EXPECT_EQ(grid.GetCellText(k9Row, CParameterGrid::kValueCol), CString(u"80")) << "the parameter table";
-    EXPECT_TRUE(grid.GetCellBold(k9Row, CParameterGrid::kValueCol)) << "marked as not written yet";
+        EXPECT_EQ(WindowData(world)->paramSets[0].K(9), 80) << "the window's data";
+        ShowPane(child, 1);
+        ASSERT_NE(right->PointTable().Manual(), nullptr);
+        CString shown;
+        right->PointTable().Manual()->GetDlgItemText(IDC_MAN_K9_EDIT, shown);
+        EXPECT_EQ(shown, CString(u"80")) << "the manual panel";
+        ShowPane(child, 3);
+        CParameterGrid& grid = right->Parameter().Grid();
+        const int k9Row = grid.RowOfIndex(8);
+        ASSERT_GT(k9Row, 0);
+        EXPECT_EQ(grid.GetCellText(k9Row, CParameterGrid::kValueCol), CString(u"80")) << "the parameter table";
+        EXPECT_TRUE(grid.GetCellBold(k9Row, CParameterGrid::kValueCol)) << "marked as not written yet";
+        ShowPane(child, 0);
+        right->Information().GetDlgItemText(IDC_INFO_ROBOT, shown);
+        EXPECT_EQ(shown, CString(u"SA4-L12")) << "the information";
+        world.Grab(std::string("simulator-handed-back-") + std::to_string(watched.slot) + ".png");
 
-    const CString saved = world.Path("handed-back.yvekd");
-    {
-        ScriptedDialogs dialogs;
-        dialogs.ChooseFile({saved});
-        world.Command(IDM_SAVE_AS);
+        const CString saved = world.Path("handed-back.yvekd");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.ChooseFile({saved});
+            world.Command(IDM_SAVE_AS);
+        }
+        const ControllerData onDisk = ReadDataFile(saved);
+        EXPECT_EQ(onDisk.paramSets[0].K(9), 80) << "the saved file";
+        EXPECT_EQ(onDisk.robot, CString(u"SA4-L12"));
+        EXPECT_EQ(c.Parameter(9), 50) << "nothing was written to the controller";
+        world.Boxes().Answer(IDNO);
+        world.Quit();
     }
-    EXPECT_EQ(ReadDataFile(saved).paramSets[0].K(9), 80) << "the saved file";
-    EXPECT_EQ(c.Parameter(9), 50) << "nothing was written to the controller";
-    world.Boxes().Answer(IDNO);
-    world.Quit();
 }
 
 TEST_F(ManagerSimulatorTest, WhileTheSimulatorRunsItsWindowStaysAndNoSecondOneStarts)

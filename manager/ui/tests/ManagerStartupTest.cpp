@@ -5,7 +5,7 @@
 // switches.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "manager/ui/InstanceChannel.h"
 #include "platform/core/Paths.h"
 

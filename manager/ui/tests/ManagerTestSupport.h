@@ -11,13 +11,13 @@
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/ui/QuorvaneDoc.h"
 
-#include "manager/core/ControllerData.h"
-#include "tools/CommandSession.h"
+#include "controller/ControllerData.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/UiTest.h"
+#include "tools/CommandSession.h"
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/CodePage.h"
@@ -279,10 +279,13 @@ public:
         return Active();
     }
 
-    // A picture of the main window.
+    // A picture of the main window, checked as a person looks at it: every
+    // text fits its control, every control lies inside its window, the title
+    // is set.
     bool Grab(const std::string& file)
     {
         QWidget* widget = platform::ui::WidgetOf(m_frameHwnd);
+        uitest::ExpectReadable(m_frameHwnd, file);
         return widget && widget->grab().save(QString::fromStdString(uitest::ArtifactFolder("manager") + "/" + file));
     }
 

@@ -14,16 +14,6 @@ using widgettest::HostDialog;
 constexpr int kWidth = 362;
 constexpr int kHeight = 100;
 
-// The main window the data core names, for a scope.
-class MainWindowIs final : public HeadlessManagerWindows {
-public:
-    explicit MainWindowIs(HWND main) : m_main(main), m_scope(this) {}
-    HWND GetMainWindow() override { return m_main; }
-
-private:
-    HWND m_main;
-    ScopedManagerWindows m_scope;
-};
 
 // Closes what a failed test leaves up, so the next test starts clean.
 class NoWaitWindowLeft {
@@ -112,7 +102,7 @@ TEST(ProgressWaitWndTest, WithoutOwnerTheMainWindowIsHeld)
 {
     NoWaitWindowLeft cleanup;
     HostDialog main;
-    MainWindowIs windows(main.GetSafeHwnd());
+    widgettest::MainWindowIs windows(main);
     {
         CProgressWaitWnd wait(FALSE, CGradientProgressCtrl::kBlockStyle, FALSE, TRUE, TRUE, 0);
         ASSERT_TRUE(wait.Create(nullptr, kWidth, kHeight));
@@ -126,21 +116,19 @@ TEST(ProgressWaitWndTest, WithoutOwnerTheMainWindowIsHeld)
     EXPECT_EQ(GetActiveProgressWaitWnd(), nullptr);
 }
 
-TEST(ProgressWaitWndTest, ThroughTheDataCoresInterface)
+TEST(ProgressWaitWndTest, ByItsOwnersHandleAsTheDataCoreUsesIt)
 {
     NoWaitWindowLeft cleanup;
     HostDialog owner;
-    std::unique_ptr<IWaitWindow> wait =
-        std::make_unique<CProgressWaitWnd>(FALSE, CGradientProgressCtrl::kTransferStyle, FALSE, FALSE, FALSE, 1);
+    auto wait = std::make_unique<CProgressWaitWnd>(FALSE, CGradientProgressCtrl::kTransferStyle, FALSE, FALSE, FALSE, 1);
     ASSERT_TRUE(wait->Create(owner.GetSafeHwnd(), kWidth, kHeight));
     wait->SetMessageFont(u"Tahoma", 9);
     wait->SetMessage(u"Reading the controller...");
     wait->Show();
-    auto* window = static_cast<CProgressWaitWnd*>(wait.get());
     CString message;
-    window->GetMessageLine()->GetWindowText(message);
+    wait->GetMessageLine()->GetWindowText(message);
     EXPECT_EQ(message, CString(u"Reading the controller..."));
-    EXPECT_NE(window->GetTimerId(), 0u) << "the transfer style animates";
+    EXPECT_NE(wait->GetTimerId(), 0u) << "the transfer style animates";
     EXPECT_FALSE(owner.IsWindowEnabled());
     wait.reset();
     EXPECT_TRUE(owner.IsWindowEnabled());

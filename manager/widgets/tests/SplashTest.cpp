@@ -1,6 +1,5 @@
 #include "WidgetTestSupport.h"
 
-#include "manager/core/ManagerWindows.h"
 #include "manager/widgets/Splash.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
@@ -113,16 +112,6 @@ TEST_F(SplashTest, AboutSplashStaysUntilAKey)
     EXPECT_EQ(splash, nullptr);
 }
 
-// The application's main window, for a scope.
-class MainWindowIs final : public HeadlessManagerWindows {
-public:
-    explicit MainWindowIs(HWND main) : m_main(main), m_scope(this) {}
-    HWND GetMainWindow() override { return m_main; }
-
-private:
-    HWND m_main;
-    ScopedManagerWindows m_scope;
-};
 
 TEST_F(SplashTest, WithoutWaitingForReadyItWaitsForTheMainWindow)
 {
@@ -132,14 +121,14 @@ TEST_F(SplashTest, WithoutWaitingForReadyItWaitsForTheMainWindow)
     uitest::Pump(300);
     EXPECT_TRUE(IsSplashRunning());
     widgettest::HostDialog main;
-    MainWindowIs windows(main.GetSafeHwnd());
+    widgettest::MainWindowIs windows(main);
     EXPECT_TRUE(EndsSoon());
 }
 
 TEST_F(SplashTest, WaitingForReadyWithoutAFlagUsesItsOwn)
 {
     widgettest::HostDialog main;
-    MainWindowIs windows(main.GetSafeHwnd());
+    widgettest::MainWindowIs windows(main);
     splash = new CSplash(IDB_SPLASH, 50, &lines, kStartFlags, &splash, nullptr);
     EXPECT_EQ(splash->GetFlags(), CSplashWnd::kCloseOnInput);
     EXPECT_TRUE(EndsSoon()) << "its own flag is already set";
@@ -148,7 +137,7 @@ TEST_F(SplashTest, WaitingForReadyWithoutAFlagUsesItsOwn)
 TEST_F(SplashTest, WithAMainWindowItClosesWhenReady)
 {
     widgettest::HostDialog main;
-    MainWindowIs windows(main.GetSafeHwnd());
+    widgettest::MainWindowIs windows(main);
     ready = 1;
     splash = new CSplash(IDB_SPLASH, 50, &lines, kStartFlags, &splash, &ready);
     EXPECT_TRUE(EndsSoon());

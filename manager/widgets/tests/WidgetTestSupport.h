@@ -14,6 +14,7 @@
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WidgetPeer.h"
+#include "platform/ui/WinApp.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -50,6 +51,19 @@ public:
         if (m_hWnd) DestroyWindow();
         uitest::FlushDeletedWidgets();
     }
+};
+
+// The application's main window, for a scope: an application object whose
+// main window is the given one, as each program has it.
+class MainWindowIs {
+public:
+    explicit MainWindowIs(CWnd& main) { m_app.m_pMainWnd = &main; }
+    ~MainWindowIs() { m_app.m_pMainWnd = nullptr; }
+    MainWindowIs(const MainWindowIs&) = delete;
+    MainWindowIs& operator=(const MainWindowIs&) = delete;
+
+private:
+    CWinApp m_app;
 };
 
 // The user's number characters for a scope.

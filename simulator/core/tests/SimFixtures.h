@@ -1,7 +1,7 @@
 // Small fixtures shared by the simulator's logic tests.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 #include "platform/core/CString.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"

@@ -4,8 +4,8 @@
 // the manager takes nothing back (result 7).
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/LibraryBindings.h"
+#include "controller/SharedMemoryLink.h"
 #include "platform/core/Paths.h"
 #include "tests/support/ui/ModalDialogs.h"
 
@@ -78,8 +78,10 @@ TEST_F(ExchangeTest, YesHandsTheEditsBackWithResult6)
     AppState state(true, u"Axis 1");
     ScriptedMessageBox boxes;
     boxes.Answer(IDYES, u"Apply the edited data?");
+    simui::WaitWindowWatch watch;
     CSimulatorDlg dlg;
     const INT_PTR result = uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        EXPECT_FALSE(watch.SawAny()) << "the manager's data come without a reading wait window";
         CString caption;
         ::GetWindowTextW(d.Dialog(), caption.GetBuffer(256), 256);
         caption.ReleaseBuffer();
@@ -94,7 +96,7 @@ TEST_F(ExchangeTest, YesHandsTheEditsBackWithResult6)
         EXPECT_EQ(points->GetCellText(2, 2), CString(u"20.00"));
         simui::EditCell(d, IDC_POINT_GRID, 1, 2, u"55.5");
         EXPECT_EQ(points->GetCellBackColor(1, 2), RGB(255, 204, 204)) << "an edited value is marked";
-        EXPECT_TRUE(d.Grab(simui::PicturePath("main-dialog-exchange", "en")));
+        simui::KeepPicture(d, "main-dialog-exchange", "en");
         simui::Command(d, ID_FILE_EXIT);
     });
     EXPECT_EQ(result, kExitDataApplied);

@@ -26,7 +26,7 @@ TEST_P(MainDialogTest, StartsWithTheFirstControllerAndOneEmptyMotion)
         EXPECT_EQ(motions->GetCellText(1, 0), name);
         EXPECT_EQ(motions->GetCellText(1, 3), CString(u"0"));
         EXPECT_TRUE(motions->GetCellText(2, 0).IsEmpty());
-        EXPECT_TRUE(d.Grab(simui::PicturePath("main-dialog", GetParam())));
+        simui::KeepPicture(d, "main-dialog", GetParam());
         simui::Command(d, ID_FILE_EXIT);
     });
     EXPECT_EQ(result, 1);

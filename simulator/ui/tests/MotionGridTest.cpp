@@ -10,9 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
-#include <QTimer>
 
-#include <set>
 
 namespace {
 
@@ -190,34 +188,47 @@ TEST_P(BalloonTest, TheBalloonOverAMotionsNameShowsItInTheBalloonsStyle)
     });
 }
 
+// The mouse over one cell of the motion list, as a person moves it there.
+void MoveOver(uitest::DialogDriver& d, int row, int col)
+{
+    QWidget* grid = d.Widget(IDC_MOTION_GRID);
+    const POINT cell = simui::CellCentre(simui::Grid(d, IDC_MOTION_GRID), row, col);
+    const QPoint at(cell.x, cell.y);
+    QCursor::setPos(grid->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &move);
+    uitest::Pump(100);
+}
+
+TEST_P(BalloonTest, OnlyAMotionsNameShowsItsBalloonWhereverTheMouseCameFrom)
+{
+    CSimulatorDlg dlg;
+    uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        MotionFromP1ToP2(d);
+        struct Step {
+            const char* what;
+            int row;
+            int col;
+            bool balloon;
+        };
+        const Step steps[] = {{"the header", 0, 0, false},
+                              {"a start cell", 1, 1, false},
+                              {"the name beside it", 1, 0, true},
+                              {"the dwell of the same motion", 1, 3, false},
+                              {"the name again", 1, 0, true},
+                              {"a row that is no motion yet", 2, 0, false},
+                              {"back to the name", 1, 0, true}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            MoveOver(d, step.row, step.col);
+            EXPECT_EQ(OtherWindows(d.Dialog()).size(), step.balloon ? 1u : 0u);
+        }
+        simui::ExitDiscardingEdits(d, boxes);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, BalloonTest, ::testing::Values("en", "ja"));
-
-// The messages of the wait windows shown meanwhile, as a person sees them go by.
-class WaitWindowWatch {
-public:
-    WaitWindowWatch()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (CProgressWaitWnd* wait = GetActiveProgressWaitWnd()) {
-                CString text;
-                if (wait->GetMessageLine()) wait->GetMessageLine()->GetWindowText(text);
-                m_seen.insert(text.ToUtf8());
-            }
-        });
-        m_timer.start(2);
-    }
-    bool Saw(UINT messageId) const
-    {
-        CString text;
-        text.LoadString(messageId);
-        return m_seen.count(text.ToUtf8()) != 0;
-    }
-    void Clear() { m_seen.clear(); }
-
-private:
-    QTimer m_timer;
-    std::set<std::string> m_seen;
-};
 
 TEST_F(MotionGridTest, LongWorkShowsItsWaitWindowAndARunWithoutTheLibrarySaysSo)
 {
@@ -225,22 +236,53 @@ TEST_F(MotionGridTest, LongWorkShowsItsWaitWindowAndARunWithoutTheLibrarySaysSo)
     dialogs.ChooseFile({data}).ChooseFile({data});
     CSimulatorDlg dlg;
     uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
-        WaitWindowWatch watch;
+        simui::WaitWindowWatch watch;
         MotionFromP1ToP2(d);
         d.Click(IDC_EXECUTE);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_RUNNING));
+        // Each wait window is 362 x 100 in the middle of the dialog, its bar
+        // counted to its end.
+        CRect dialog;
+        ::GetWindowRect(d.Dialog(), &dialog);
+        const QPoint middle(dialog.CenterPoint().x, dialog.CenterPoint().y);
+        const auto expectShown = [&](UINT message, int upper) {
+            const simui::WaitWindowWatch::Seen* seen = watch.Find(message);
+            ASSERT_NE(seen, nullptr) << message;
+            EXPECT_EQ(seen->size, QSize(362, 100)) << message;
+            EXPECT_LE((seen->centre - middle).manhattanLength(), 4) << message;
+            EXPECT_EQ(seen->upper, upper) << message;
+            EXPECT_EQ(seen->last, upper) << message << ": the bar reaches its end";
+        };
+        expectShown(IDS_WAIT_RUNNING, 300);
         EXPECT_FALSE(simui::Grid(d, IDC_RESULT_GRID)->GetCellText(1, 0).IsEmpty());
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         watch.Clear();
         simui::Command(d, ID_FILE_OPEN_DATA);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_READING_FILE));
+        ASSERT_NE(watch.Find(IDS_WAIT_READING_FILE), nullptr);
+        EXPECT_EQ(watch.Find(IDS_WAIT_READING_FILE)->size, QSize(362, 100));
+        EXPECT_EQ(watch.Find(IDS_WAIT_READING_FILE)->upper, 516);
         const std::string motions = SavedMotions(d);
         ASSERT_FALSE(motions.empty());
         dialogs.ChooseFile({dir.File("motions.mos")});
         watch.Clear();
         simui::Command(d, ID_MOTION_FILE_OPEN);
-        EXPECT_TRUE(watch.Saw(IDS_WAIT_READING_MOTIONS));
+        // One motion read: its step and twenty more.
+        expectShown(IDS_WAIT_READING_MOTIONS, 1 + 20);
         EXPECT_EQ(GetActiveProgressWaitWnd(), nullptr) << "each wait window closes with its work";
+
+        // The library gone between two runs: the second says so, and the
+        // table keeps the first run's results.
+        CGridCtrl* results = simui::Grid(d, IDC_RESULT_GRID);
+        const CString time = results->GetCellText(2, 1);
+        ASSERT_FALSE(time.IsEmpty());
+        simui::App().m_motionLibrary.Release();
+        CString missing;
+        missing.LoadString(IDS_NO_MOTION_LIBRARY);
+        boxes.Answer(IDOK, missing.str());
+        d.Click(IDC_EXECUTE);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u);
+        EXPECT_EQ(results->GetCellText(1, 0), CString(u"TOTAL"));
+        EXPECT_EQ(results->GetCellText(2, 1), time);
+        EXPECT_EQ(GetActiveProgressWaitWnd(), nullptr);
         simui::Command(d, ID_FILE_EXIT);
     });
 

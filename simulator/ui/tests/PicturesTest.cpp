@@ -4,7 +4,7 @@
 // the main dialog with results and the detail window.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "platform/core/Registry.h"
 #include "simulator/ui/AboutDlg.h"
 #include "simulator/ui/PointTableDetailDlg.h"
@@ -29,7 +29,7 @@ TEST_P(PicturesTest, AboutShowsTheVersionsOfTheDatabaseAndTheMotionLibrary)
         EXPECT_EQ(d.Text(IDC_ABOUT_LIB_VERSION), simui::App().m_motionLibrary.VersionText());
         EXPECT_NE(d.Text(IDC_ABOUT_LIB_VERSION), CString(u"Ver. ---"));
         EXPECT_FALSE(d.Visible(IDC_ABOUT_CURRENT_VERSION));
-        EXPECT_TRUE(d.Grab(simui::PicturePath("about", GetParam())));
+        simui::KeepPicture(d, "about", GetParam());
         d.Click(IDOK);
     });
 }
@@ -52,7 +52,7 @@ TEST_P(PicturesTest, CautionNoticeCanBeSwitchedOffAndShownOnRequest)
     {
         CCautionDlg caution(0);
         const INT_PTR result = uitest::RunModal(caution, [&](uitest::DialogDriver& d) {
-            EXPECT_TRUE(d.Grab(simui::PicturePath("caution", GetParam())));
+            simui::KeepPicture(d, "caution", GetParam());
             d.Click(IDC_CAUTION_DONT_SHOW);
             d.Click(IDOK);
         });
@@ -95,7 +95,7 @@ TEST_P(PicturesTest, PointDetailGivesBackTheFlagsChosen)
             if (c.flags == 3) {
                 EXPECT_EQ(d.Check(IDC_DETAIL_CUSTOM), static_cast<UINT>(BST_CHECKED));
                 EXPECT_EQ(d.Check(IDC_DETAIL_OPT_ON), static_cast<UINT>(BST_CHECKED));
-                EXPECT_TRUE(d.Grab(simui::PicturePath("point-detail", GetParam())));
+                simui::KeepPicture(d, "point-detail", GetParam());
             }
             if (c.click) d.Click(c.click);
             d.Click(IDOK);
@@ -128,7 +128,7 @@ TEST_P(PicturesTest, ResultsAndTheirDetailWindow)
         CGridCtrl* results = simui::Grid(d, IDC_RESULT_GRID);
         EXPECT_NE(results->GetCellText(1, 0), CString(u"TOTAL")) << "individual motions have no TOTAL row";
         EXPECT_EQ(results->GetCellText(2, 2), CString(u"200.00"));
-        EXPECT_TRUE(d.Grab(simui::PicturePath("main-dialog-individual", GetParam())));
+        simui::KeepPicture(d, "main-dialog-individual", GetParam());
         d.Click(IDC_RESULT_DETAIL);
         ASSERT_NE(dlg.DetailWindow(), nullptr);
         uitest::DialogDriver w(dlg.DetailWindow()->GetSafeHwnd());
@@ -151,14 +151,14 @@ TEST_P(PicturesTest, ResultsAndTheirDetailWindow)
         EXPECT_FALSE(w.Visible(IDC_RD_VIEW_LABEL));
         EXPECT_TRUE(w.Visible(IDC_RD_MOVES));
         uitest::Pump(50);
-        EXPECT_TRUE(w.Grab(simui::PicturePath("result-detail-move", GetParam())));
+        simui::KeepPicture(w, "result-detail-move", GetParam());
         // Zoomed in until the last step, the zoom-in button gives up.
         for (int i = 0; i < 5 && w.Enabled(IDC_RD_ZOOM_IN); ++i) w.Click(IDC_RD_ZOOM_IN);
         EXPECT_FALSE(w.Enabled(IDC_RD_ZOOM_IN));
         EXPECT_TRUE(w.Enabled(IDC_RD_ZOOM_OUT));
         EXPECT_TRUE(w.Visible(IDC_RD_SCROLL)) << "the zoomed waveform is wider than the chart";
         uitest::Pump(50);
-        EXPECT_TRUE(w.Grab(simui::PicturePath("result-detail-zoomed", GetParam())));
+        simui::KeepPicture(w, "result-detail-zoomed", GetParam());
         simui::ExitDiscardingEdits(d, boxes);
     });
 }

@@ -206,7 +206,7 @@ TEST(PointGridTest, PointDetailLeavesUnusualPositionDecimalsAndThePointsAlone)
         EXPECT_EQ(points->GetCellText(1, 2), CString(u"12.3400"));
         simui::RunNested(d, [&] { d.Click(IDC_POINT_DETAIL); }, [](uitest::DialogDriver& detail) {
             EXPECT_FALSE(detail.Visible(IDC_DETAIL_DECIMALS)) << "the decimals are not offered";
-            EXPECT_TRUE(detail.Grab(simui::PicturePath("point-detail", "en")));
+            simui::KeepPicture(detail, "point-detail", "en");
             detail.Click(IDOK);
         });
         EXPECT_EQ(points->GetCellText(1, 2), CString(u"12.3400")) << "the points keep their positions";

@@ -3,7 +3,7 @@
 // their sums; the detail window shows them with the speed chart.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 #include "simulator/core/MotionLibrary.h"
 #include "simulator/ui/ResultDetailDlg.h"
 
@@ -121,7 +121,7 @@ TEST(RunTest, ResultsAndTotalAreTheLibrarysFigures)
         EXPECT_EQ(results->GetCellText(1, 0), CString(u"TOTAL"));
         EXPECT_EQ(results->GetCellText(1, 1), Fixed(totalTime, 0));
         EXPECT_EQ(results->GetCellText(1, 2), Fixed(totalMicrometres / 1000.0, 2));
-        EXPECT_TRUE(d.Grab(simui::PicturePath("main-dialog-results", "en")));
+        simui::KeepPicture(d, "main-dialog-results", "en");
 
         // The detail window for the TOTAL row: every move in its list.
         d.Click(IDC_RESULT_DETAIL);
@@ -135,7 +135,7 @@ TEST(RunTest, ResultsAndTotalAreTheLibrarysFigures)
         uitest::Pump(50);
         const QImage chart = w.Widget(IDC_RD_CHART)->grab().toImage();
         qvtest::ExpectMatchesGolden(chart, qvtest::SourceFolderOf(__FILE__) / "golden", "total-chart", 40, 400);
-        EXPECT_TRUE(w.Grab(simui::PicturePath("result-detail", "en")));
+        simui::KeepPicture(w, "result-detail", "en");
         // Zoomed out to 400 ms per 20 pixels (under one pixel per ms), every
         // move is still drawn.
         w.Click(IDC_RD_ZOOM_OUT);

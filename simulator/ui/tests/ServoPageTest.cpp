@@ -7,7 +7,15 @@
 
 namespace {
 
-class ServoPageTest : public ::testing::Test, protected simui::Fixture {};
+// In both languages: the texts the page shows differ in length.
+class ServoPageTest : public ::testing::TestWithParam<const char*> {
+protected:
+    uitest::ScopedResources module{u"pellarun", GetParam()};
+    simui::AppState state;
+    ScriptedMessageBox boxes;
+    ScriptedDialogs dialogs;
+    simui::TempDir dir;
+};
 
 using simui::Background;
 using simui::Rgb;
@@ -34,7 +42,7 @@ CString LimitText(int percent, double limit)
     return text;
 }
 
-TEST_F(ServoPageTest, EnteredValuesAreTakenAndAnOverrideAboveTheMassesLimitIsRed)
+TEST_P(ServoPageTest, EnteredValuesAreTakenAndAnOverrideAboveTheMassesLimitIsRed)
 {
     CSimulatorDlg dlg;
     uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
@@ -47,7 +55,7 @@ TEST_F(ServoPageTest, EnteredValuesAreTakenAndAnOverrideAboveTheMassesLimitIsRed
         EXPECT_EQ(page.Text(IDC_SERVO_MASS1), CString(u"12")) << "no more than the robot carries";
         EXPECT_EQ(page.Text(IDC_SERVO_LIMIT_TEXT), LimitText(73, 110.0));
         EXPECT_EQ(Background(page, IDC_SERVO_OVERRIDE), qRgb(255, 0, 0) & 0xFFFFFF) << "100 % is above 73 %";
-        EXPECT_TRUE(d.Grab(simui::PicturePath("servo-page-over-limit", "en")));
+        simui::KeepPicture(d, "servo-page-over-limit", GetParam());
         // The run asks first.
         simui::ChooseCellEntry(d, IDC_POINT_GRID, 1, 1, 1);
         simui::ChooseCellEntry(d, IDC_POINT_GRID, 2, 1, 1);
@@ -71,7 +79,7 @@ TEST_F(ServoPageTest, EnteredValuesAreTakenAndAnOverrideAboveTheMassesLimitIsRed
     });
 }
 
-TEST_F(ServoPageTest, WithAFileOpenTheStrokeIsFixedAndChangedValuesAreBoldOnPink)
+TEST_P(ServoPageTest, WithAFileOpenTheStrokeIsFixedAndChangedValuesAreBoldOnPink)
 {
     dialogs.ChooseFile({dir.File("axis.yvekd")});
     CSimulatorDlg dlg;
@@ -90,7 +98,7 @@ TEST_F(ServoPageTest, WithAFileOpenTheStrokeIsFixedAndChangedValuesAreBoldOnPink
         Enter(page, IDC_SERVO_MASS2, u"3");
         EXPECT_TRUE(Bold(page, IDC_SERVO_MASS2));
         EXPECT_EQ(Background(page, IDC_SERVO_MASS2), Rgb(RGB(255, 204, 204)));
-        EXPECT_TRUE(d.Grab(simui::PicturePath("servo-page-changed", "en")));
+        simui::KeepPicture(d, "servo-page-changed", GetParam());
         Enter(page, IDC_SERVO_OVERRIDE, u"70");
         EXPECT_FALSE(Bold(page, IDC_SERVO_OVERRIDE)) << "back to the file's value";
         EXPECT_EQ(Background(page, IDC_SERVO_OVERRIDE), qRgb(255, 255, 255) & 0xFFFFFF);
@@ -101,5 +109,7 @@ TEST_F(ServoPageTest, WithAFileOpenTheStrokeIsFixedAndChangedValuesAreBoldOnPink
         simui::ExitDiscardingEdits(d, boxes);
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ServoPageTest, ::testing::Values("en", "ja"));
 
 }  // namespace

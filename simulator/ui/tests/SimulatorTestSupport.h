@@ -11,6 +11,7 @@
 #include "tests/support/ui/UiTest.h"
 
 #include "controller/NumberText.h"
+#include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridCtrl.h"
@@ -22,9 +23,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -246,6 +249,53 @@ private:
 
 inline std::string ReadFile(const std::filesystem::path& path) { return testsupport::Slurp(path); }
 
+// The wait windows shown meanwhile, as a person sees them go by: for each
+// message, the window's size and place, its bar's upper end and the last
+// position seen.
+class WaitWindowWatch {
+public:
+    struct Seen {
+        QSize size;
+        QPoint centre;  // of the window, in screen coordinates
+        int upper = 0;
+        int last = 0;
+    };
+    WaitWindowWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            CProgressWaitWnd* wait = GetActiveProgressWaitWnd();
+            if (!wait || !wait->GetMessageLine()) return;
+            CString text;
+            wait->GetMessageLine()->GetWindowText(text);
+            Seen& seen = m_seen[text.ToUtf8()];
+            CRect rect;
+            wait->GetWindowRect(&rect);
+            seen.size = QSize(rect.Width(), rect.Height());
+            seen.centre = QPoint(rect.CenterPoint().x, rect.CenterPoint().y);
+            if (CGradientProgressCtrl* bar = wait->GetBar()) {
+                int lower = 0;
+                bar->GetRange(lower, seen.upper);
+                seen.last = bar->GetPos();
+            }
+        });
+        m_timer.start(2);
+    }
+    // What was seen of the window with the message of that string, or null.
+    const Seen* Find(UINT messageId) const
+    {
+        CString text;
+        text.LoadString(messageId);
+        const auto found = m_seen.find(text.ToUtf8());
+        return found == m_seen.end() ? nullptr : &found->second;
+    }
+    bool SawAny() const { return !m_seen.empty(); }
+    void Clear() { m_seen.clear(); }
+
+private:
+    QTimer m_timer;
+    std::map<std::string, Seen> m_seen;
+};
+
 // What most window tests start from: the English module, the offline
 // application, scripted boxes and file dialogs, a temporary folder.
 struct Fixture {
@@ -259,6 +309,16 @@ struct Fixture {
 inline std::string PicturePath(const std::string& name, const char* lang)
 {
     return uitest::ArtifactFolder("simulator") + "/" + name + "." + lang + ".png";
+}
+
+// Keeps a picture of a window for a person to look at, and checks what that
+// person would: every text fits its control, every control lies inside the
+// window, a window with a caption names itself.
+inline void KeepPicture(const uitest::DialogDriver& window, const std::string& name, const char* lang)
+{
+    uitest::Pump(20);
+    EXPECT_TRUE(window.Grab(PicturePath(name, lang))) << name;
+    uitest::ExpectReadable(window.Dialog(), name + "." + lang);
 }
 
 }  // namespace simui

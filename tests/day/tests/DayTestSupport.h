@@ -46,7 +46,8 @@ protected:
         return uitest::ArtifactFolder("day") + "/" + step + "." + GetParam().Tag() + ".png";
     }
 
-    // A picture of the main window for the step.
+    // A picture of the main window for the step, checked as the user looks at
+    // it: every text fits, every control lies inside its window, titles set.
     static void Picture(ManagerWorld& world, const std::string& step)
     {
         uitest::Pump(20);
@@ -58,14 +59,16 @@ protected:
         ASSERT_NE(widget, nullptr);
         const std::string file = PictureFile(step);
         EXPECT_TRUE(widget->grab().save(QString::fromStdString(file))) << file;
+        uitest::ExpectReadable(world.FrameHwnd(), file);
     }
 
-    // A picture of a dialog (modal or modeless) for the step.
+    // A picture of a dialog (modal or modeless) for the step, checked alike.
     static void Picture(HWND dialog, const std::string& step)
     {
         uitest::Pump(30);
         const std::string file = PictureFile(step);
         EXPECT_TRUE(uitest::DialogDriver(dialog).Grab(file)) << file;
+        uitest::ExpectReadable(dialog, file);
     }
 
     static CString RootText(CChildFrame* child)

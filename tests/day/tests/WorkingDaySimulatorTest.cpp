@@ -12,8 +12,8 @@
 
 #include "manager/dialogs/tests/TransportTestSupport.h"
 
+#include "controller/LibraryBindings.h"
 #include "manager/core/DataManager.h"
-#include "manager/core/LibraryBindings.h"
 #include "platform/core/File.h"
 #include "resources/manager/frame_ids.h"
 #include "resources/manager/transport_ids.h"

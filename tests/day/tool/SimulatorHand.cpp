@@ -80,6 +80,8 @@ void Picture(uitest::DialogDriver& d, const std::string& name)
     uitest::Pump(50);
     const std::string path = uitest::ArtifactFolder("day") + "/" + name + "." + Language() + ".png";
     if (!d.Grab(path)) Report("failure", "no picture " + path);
+    // What the person would see wrong in it reaches the report as failures.
+    uitest::ExpectReadable(d.Dialog(), path);
 }
 
 // The notice at start: read and confirmed.

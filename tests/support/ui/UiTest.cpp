@@ -9,6 +9,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/UserInterface.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WidgetPeer.h"
 
 #include <QAbstractButton>
@@ -263,11 +264,15 @@ std::vector<std::string> ClippedTexts(HWND window)
 namespace {
 
 // Each shown control of window (and of the pages and panels inside it) lies
-// inside its parent's client area.
+// inside its parent's client area; the contents of a view that scrolls may
+// reach past it in the direction its bar is shown.
 void CollectOutside(HWND parent, std::vector<std::string>& faults)
 {
     RECT client{};
     ::GetClientRect(parent, &client);
+    const auto* scrolling = dynamic_cast<const CScrollView*>(CWnd::FromHandle(parent));
+    const bool acrossScrolls = scrolling && scrolling->IsBarShown(SB_HORZ);
+    const bool downScrolls = scrolling && scrolling->IsBarShown(SB_VERT);
     for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(child)) continue;
         RECT r{};
@@ -276,9 +281,9 @@ void CollectOutside(HWND parent, std::vector<std::string>& faults)
         ::ScreenToClient(parent, &corners[0]);
         ::ScreenToClient(parent, &corners[1]);
         // A pixel of rounding at an edge is no control cut off.
-        const bool inside = corners[0].x >= client.left - 1 && corners[0].y >= client.top - 1 &&
-                            corners[1].x <= client.right + 1 && corners[1].y <= client.bottom + 1;
-        if (!inside) {
+        const bool insideAcross = acrossScrolls || (corners[0].x >= client.left - 1 && corners[1].x <= client.right + 1);
+        const bool insideDown = downScrolls || (corners[0].y >= client.top - 1 && corners[1].y <= client.bottom + 1);
+        if (!insideAcross || !insideDown) {
             CString text;
             CWnd::FromHandle(child)->GetWindowText(text);
             faults.push_back("control " + std::to_string(::GetDlgCtrlID(child)) + " '" + text.ToUtf8() + "' at (" +

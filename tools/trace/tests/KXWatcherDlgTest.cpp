@@ -444,7 +444,14 @@ void ExpectUnbrokenSamples(const SavedTrace& trace, std::size_t rows)
     }
 }
 
-TEST_F(KXWatcherDlgTest, ATriggerArmedThenAProgramStartedFromThePanelCapturesTheMove)
+// The operation panel while a trace records, against a controller that names
+// its node in its answers and one that does not.
+class KXWatcherPanelTest : public KXWatcherDlgTest, public ::testing::WithParamInterface<emu::AnswerForm> {
+protected:
+    KXWatcherPanelTest() { emulator.SetAnswerForm(GetParam()); }
+};
+
+TEST_P(KXWatcherPanelTest, ATriggerArmedThenAProgramStartedFromThePanelCapturesTheMove)
 {
     WriteRtt("[TRACE_SETTINGS]\r\nTRACE_MODE=1\r\nTRACE_NUM=100\r\n"
              "[TRIGGER_SETTINGS]\r\nMODE=0\r\nSOURCE=3\r\nLEVEL=1\r\nSLOPE=0\r\nPRE_TRIGGER=20\r\n");
@@ -485,7 +492,7 @@ TEST_F(KXWatcherDlgTest, ATriggerArmedThenAProgramStartedFromThePanelCapturesThe
     ExpectUnbrokenSamples(trace, trace.rows.size());
 }
 
-TEST_F(KXWatcherDlgTest, WhileATraceRecordsThePanelStartsAndStopsTheProgramButWritesNoSpeed)
+TEST_P(KXWatcherPanelTest, WhileATraceRecordsThePanelStartsAndStopsTheProgramButWritesNoSpeed)
 {
     WriteRtt("[TRACE_SETTINGS]\r\nTRACE_MODE=0\r\nTRACE_NUM=30000\r\n");
     emulator.Controller(1).SetPoint(1, {1, 5000, 100, 30, 30, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -498,7 +505,7 @@ TEST_F(KXWatcherDlgTest, WhileATraceRecordsThePanelStartsAndStopsTheProgramButWr
         Command(d, ID_KXW_TOOL_SOPE);
         ASSERT_TRUE(dlg.GetSimpleOpeDlg());
         uitest::DialogDriver panel(dlg.GetSimpleOpeDlg()->GetSafeHwnd());
-        KeepPicture(panel, "trace-simple-operation-en");
+        if (GetParam() == emu::AnswerForm::WithNode) KeepPicture(panel, "trace-simple-operation-en");
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) && Streaming(); }, 10000));
         ASSERT_TRUE(uitest::WaitUntil([&] { return dlg.GetUpdatePointer() > 100; }, 10000));
@@ -542,6 +549,12 @@ TEST_F(KXWatcherDlgTest, WhileATraceRecordsThePanelStartsAndStopsTheProgramButWr
     EXPECT_GT(moving, 0);
     ExpectUnbrokenSamples(trace, recorded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, KXWatcherPanelTest,
+                         ::testing::Values(emu::AnswerForm::WithNode, emu::AnswerForm::WithoutNode),
+                         [](const ::testing::TestParamInfo<emu::AnswerForm>& info) {
+                             return std::string(info.param == emu::AnswerForm::WithNode ? "WithNode" : "WithoutNode");
+                         });
 
 TEST_F(KXWatcherDlgTest, AChangedSetUpIsWrittenToTheControllerAndAModeChangeAsksFirst)
 {

@@ -58,9 +58,13 @@ protected:
     ~TraceSetupDlgTest() override { CKXWatcherDlg::SetTraceSetupRunner(nullptr); }
 
     std::string Rtt() const { return ReadBytes(settings.Path() + "/Velbrook/Quorvane/rtt.ini"); }
-    std::string Picture(const std::string& name) const
+    // A picture for a person to look at, checked as that person would: every
+    // text fits, every control lies inside the window, the title is set.
+    void Keep(const uitest::DialogDriver& d, const std::string& name) const
     {
-        return uitest::ArtifactFolder("trace") + "/" + name + "-" + GetParam() + ".png";
+        uitest::Pump(20);
+        EXPECT_TRUE(d.Grab(uitest::ArtifactFolder("trace") + "/" + name + "-" + GetParam() + ".png"));
+        uitest::ExpectReadable(d.Dialog(), name + "-" + GetParam());
     }
 
     ScopedEnv language{"QV_LANG", GetParam()};
@@ -87,7 +91,7 @@ TEST_P(TraceSetupDlgTest, ChosenTargetsReachTheControllerAndABitTargetRecordsZer
                 EXPECT_EQ(d.Text(IDC_TSET_INTERVAL), u"10");
                 EXPECT_EQ(d.Text(IDC_TSET_HUNDREDS), u"2");
                 EXPECT_FALSE(d.Text(IDC_TSET_TOTAL_TIME).IsEmpty());
-                EXPECT_TRUE(d.Grab(Picture("trace-setup-target")));
+                Keep(d, "trace-setup-target");
                 d.Click(IDOK);
                 return;
             }
@@ -98,7 +102,7 @@ TEST_P(TraceSetupDlgTest, ChosenTargetsReachTheControllerAndABitTargetRecordsZer
             page.ChooseComboEntry(IDC_TTGT_DATA3, kMotorCurrent);
             page.ChooseComboEntry(IDC_TTGT_DATA4, kStatusWord);
             EXPECT_EQ(page.ComboSelection(IDC_TTGT_BIT4), 0) << "a new target starts at bit 0";
-            EXPECT_TRUE(d.Grab(Picture("trace-setup-target-chosen")));
+            Keep(d, "trace-setup-target-chosen");
             boxes.Answer(IDOK, u"");
             d.Click(IDOK);
         });

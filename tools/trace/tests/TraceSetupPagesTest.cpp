@@ -66,6 +66,7 @@ std::vector<int> RowsWithColour(const QImage& image, QPoint clientOrigin, int le
 QImage Picture(const uitest::DialogDriver& d, const std::string& path, QPoint& clientOrigin)
 {
     EXPECT_TRUE(d.Grab(path));
+    uitest::ExpectReadable(d.Dialog(), path);
     QImage image(QString::fromStdString(path));
     RECT client{}, window{};
     ::GetClientRect(d.Dialog(), &client);
@@ -107,12 +108,20 @@ protected:
     {
         return uitest::ArtifactFolder("trace") + "/" + name + "-" + Lang() + ".png";
     }
+    // A picture for a person to look at, checked as that person would: every
+    // text fits, every control lies inside the window, the title is set.
+    void Keep(const uitest::DialogDriver& d, const std::string& name)
+    {
+        uitest::Pump(20);
+        EXPECT_TRUE(d.Grab(Art(name)));
+        uitest::ExpectReadable(d.Dialog(), name + "-" + Lang());
+    }
     void KeepPage(uitest::DialogDriver& d, int tab, const std::string& name)
     {
         ChooseTab(d, tab);
         EXPECT_EQ(CurrentTab(d), tab);
         uitest::Pump(30);
-        EXPECT_TRUE(d.Grab(Art(name)));
+        Keep(d, name);
     }
     // Runs the live window until the set-up it opens at start is done, and closes it.
     void RunWindowOnce(int& setups)
@@ -174,7 +183,7 @@ TEST_P(TraceSetupPagesTest, WhatThePagesSetIsDrawnSavedAndKept)
         scaling.Retype(IDC_TSCL_RATIO1, u"0.5");
         scaling.Retype(IDC_TSCL_OFFSET1, u"10");
         scaling.ChooseComboEntry(IDC_TSCL_TYPE1 + 1, 2);
-        EXPECT_TRUE(d.Grab(Art("trace-setup-scaling-chosen")));
+        Keep(d, "trace-setup-scaling-chosen");
         scaling.ChooseComboEntry(IDC_TSCL_TYPE1 + 1, 0);
         // Channel 1 by hand from 10 to 60 mm: raw 0 to 100.
         KeepPage(d, CTraceSetupDlg::kTabRange, "trace-setup-range");
@@ -188,7 +197,7 @@ TEST_P(TraceSetupPagesTest, WhatThePagesSetIsDrawnSavedAndKept)
         dialogs.ChooseColor(RGB(200, 0, 0));
         d.Click(IDC_TSET_FRAME_COLOUR);
         d.Retype(IDC_TSET_TITLE, u"Run 7");
-        EXPECT_TRUE(d.Grab(Art("trace-setup-range-typed")));
+        Keep(d, "trace-setup-range-typed");
         // The level keeps its engineering value through the new scaling:
         // asked once. Enter in a page's field is the dialog's OK.
         boxes.Answer(IDOK, u"");
@@ -542,9 +551,9 @@ TEST_P(TraceSetupPagesTest, AShownFileIsRelabelledButItsRecordingIsNotForChangin
             uitest::DialogDriver label = Page(d, IDD_TRACE_LABEL_PAGE);
             EXPECT_TRUE(label.Enabled(IDC_TLBL_LABEL1));
             label.Retype(IDC_TLBL_LABEL1, u"Spindle load");
-            EXPECT_TRUE(d.Grab(Art("trace-setup-file-shown")));
+            Keep(d, "trace-setup-file-shown");
             ChooseTab(d, CTraceSetupDlg::kTabTarget);
-            EXPECT_TRUE(d.Grab(Art("trace-setup-file-shown-target")));
+            Keep(d, "trace-setup-file-shown-target");
             d.Click(IDOK);
         });
     });
@@ -583,16 +592,16 @@ TEST_P(TraceSetupPagesTest, TheOptionsSheetChangesTheWindowAndIsKept)
             if (sheets == 1) {
                 uitest::DialogDriver copy = page(0);
                 EXPECT_EQ(copy.Check(IDC_OPT_COPY_CLIPBOARD), static_cast<UINT>(BST_CHECKED));
-                EXPECT_TRUE(d.Grab(Art("trace-options-screen-copy")));
+                Keep(d, "trace-options-screen-copy");
                 copy.Click(IDC_OPT_COPY_BITMAP);
                 copy.Click(IDC_OPT_AREA_GRAPHS);
                 uitest::DialogDriver view = page(1);
                 EXPECT_TRUE(view.Enabled(IDC_OPT_VIEW_SCROLL));
-                EXPECT_TRUE(d.Grab(Art("trace-options-window-view")));
+                Keep(d, "trace-options-window-view");
                 view.Click(IDC_OPT_VIEW_SCROLL);
                 uitest::DialogDriver error = page(2);
                 EXPECT_TRUE(error.Enabled(IDC_OPT_ERROR_WARN));
-                EXPECT_TRUE(d.Grab(Art("trace-options-comm-error")));
+                Keep(d, "trace-options-comm-error");
                 error.Click(IDC_OPT_ERROR_WARN);
                 error.Click(IDC_OPT_ERROR_CHECK);
                 EXPECT_FALSE(error.Enabled(IDC_OPT_ERROR_WARN)) << "nothing to show without the check";
@@ -609,7 +618,7 @@ TEST_P(TraceSetupPagesTest, TheOptionsSheetChangesTheWindowAndIsKept)
                 // A shown file is drawn oldest first, and that is not for changing.
                 EXPECT_FALSE(view.Enabled(IDC_OPT_VIEW_SCROLL));
                 EXPECT_FALSE(view.Enabled(IDC_OPT_VIEW_SWEEP));
-                EXPECT_TRUE(d.Grab(Art("trace-options-window-view-file")));
+                Keep(d, "trace-options-window-view-file");
             } else {
                 EXPECT_EQ(view.Check(IDC_OPT_VIEW_SCROLL), static_cast<UINT>(BST_CHECKED));
             }
@@ -684,7 +693,7 @@ TEST_P(TraceSetupPagesTest, APositionRangesOverTheTravelOfTheConnectedAxis)
             EXPECT_EQ(range.Text(IDC_TRNG_UPPER1), CString(u"30000"));
             // Channel 3, the position deviation, keeps the table's range.
             EXPECT_EQ(range.Text(IDC_TRNG_UPPER1 + 2), CString(u"100000"));
-            EXPECT_TRUE(d.Grab(Art("trace-setup-range-travel")));
+            Keep(d, "trace-setup-range-travel");
             d.Click(IDOK);
         });
     });
@@ -742,7 +751,7 @@ TEST_P(TraceSetupPagesTest, AViewersOptionsSetTheLiveWindowsScreenCopyInTheLangu
                 // The live window's choice, which the viewer's sheet starts from.
                 EXPECT_EQ(copy.Check(IDC_OPT_COPY_BITMAP), static_cast<UINT>(BST_CHECKED));
                 EXPECT_EQ(copy.Check(IDC_OPT_AREA_GRAPHS), static_cast<UINT>(BST_CHECKED));
-                EXPECT_TRUE(d.Grab(Art("trace-viewer-options")));
+                Keep(d, "trace-viewer-options");
                 copy.Click(IDC_OPT_COPY_CLIPBOARD);
                 copy.Click(IDC_OPT_AREA_WINDOW);
             } else {

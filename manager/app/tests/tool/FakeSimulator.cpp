@@ -4,7 +4,7 @@
 //   QV_FAKE_SIMULATOR_K9    with EDIT: the speed override K9 to hand back
 //   QV_FAKE_SIMULATOR_HOLD  file whose creation lets the program end (bounded wait)
 //   QV_FAKE_SIMULATOR_EXIT  the exit code (default 7)
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/SharedMemoryLink.h"
 
 #include <chrono>
 #include <cstdlib>

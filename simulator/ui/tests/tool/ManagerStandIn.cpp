@@ -5,9 +5,9 @@
 // fault it damages the block as another writer could: "robot" (a robot text
 // of garbage without an end), "slot" (a point in another's slot).
 //   simui-manager-standin <ready> <done> <out> [fault]
-#include "manager/core/LibraryBindings.h"
-#include "manager/core/LoadedLibrary.h"
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/LibraryBindings.h"
+#include "controller/LoadedLibrary.h"
+#include "controller/SharedMemoryLink.h"
 
 #include <algorithm>
 #include <chrono>

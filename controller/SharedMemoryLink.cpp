@@ -1,4 +1,4 @@
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/SharedMemoryLink.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 
+#include "controller/LoadedLibrary.h"
 #include "dbaccess/Tarnwell.h"
-#include "manager/core/LoadedLibrary.h"
 #include "motioncalc/PellarunLib.h"
 
 #include <algorithm>

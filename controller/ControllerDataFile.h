@@ -3,7 +3,7 @@
 // lines, so the parsers are shared with the protocol code.
 #pragma once
 
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "manager/core/ControllerDataFile.h"
+#include "controller/ControllerDataFile.h"
 
 #include "controller/NumberText.h"
 #include "platform/core/CodePage.h"

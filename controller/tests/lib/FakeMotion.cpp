@@ -1,6 +1,6 @@
 // A stand-in for the motion library: DllAccCalc reports its arguments and
 // answers 4321. QV_FAKE_OMIT_DllAccCalc leaves it out.
-#include "manager/core/tests/lib/FakeLibraryLog.h"
+#include "controller/tests/lib/FakeLibraryLog.h"
 #include "motioncalc/PellarunLib.h"
 
 extern "C" {

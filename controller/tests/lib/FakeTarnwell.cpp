@@ -3,8 +3,8 @@
 // outputs first); QV_FAKE_COUNT: the controllers the count claims;
 // QV_FAKE_LISTED: how many of them the names call gives (a file replaced
 // between the two calls); QV_FAKE_OMIT_<export>: leaves that export out.
+#include "controller/tests/lib/FakeLibraryLog.h"
 #include "dbaccess/Tarnwell.h"
-#include "manager/core/tests/lib/FakeLibraryLog.h"
 
 #ifndef QV_FAKE_RESULT
 #define QV_FAKE_RESULT 0

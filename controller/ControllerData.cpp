@@ -1,4 +1,4 @@
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 
 bool CopyControllerData(ControllerData* destination, const ControllerData* source)
 {

@@ -1,4 +1,4 @@
-#include "manager/core/DecimalKeyTranslator.h"
+#include "controller/DecimalKeyTranslator.h"
 
 #include "controller/NumberText.h"
 

@@ -2,11 +2,11 @@
 // exchange library's block, a round trip through it, and the link's life
 // with stand-ins (tests/lib) that report every call, fail on purpose or lack
 // one export.
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/SharedMemoryLink.h"
 
-#include "manager/core/LoadedLibrary.h"
-#include "manager/core/tests/Fixtures.h"
-#include "manager/core/tests/StandInLog.h"
+#include "controller/LoadedLibrary.h"
+#include "controller/tests/Fixtures.h"
+#include "controller/tests/StandInLog.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // libraries and the installed database, and against stand-ins (tests/lib)
 // that report every load, call and unload, fail on purpose or lack one
 // export.
-#include "manager/core/LibraryBindings.h"
+#include "controller/LibraryBindings.h"
 
+#include "controller/LoadedLibrary.h"
+#include "controller/tests/Fixtures.h"
+#include "controller/tests/StandInLog.h"
 #include "dbaccess/Tarnwell.h"
-#include "manager/core/LoadedLibrary.h"
-#include "manager/core/tests/Fixtures.h"
-#include "manager/core/tests/StandInLog.h"
 #include "platform/core/Paths.h"
 
 #include <gtest/gtest.h>

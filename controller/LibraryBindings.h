@@ -10,8 +10,8 @@
 // stand-in library; the programs always use the default.
 #pragma once
 
+#include "controller/ControllerData.h"
 #include "dbaccess/RobotParameterSet.h"
-#include "manager/core/ControllerData.h"
 #include "platform/core/CString.h"
 
 #include <vector>

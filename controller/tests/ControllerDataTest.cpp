@@ -1,4 +1,4 @@
-#include "manager/core/ControllerData.h"
+#include "controller/ControllerData.h"
 
 #include <gtest/gtest.h>
 

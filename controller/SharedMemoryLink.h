@@ -8,8 +8,8 @@
 // Load either ends with both or leaves nothing loaded.
 #pragma once
 
-#include "manager/core/ControllerData.h"
-#include "manager/core/LoadedLibrary.h"
+#include "controller/ControllerData.h"
+#include "controller/LoadedLibrary.h"
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 #include "sharedmem/Halvisk.h"

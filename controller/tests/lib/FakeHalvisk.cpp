@@ -2,7 +2,7 @@
 // the process. QV_FAKE_ALLOCATE: what AllocateMemory answers; QV_FAKE_COPY:
 // what the copies answer (a failing read scribbles on its output first);
 // QV_FAKE_OMIT_<export>: leaves that export out.
-#include "manager/core/tests/lib/FakeLibraryLog.h"
+#include "controller/tests/lib/FakeLibraryLog.h"
 #include "sharedmem/Halvisk.h"
 
 #include <cstring>
