@@ -169,7 +169,7 @@ BOOL CAddNewControllerPage::OnInitDialog()
 
     int count = 0;
     std::vector<ControllerNamePair> pairs;
-    if (!LoadControllerList(count, pairs) || pairs.empty()) {
+    if (!LoadControllerList(count, pairs, m_wizard->DatabaseLibrary()) || pairs.empty()) {
         ::MessageBoxW(GetParent()->GetSafeHwnd(), TransportText(IDS_ADDNEW_NO_DATABASE),
                       TransportText(IDS_APP_NAME), MB_OK | MB_ICONSTOP);
         GetParent()->PostMessage(WM_COMMAND, IDCANCEL);
@@ -207,7 +207,7 @@ void CAddNewControllerPage::OnControllerChange()
 
 void CAddNewControllerPage::FillRobots(int controllerIndex)
 {
-    LoadedLibrary library(kDatabaseLibraryName);
+    LoadedLibrary library(m_wizard->DatabaseLibrary());
     const auto getNames = library.Bind<PFN_Tarnwell_GetRobotNames>("Tarnwell_GetRobotNames");
     if (getNames == nullptr) return;
     CString names;
@@ -232,7 +232,7 @@ void CAddNewControllerPage::OnRobotChange()
     m_record->robot = robot;
     m_strokeTable.clear();
     {
-        LoadedLibrary library(kDatabaseLibraryName);
+        LoadedLibrary library(m_wizard->DatabaseLibrary());
         if (const auto getStroke = library.Bind<PFN_Tarnwell_GetStrokeData>("Tarnwell_GetStrokeData")) {
             RobotTableRecord table;
             if (getStroke(robot, &table) == 0) {
@@ -246,7 +246,7 @@ void CAddNewControllerPage::OnRobotChange()
         }
     }
     const CString type = m_record->typeText;
-    FillControllerDataFromDatabase(*m_record, m_record->controller, robot);
+    FillControllerDataFromDatabase(*m_record, m_record->controller, robot, m_wizard->DatabaseLibrary());
     m_record->typeText = type;
     const RobotParameterSet& set = Set();
     m_mass.SetIntRange(set.K(47), 0);
@@ -791,7 +791,7 @@ void CDataAddNewDlg::OnOK()
         ::MessageBoxW(GetSafeHwnd(), TransportText(IDS_ADDNEW_NO_ROBOT), TransportText(IDS_APP_NAME), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    LoadDatabaseVersion(m_record->dbVersion);
+    LoadDatabaseVersion(m_record->dbVersion, m_databaseLibrary);
     if (const ParamDefTable* table = DefinitionTable(m_record->typeText.Find(u"LB") >= 0 ? 1 : 0))
         RescaleParamValues(*table, *m_record->FirstParamSet(), PositionDecimals(*m_record->FirstParamSet()));
     EndDialog(IDOK);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "controller/ControllerData.h"
+#include "controller/LibraryBindings.h"
 #include "manager/widgets/ListCtrlEx.h"
 #include "manager/widgets/NumberEdit.h"
 
@@ -155,6 +156,10 @@ public:
     }
     void SetGenerationMode(bool on) { m_generation = on; }
     bool IsGenerationMode() const { return m_generation; }
+    // The actuator database library the pages ask; the programs keep the
+    // installed one, tests name a stand-in.
+    void SetDatabaseLibrary(const CString& library) { m_databaseLibrary = library; }
+    const CString& DatabaseLibrary() const { return m_databaseLibrary; }
     CString GetDataName() const { return m_name; }
 
     // Item 0 rebuilds the summary first; then the item's row shows the text.
@@ -184,6 +189,7 @@ private:
     ControllerData* m_record = nullptr;
     std::array<int, kSummaryItems> m_rows;
     bool m_generation = false;
+    CString m_databaseLibrary{kDatabaseLibraryName};
 };
 
 // The label of summary item 3 for a pulse-train model: the text inserted

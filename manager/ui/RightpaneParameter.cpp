@@ -103,6 +103,11 @@ void CRightpaneParameter::RefreshPane()
             m_grid.SelectCell(row, CParameterGrid::kValueCol, FALSE);
             break;
         }
+    // The first row may have been the current cell already, which enters
+    // nothing: its description is shown all the same.
+    const int row = m_grid.GetCurrentRow();
+    const bool shown = row > 0 && row < m_grid.GetRows() && m_grid.GetRowHeight(row) > 0;
+    SetDlgItemText(IDC_PANE_PARAM_DESCRIPTION, shown ? m_grid.Description(row).GetString() : u"");
     m_grid.Refresh();
 }
 

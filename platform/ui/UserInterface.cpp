@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QThread>
@@ -331,6 +332,8 @@ private:
             ui::PostIdleKick();
         }
         if (InPopup(widget)) return false;
+        if (mouse->type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton && CaptionDoubleClick(widget, mouse))
+            return true;
         WidgetPeer* peer = WidgetPeer::FromWidget(widget);
         if (!peer || !peer->Widget()) return false;
         UINT message = 0;
@@ -380,6 +383,26 @@ private:
                            MAKELPARAM(static_cast<WORD>(global.x()), static_cast<WORD>(global.y())));
         }
         return !scope.Reached() || !::IsWindow(hwnd);
+    }
+
+    // A double click on the frame of a child window (its caption) is a
+    // non-client one of that window: its window chain may pass it over (the
+    // toolkit would maximise or restore the window). True when it was used.
+    static bool CaptionDoubleClick(QWidget* widget, QMouseEvent* mouse)
+    {
+        auto* sub = qobject_cast<QMdiSubWindow*>(widget);
+        WidgetPeer* child = sub && sub->widget() ? WidgetPeer::FromWidget(sub->widget()) : nullptr;
+        if (!child || !child->Handle()) return false;
+        const QPoint global = mouse->globalPosition().toPoint();
+        MSG msg;
+        msg.hwnd = child->Handle();
+        msg.message = WM_NCLBUTTONDBLCLK;
+        msg.wParam = static_cast<WPARAM>(HTCAPTION);
+        msg.lParam = MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(global.x())),
+                                static_cast<WORD>(static_cast<SHORT>(global.y())));
+        msg.time = GetTickCount();
+        msg.pt = POINT{global.x(), global.y()};
+        return ui::PreTranslateInput(&msg);
     }
 
     void Leave(QWidget* widget)

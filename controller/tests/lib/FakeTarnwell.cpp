@@ -2,9 +2,13 @@
 // QV_FAKE_RESULT: the result of every export (a failing one scribbles on its
 // outputs first); QV_FAKE_COUNT: the controllers the count claims;
 // QV_FAKE_LISTED: how many of them the names call gives (a file replaced
-// between the two calls); QV_FAKE_OMIT_<export>: leaves that export out.
+// between the two calls); QV_FAKE_OMIT_<export>: leaves that export out;
+// QV_FAKE_ROBOTS: also lists robot R1 under FAKE-A, with a stroke table whose
+// first entry starts above the shortest stroke.
 #include "controller/tests/lib/FakeLibraryLog.h"
 #include "dbaccess/Tarnwell.h"
+
+#include <utility>
 
 #ifndef QV_FAKE_RESULT
 #define QV_FAKE_RESULT 0
@@ -79,6 +83,34 @@ int Tarnwell_GetInitParameter(CString controllerName, CString robotName, RobotPa
     set->controllerIndex = 0;
     for (int i = 0; i < kParamCount; ++i)
         set->values[static_cast<std::size_t>(i)] = 1000 + i;
+    return kTarnwellOk;
+}
+#endif
+
+#ifdef QV_FAKE_ROBOTS
+int Tarnwell_GetRobotNames(int controllerIndex, CString* names)
+{
+    FakeLog("Tarnwell_GetRobotNames " + std::to_string(controllerIndex));
+    *names = controllerIndex == 0 ? u"R1\n" : u"";
+    return controllerIndex == 0 ? 1 : 0;
+}
+
+// K44 (the speed limit) of R1: 111.00 from a stroke of 100 mm, 222.00 from 500 mm.
+int Tarnwell_GetStrokeData(CString robotName, RobotTableRecord* record)
+{
+    FakeLog("Tarnwell_GetStrokeData " + robotName.ToUtf8());
+    record->entries.clear();
+    record->entryCount = 0;
+    if (robotName != u"R1") return kTarnwellNoEntries;
+    record->robotName = robotName;
+    for (const auto& [threshold, speed] : {std::pair{100000, 11100}, std::pair{500000, 22200}}) {
+        RobotTableEntry entry;
+        entry.value = threshold;
+        entry.pairs.push_back(RobotTablePair{44, speed});
+        entry.pairCount = 1;
+        record->entries.push_back(entry);
+    }
+    record->entryCount = static_cast<std::uint8_t>(record->entries.size());
     return kTarnwellOk;
 }
 #endif

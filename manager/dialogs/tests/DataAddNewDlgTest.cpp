@@ -16,10 +16,12 @@ class DataAddNewDlgTest : public ::testing::TestWithParam<const char*>, public T
 protected:
     DataAddNewDlgTest() : TransportFixture(GetParam()) { ControllerDataStore().AllocControllerData(record); }
 
-    INT_PTR Run(std::function<void(uitest::DialogDriver&, uitest::DialogDriver&)> script, const CString& name = u"NewData1")
+    INT_PTR Run(std::function<void(uitest::DialogDriver&, uitest::DialogDriver&)> script, const CString& name = u"NewData1",
+                const CString& database = kDatabaseLibraryName)
     {
         CDataAddNewDlg wizard;
         wizard.SetInitialData(name, record.get());
+        wizard.SetDatabaseLibrary(database);
         return RunDialogs(wizard, {[&](uitest::DialogDriver& d) {
             script(d, d);
         }});
@@ -251,6 +253,78 @@ TEST_P(DataAddNewDlgTest, NamesAreCheckedBeforeTheDataAreTaken)
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(boxes.PendingAnswers(), 0u) << "the message that names the fault came";
     }
+}
+
+// The stroke typed picks the entry of the robot's stroke table that it
+// reaches (the first one below its threshold), and the speed limit follows.
+TEST_P(DataAddNewDlgTest, TheStrokeTakesTheSpeedLimitOfItsEntryInTheStrokeTable)
+{
+    struct Case {
+        const char* name;
+        const char16_t* database;
+        const char16_t* controller;
+        const char16_t* stroke;
+        std::int32_t k44;
+        const char16_t* speed;
+    };
+    const Case cases[] = {
+        {"below the first entry", u"qvfake-db-robots", u"FAKE-A", u"50", 11100, u"111.00"},
+        {"within the first entry", u"qvfake-db-robots", u"FAKE-A", u"300", 11100, u"111.00"},
+        {"at the second entry", u"qvfake-db-robots", u"FAKE-A", u"500", 22200, u"222.00"},
+        {"beyond the last entry", u"qvfake-db-robots", u"FAKE-A", u"800", 22200, u"222.00"},
+        {"installed, short", kDatabaseLibraryName, u"KX-Q10", u"100", 25000, u"250.00"},
+        {"installed, long", kDatabaseLibraryName, u"KX-Q10", u"700", 21000, u"210.00"},
+        {"installed, longest", kDatabaseLibraryName, u"KX-Q10", u"900", 16000, u"160.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const INT_PTR result = Run(
+            [&](uitest::DialogDriver& d, uitest::DialogDriver&) {
+                uitest::DialogDriver controller = PageOf(d, IDC_ADDNEW_CONTROLLER);
+                controller.ChooseComboEntry(IDC_ADDNEW_CONTROLLER, c.controller);
+                controller.Retype(IDC_ADDNEW_STROKE, c.stroke);
+                controller.Key(Qt::Key_Tab);
+                EXPECT_EQ(record->FirstParamSet()->K(44), c.k44);
+                EXPECT_EQ(controller.Text(IDC_ADDNEW_SPEED), CString(c.speed));
+                d.Click(IDCANCEL);
+            },
+            u"NewData1", c.database);
+        EXPECT_EQ(result, IDCANCEL);
+    }
+}
+
+// Without a readable controller list the wizard says so and ends.
+TEST_P(DataAddNewDlgTest, AMissingDatabaseIsToldAndTheWizardEnds)
+{
+    const char16_t* const databases[] = {u"qvfake-no-such-library", u"qvfake-db-failing", u"qvfake-db-empty"};
+    for (const char16_t* database : databases) {
+        SCOPED_TRACE(CString(database).ToUtf8());
+        boxes.Answer(IDOK, std::u16string(TransportText(IDS_ADDNEW_NO_DATABASE).GetString()));
+        CDataAddNewDlg wizard;
+        wizard.SetInitialData(u"NewData1", record.get());
+        wizard.SetDatabaseLibrary(database);
+        EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+        EXPECT_EQ(boxes.PendingAnswers(), 0u) << "the message came";
+    }
+}
+
+// A controller for which the database names no robot: the data cannot be
+// taken (10016) and the wizard stays for another choice.
+TEST_P(DataAddNewDlgTest, DataWithoutARobotAreNotTaken)
+{
+    const INT_PTR result = Run(
+        [&](uitest::DialogDriver& d, uitest::DialogDriver&) {
+            uitest::DialogDriver controller = PageOf(d, IDC_ADDNEW_CONTROLLER);
+            EXPECT_EQ(controller.Text(IDC_ADDNEW_CONTROLLER), CString(u"FAKE-A"));
+            EXPECT_EQ(controller.Text(IDC_ADDNEW_ROBOT), CString());
+            boxes.Answer(IDOK, std::u16string(TransportText(IDS_ADDNEW_NO_ROBOT).GetString()));
+            d.Click(IDOK);
+            EXPECT_EQ(boxes.PendingAnswers(), 0u) << "the message came";
+            ASSERT_TRUE(StillOpen(d));
+            d.Click(IDCANCEL);
+        },
+        u"NewData1", u"qvfake-db");
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_P(DataAddNewDlgTest, APulseTrainModelShowsItsOwnRowsAndPage)

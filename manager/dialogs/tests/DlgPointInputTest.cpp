@@ -113,6 +113,8 @@ TEST_F(DlgPointInputTest, AMarkerEditsItsFieldInADialogOfItsOwn)
             uitest::ModalDialogDriver driver(detail([&](uitest::DialogDriver& box) {
                 EXPECT_EQ(box.Text(IDC_PD_VALUE), CString(u"100.00")) << "the field's text";
                 EXPECT_FALSE(box.Text(IDC_PD_LABEL).IsEmpty());
+                EXPECT_EQ(static_cast<CEdit*>(CWnd::FromHandle(box.Item(IDC_PD_VALUE)))->GetLimitText(), p->GetLimitText())
+                    << "no more characters than the field takes";
                 box.Retype(IDC_PD_VALUE, u"7.5");
                 box.Click(IDOK);
                 seen = true;

@@ -481,7 +481,25 @@ TEST_F(FrameTransportTest, TheGlobalCommandOnAnOpenTcpWindowRescansThatWindow)
     ASSERT_NE(child, nullptr);
     mgrtest::ShowPane(child, 1);
     const HWND childHwnd = child->GetSafeHwnd();
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    ASSERT_NE(right->PointTable().Manual(), nullptr);
+    const HWND manualHwnd = right->PointTable().Manual()->GetSafeHwnd();
 
+    // While the window scans its line its old controller entries are gone,
+    // and so are the panes and the manual panel that showed them.
+    CDataManager& manager = child->Document()->DataManager();
+    struct DuringScan {
+        bool seen = false;
+        bool panesGone = false;
+    } during;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (during.seen || manager.GetControllerCount() != 0) return;
+        during.seen = true;
+        during.panesGone = !right->Pane(0) && !right->Pane(1) && !right->Pane(3) && !::IsWindow(manualHwnd);
+    });
+    probe.start();
     world.Boxes().Answer(IDOK);  // the question before the command
     world.Boxes().Answer(IDOK);  // the window's own scan
     world.Boxes().Answer(IDOK);  // the nodes that answer now
@@ -492,7 +510,10 @@ TEST_F(FrameTransportTest, TheGlobalCommandOnAnOpenTcpWindowRescansThatWindow)
         }});
         world.Command(IDM_GLOBAL_TRANSPORT);
     }
+    probe.stop();
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+    ASSERT_TRUE(during.seen) << "the window scanned its line";
+    EXPECT_TRUE(during.panesGone) << "the panes and the manual panel went before the entries they showed";
     int broadcasts = 0;
     for (const std::string& line : emulator.ReceivedCommands()) broadcasts += line.rfind("@K75=0", 0) == 0;
     EXPECT_GE(broadcasts, 1);
@@ -501,9 +522,7 @@ TEST_F(FrameTransportTest, TheGlobalCommandOnAnOpenTcpWindowRescansThatWindow)
     EXPECT_NE(shown.back().text.Find(u"01 : KX-Q05"), -1) << shown.back().text.ToUtf8();
 
     ASSERT_TRUE(::IsWindow(childHwnd)) << "the window stays with the controllers found";
-    CDataManager& manager = child->Document()->DataManager();
     ASSERT_NE(manager.GetCurrentController(), nullptr);
-    CRightpaneFormView* right = child->GetRightpaneFormView();
     EXPECT_EQ(right->PointTable().Grid().Data(), manager.GetCurrentController())
         << "the point table shows the entry the scan made";
     mgrtest::ShowPane(child, 1);

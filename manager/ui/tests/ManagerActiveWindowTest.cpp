@@ -2,7 +2,9 @@
 // the active one through Read from the controller, Write to the controller,
 // their questions, wait windows and answers (real message boxes, closed by
 // Enter and by a click), and the focus comes back to the control that had it,
-// so the next edit and its write reach that window's own controller.
+// so the next edit and its write reach that window's own controller. A window
+// the user turns to waits, out of reach, until the status poll of the other
+// has ended its cycle.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/core/DataManager.h"
@@ -12,11 +14,16 @@
 #include "tests/support/emulator/Emulator.h"
 
 #include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -111,6 +118,25 @@ protected:
             if (data && data->controller == controller) return child;
         }
         return nullptr;
+    }
+
+    // A person's double click in the middle of a window's caption: the
+    // pointer comes over it, then the button goes down and up twice. The
+    // events go to the window itself, the same offscreen and on a display.
+    static void DoubleClickCaption(QMdiSubWindow* sub)
+    {
+        const QPoint at(sub->width() / 2, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) / 2);
+        const QPointF global = sub->mapToGlobal(QPointF(at));
+        auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), global, button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(sub, &event);
+        };
+        send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     }
 
     emu::Emulator first;
@@ -215,6 +241,63 @@ TEST_F(ManagerActiveWindowTest, ReadWriteAndTheirBoxesLeaveTheUsersWindowActiveA
             EXPECT_EQ(command.rfind("@?", 0), 0u) << "the other controller was only asked: " << command;
         world.Quit();
     }
+}
+
+// The user turns to the other window while the poll of the first waits for
+// a slow answer: until that cycle ends the window turned to takes no click,
+// and a double click on its caption (maximise) is passed over; then it is
+// the user's.
+TEST_F(ManagerActiveWindowTest, AWindowTurnedToWaitsOutOfReachUntilThePollOfTheOtherHasEnded)
+{
+    ManagerWorld world;
+    ASSERT_TRUE(world.StartOnTwoLines(first.ServePty(), second.ServePty())) << first.LastError() << second.LastError();
+    world.Frame().MoveWindow(0, 0, 1200, 860);
+    CChildFrame* polled = WindowOf(world, u"KX-Q05");
+    CChildFrame* next = WindowOf(world, u"KX-Q10");
+    ASSERT_TRUE(polled && next);
+    polled->MDIActivate();
+    uitest::Pump(20);
+    ASSERT_EQ(world.Active(), polled);
+    auto* sub = qobject_cast<QMdiSubWindow*>(platform::ui::WidgetOf(next->GetSafeHwnd())->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_FALSE(sub->isMaximized());
+
+    // Every status question of the first line is answered late; the switch
+    // comes while one is on its way.
+    constexpr int kLateMs = 1500;
+    first.Script().OnKeyword("IN", emu::Fault::Late(kLateMs));
+    first.ClearLog();
+    auto askedIn = [&] {
+        for (const std::string& line : first.ReceivedCommands())
+            if (line.rfind("@?IN", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(uitest::WaitUntil(askedIn, 10000)) << "the poll asks the first controller";
+
+    bool looked = false;
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(300, [&] {
+        looked = true;
+        enabledMeanwhile = next->IsWindowEnabled() != FALSE;
+        DoubleClickCaption(sub);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    next->MDIActivate();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    uitest::Pump(20);
+    first.Script().Clear();
+
+    ASSERT_TRUE(looked) << "the switch waited " << waited.count() << " ms for the poll's cycle";
+    EXPECT_FALSE(enabledMeanwhile) << "the window turned to takes no click meanwhile";
+    EXPECT_FALSE(sub->isMaximized()) << "the double click on its caption was passed over";
+    EXPECT_EQ(world.Active(), next);
+    EXPECT_TRUE(next->IsWindowEnabled()) << "then it is the user's";
+
+    // Out of that wait a double click on the caption maximises as ever.
+    DoubleClickCaption(sub);
+    uitest::Pump(20);
+    EXPECT_TRUE(sub->isMaximized());
+    world.Quit();
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include "platform/ui/Static.h"
 
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -129,6 +132,20 @@ TEST_F(ManagerGridEditTest, TheEmptyChoiceOfTheMListMakesThePointUndefined)
     world.Boxes().Answer(IDNO);
 }
 
+// The divider on the right of a cell of a grid, dragged by a person.
+void DragDivider(platform::ui::GridView* view, int row, int col, int by)
+{
+    const QRect cell = view->CellRect(row, col);
+    const QPoint from(cell.right() + 1, cell.center().y());
+    // On a display the pointer's move arrives as an event of its own, before the press.
+    QTest::mouseMove(view, from);
+    uitest::Pump(10);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(by, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(by, 0));
+    uitest::Pump(10);
+}
+
 // A divider dragged in the header: the column takes the new width, the
 // others keep theirs, and C (never shown) stays hidden.
 TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidthsStay)
@@ -138,15 +155,7 @@ TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidths
     CPointTableGrid& grid = Points(child);
     platform::ui::GridView* view = View(grid);
     ASSERT_NE(view, nullptr);
-    auto drag = [&](int col, int by) {
-        const QRect cell = view->CellRect(0, col);
-        const QPoint from(cell.right() + 1, cell.center().y());
-        QTest::mouseMove(view, from);
-        QTest::mousePress(view, Qt::LeftButton, {}, from);
-        QTest::mouseMove(view, from + QPoint(by, 0));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(by, 0));
-        uitest::Pump(10);
-    };
+    auto drag = [&](int col, int by) { DragDivider(view, 0, col, by); };
     const int m = grid.GetColWidth(PointRecord::kM);
     drag(PointRecord::kP, 25);
     const int p = grid.GetColWidth(PointRecord::kP);
@@ -161,11 +170,25 @@ TEST_F(ManagerGridEditTest, ColumnDividersAreDraggedInTheHeaderAndTheOtherWidths
     const QPoint from(cell.right() + 1, cell.center().y());
     const int s = grid.GetColWidth(PointRecord::kS);
     QTest::mouseMove(view, from);
+    uitest::Pump(10);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     QTest::mouseMove(view, from + QPoint(40, 0));
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(40, 0));
     uitest::Pump(10);
     EXPECT_EQ(grid.GetColWidth(PointRecord::kS), s);
+
+    // The parameter list's dividers too, in its header row only.
+    ShowPane(child, 3);
+    CParameterGrid& parameters = child->GetRightpaneFormView()->Parameter().Grid();
+    platform::ui::GridView* list = View(parameters);
+    ASSERT_NE(list, nullptr);
+    const int name = parameters.GetColWidth(1);
+    const int value = parameters.GetColWidth(CParameterGrid::kValueCol);
+    DragDivider(list, 0, 1, 40);
+    EXPECT_EQ(parameters.GetColWidth(1), name + 40);
+    EXPECT_EQ(parameters.GetColWidth(CParameterGrid::kValueCol), value);
+    DragDivider(list, parameters.RowOfIndex(0), 1, 40);
+    EXPECT_EQ(parameters.GetColWidth(1), name + 40) << "not over the rows";
 }
 
 // The description of the current parameter: its own text, its range (none
@@ -179,6 +202,16 @@ TEST_F(ManagerGridEditTest, TheParameterDescriptionTellsRangeEditabilityAndNotes
     const CString range = LoadFrameText(IDS_PARAM_RANGE).Left(LoadFrameText(IDS_PARAM_RANGE).Find(u'%'));
     const CString notEditable = LoadFrameText(IDS_PARAM_NOT_EDITABLE);
     int withRange = 0, list = 0, limitless = 0, locked = 0;
+    struct Note {
+        std::uint16_t bit;
+        UINT id;
+    };
+    const Note kNotes[] = {{kParamFlagDerivedRange, IDS_PARAM_NOTE_DERIVED},
+                           {kParamFlagNote1, IDS_PARAM_NOTE_DATABASE},
+                           {kParamFlagNote2, IDS_PARAM_NOTE_CHECK_MOTION},
+                           {kParamFlagRestart, IDS_PARAM_NOTE_RESTART},
+                           {kParamFlagNote4, IDS_PARAM_NOTE_LINK}};
+    std::map<std::uint16_t, int> noted;
     for (int row = 1; row < grid.GetRows(); ++row) {
         const ParamDef* def = grid.DefOfRow(row);
         if (!def) continue;
@@ -194,15 +227,51 @@ TEST_F(ManagerGridEditTest, TheParameterDescriptionTellsRangeEditabilityAndNotes
         const bool editable = grid.IsEditable(row, world.App().GetAccessLevel());
         EXPECT_EQ(text.Find(notEditable) >= 0, !editable);
         locked += !editable;
-        if (def->flags & kParamFlagRestart) {
-            EXPECT_GE(text.Find(LoadFrameText(IDS_PARAM_NOTE_RESTART)), 0);
+        // The notes of the attribute bits, each only with its bit, in this order.
+        int after = -1;
+        for (const Note& note : kNotes) {
+            SCOPED_TRACE(note.id);
+            const int at = text.Find(LoadFrameText(note.id));
+            EXPECT_EQ(at >= 0, (def->flags & note.bit) != 0);
+            if (at < 0) continue;
+            EXPECT_GT(at, after) << "in the order of the notes";
+            after = at;
+            ++noted[note.bit];
         }
         EXPECT_EQ(text.Find(u"_crlf_"), -1);
     }
     EXPECT_GT(withRange, 0);
     EXPECT_GT(list, 0);
+    EXPECT_GT(limitless, 0) << "a parameter without limits is listed";
     EXPECT_GT(locked, 0) << "level 0 sees rows it may not edit";
-    (void)limitless;
+    for (const Note& note : kNotes) EXPECT_GT(noted[note.bit], 0) << "a row with attribute " << note.bit;
+}
+
+// The box tells of the parameter chosen from the start: the pane opens on its
+// first row, described; another group opens on its own first row. A text
+// longer than the box is scrolled to, never cut off.
+TEST_F(ManagerGridEditTest, ThePaneOpensWithTheDescriptionOfItsFirstRow)
+{
+    CChildFrame* child = OpenOn(3);
+    ASSERT_NE(child, nullptr);
+    CRightpaneParameter& pane = child->GetRightpaneFormView()->Parameter();
+    CParameterGrid& grid = pane.Grid();
+    for (int kind : {3, 6, 3}) {
+        SCOPED_TRACE(kind);
+        ShowPane(child, kind);
+        const int row = grid.GetCurrentRow();
+        ASSERT_GT(row, 0);
+        EXPECT_GT(grid.GetRowHeight(row), 0) << "a row of the group";
+        CString shown;
+        pane.GetDlgItemText(IDC_PANE_PARAM_DESCRIPTION, shown);
+        EXPECT_FALSE(shown.IsEmpty());
+        EXPECT_EQ(shown, grid.Description(row));
+        auto* box = qobject_cast<QPlainTextEdit*>(platform::ui::WidgetOf(pane.GetDlgItem(IDC_PANE_PARAM_DESCRIPTION)->GetSafeHwnd()));
+        ASSERT_NE(box, nullptr);
+        uitest::Pump(10);
+        EXPECT_TRUE(box->verticalScrollBar()->maximum() == 0 || box->verticalScrollBar()->isVisible())
+            << "the whole text can be read: " << shown.ToUtf8();
+    }
 }
 
 TEST_F(ManagerGridEditTest, TheDescriptionBoxStandsOnItsOwnColourInsideItsFrame)
@@ -224,7 +293,7 @@ TEST_F(ManagerGridEditTest, TheDescriptionBoxStandsOnItsOwnColourInsideItsFrame)
     auto rgb = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
     EXPECT_EQ(at(box.left - 1, box.CenterPoint().y), rgb(CRightpaneParameter::kDescriptionFrame));
     EXPECT_EQ(at(box.right, box.CenterPoint().y), rgb(CRightpaneParameter::kDescriptionFrame));
-    EXPECT_EQ(at(box.right - 3, box.bottom - 3), rgb(CRightpaneParameter::kDescriptionBack));
+    EXPECT_EQ(at(box.left + 3, box.bottom - 3), rgb(CRightpaneParameter::kDescriptionBack));
     world.Grab("pane-parameter-description.png");
 }
 

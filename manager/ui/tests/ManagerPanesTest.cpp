@@ -356,6 +356,8 @@ TEST_F(ManagerParameterPaneTest, RangesChoicesAccessLevelAndDecimals)
 
     SCOPED_TRACE("a row gated by the access level appears after the access code");
     ShowPane(child, 6);
+    EXPECT_FALSE(right->Parameter().GetDlgItem(IDC_PANE_NETWORK_BUTTON)->IsWindowVisible())
+        << "the network settings are not offered from the parameter list";
     const int k94 = grid.RowOfIndex(93);
     ASSERT_GT(k94, 0);
     EXPECT_EQ(grid.GetRowHeight(k94), 0);
