@@ -134,8 +134,9 @@ void CDlgDesktopTerminal::SetController(const CString& name, const CString& text
 void CDlgDesktopTerminal::EnableButtons(bool operation, bool stop)
 {
     for (int id : kOperationButtons) GetDlgItem(id)->EnableWindow(operation);
-    // No brake while the servo is on, as the watch keeps it.
-    if (operation && (Options() & kOptionServoState) != 0) GetDlgItem(IDC_DT_BRAKE)->EnableWindow(FALSE);
+    // The brake is never offered while the servo holds the axis (the watch
+    // would take it back only on its next cycle).
+    if (operation && (Options() & kOptionServoState)) GetDlgItem(IDC_DT_BRAKE)->EnableWindow(FALSE);
     GetDlgItem(IDC_DT_STOP)->EnableWindow(stop);
 }
 
