@@ -23,17 +23,18 @@ constexpr const char16_t* kGeneral = u"General";
 constexpr const char16_t* kSerial = u"Serial";
 constexpr const char16_t* kTcpIp = u"TCPIP";
 
-CString ReadText(const char16_t* section, const char16_t* key, const char16_t* defaultValue, const CString& file)
+CString ReadText(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                 const platform::ProfileText& file)
 {
     char16_t buffer[kValueChars] = {};
-    GetPrivateProfileStringW(section, key, defaultValue, buffer, kValueChars, file.GetString());
+    file.GetString(section, key, defaultValue, buffer, kValueChars);
     return CString(buffer);
 }
 
 // The file's number when it fits [low, high], else the key's default: a
 // value cut down to its low bits would silently name another port or address.
 long long ReadNumber(const char16_t* section, const char16_t* key, long long defaultValue, long long low,
-                     long long high, const CString& file)
+                     long long high, const platform::ProfileText& file)
 {
     const CString text = ReadText(section, key, u"", file);
     if (text.IsEmpty()) return defaultValue;
@@ -41,21 +42,22 @@ long long ReadNumber(const char16_t* section, const char16_t* key, long long def
     return value < low || value > high ? defaultValue : value;
 }
 
-int ReadChoice(const char16_t* key, const char16_t* defaultText, const ChoiceTable& table, const CString& file)
+int ReadChoice(const char16_t* key, const char16_t* defaultText, const ChoiceTable& table,
+               const platform::ProfileText& file)
 {
     return ChoiceIndex(table, ReadText(kSerial, key, defaultText, file));
 }
 
-WORD ReadLineEnd(const char16_t* key, const CString& file)
+WORD ReadLineEnd(const char16_t* key, const platform::ProfileText& file)
 {
     return ReadText(kSerial, key, u"", file).CompareNoCase(u"CRLF") == 0 ? CR_LF : CR_ONLY;
 }
 
-BOOL WriteNumber(const char16_t* section, const char16_t* key, long long value, const CString& file)
+bool WriteNumber(const char16_t* section, const char16_t* key, long long value, platform::ProfileText& file)
 {
     CString text;
     text.Format(u"%I64d", value);
-    return WritePrivateProfileStringW(section, key, text.GetString(), file.GetString());
+    return file.Write(section, key, text.GetString());
 }
 
 }  // namespace
@@ -100,7 +102,14 @@ void CopyCommSettings(const commsettag& from, commsettag& to)
     to.wDelayPerLine = from.wDelayPerLine;
 }
 
-void ReadCommSettings(const CString& file, commsettag& r)
+void ReadCommSettings(const CString& file, commsettag& record)
+{
+    platform::ProfileText text;
+    text.Load(file.GetString());
+    ReadCommSettings(text, record);
+}
+
+void ReadCommSettings(const platform::ProfileText& file, commsettag& r)
 {
     constexpr long long kWordMax = std::numeric_limits<WORD>::max();
     r.nDefPortType = static_cast<std::int32_t>(ReadNumber(kGeneral, u"DefaultPort", 0, PORT_NONE, PORT_OFFLINE, file));
@@ -122,12 +131,20 @@ void ReadCommSettings(const CString& file, commsettag& r)
     r.wTCPPort = static_cast<WORD>(ReadNumber(kTcpIp, u"PortNumber", 23, 0, kWordMax, file));
 }
 
-BOOL WriteCommSettings(const CString& file, const commsettag& r)
+BOOL WriteCommSettings(const CString& file, const commsettag& record)
 {
     if (file.IsEmpty()) return FALSE;
-    BOOL ok = WriteNumber(kGeneral, u"DefaultPort", r.nDefPortType, file);
+    return platform::UpdatePrivateProfile(file.GetString(),
+                                          [&](platform::ProfileText& text) { return WriteCommSettings(text, record); })
+               ? TRUE
+               : FALSE;
+}
+
+bool WriteCommSettings(platform::ProfileText& file, const commsettag& r)
+{
+    bool ok = WriteNumber(kGeneral, u"DefaultPort", r.nDefPortType, file);
     const auto writeChoice = [&](const char16_t* key, const ChoiceTable& table, int index) {
-        ok = WritePrivateProfileStringW(kSerial, key, ChoiceText(table, index), file.GetString()) && ok;
+        ok = file.Write(kSerial, key, ChoiceText(table, index)) && ok;
     };
     writeChoice(u"BaudRate", kBaudRateChoices, r.nBaudRate);
     writeChoice(u"DataBit", kDataBitChoices, r.nDataBit);

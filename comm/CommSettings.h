@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/CString.h"
+#include "platform/core/Profile.h"
 #include "platform/core/WinTypes.h"
 
 #include <atomic>
@@ -119,7 +120,10 @@ void ReadCommSettings(const CString& file, commsettag& record);
 // Writes back what the file keeps: port kind, the serial choices as texts,
 // the COM port numbers and the TCP address and port. The line ends and the
 // delays are never written, so the file keeps whatever it holds for them.
-// FALSE when the file could not be written.
+// FALSE when the file could not be written. The file is written once.
 BOOL WriteCommSettings(const CString& file, const commsettag& record);
+// The same on the file's text in memory.
+void ReadCommSettings(const platform::ProfileText& text, commsettag& record);
+bool WriteCommSettings(platform::ProfileText& text, const commsettag& record);
 
 }  // namespace comm

@@ -1,9 +1,10 @@
-// The per-user store that stands in for the registry: every key and value
-// walked and read, then a value set (the store parsed and written again)
-// and read back.
+// The per-user store that stands in for the registry, kept in memory: every
+// key and value walked and read, then a value set (the store parsed and
+// written again) and read back.
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Registry.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,36 +44,41 @@ void Walk(HKEY key, int depth)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Both trees walked, then a value set and read back.
+void Exercise()
 {
-    static const bool ready = [] {
-        platform::SetRegistryStorePath(CString::FromUtf8(fuzz::ScratchPath("registry.ini")));
-        return true;
-    }();
-    (void)ready;
-    fuzz::RemoveScratchFile("registry.ini.bad");
-    fuzz::WriteScratchFile("registry.ini", fuzz::AsBytes(data, size));
-
     g_visited = 0;
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) Walk(root, 0);
 
     HKEY key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Fuzz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        const DWORD number = 1234;
-        if (RegSetValueExW(key, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number) ==
-            ERROR_SUCCESS) {
-            DWORD read = 0;
-            DWORD readSize = sizeof read;
-            DWORD type = 0;
-            if (RegQueryValueExW(key, u"Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &readSize) !=
-                    ERROR_SUCCESS ||
-                read != number)
-                __builtin_trap();
-        }
-        RegCloseKey(key);
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD number = 1234;
+    if (RegSetValueExW(key, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number) ==
+        ERROR_SUCCESS) {
+        DWORD read = 0;
+        DWORD readSize = sizeof read;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, u"Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &readSize) !=
+                ERROR_SUCCESS ||
+            read != number)
+            __builtin_trap();
     }
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string text;
+    {
+        platform::ScopedRegistryInMemory store(fuzz::AsBytes(data, size));
+        Exercise();
+        text = store.Text();
+    }
+    // A store once written reads back as the same text.
+    if (platform::ScopedRegistryInMemory(text).Text() != text) __builtin_trap();
     return 0;
 }

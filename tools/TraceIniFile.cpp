@@ -29,38 +29,40 @@ CString ChannelKey(const char16_t* format, int channel)
     return key;
 }
 
-int ReadInt(const char16_t* section, const CString& key, int defaultValue, const CString& path)
+int ReadInt(const char16_t* section, const CString& key, int defaultValue, const platform::ProfileText& path)
 {
-    return platform::ReadPrivateProfileInt(section, key, defaultValue, path);
+    return path.ReadInt(section, key, defaultValue);
 }
 
-int ReadIntIn(const char16_t* section, const CString& key, int defaultValue, int low, int high, const CString& path)
+int ReadIntIn(const char16_t* section, const CString& key, int defaultValue, int low, int high,
+              const platform::ProfileText& path)
 {
     const int value = ReadInt(section, key, defaultValue, path);
     return value < low || value > high ? defaultValue : value;
 }
 
-double ReadReal(const char16_t* section, const CString& key, const char16_t* defaultText, const CString& path)
+double ReadReal(const char16_t* section, const CString& key, const char16_t* defaultText,
+                const platform::ProfileText& path)
 {
-    const CString text = platform::ReadPrivateProfileString(section, key, defaultText, path);
+    const CString text = path.ReadString(section, key, defaultText);
     return WideToDouble(text);
 }
 
 std::int32_t ReadDecimal(const char16_t* section, const CString& key, const char16_t* defaultText,
-                         const CString& path)
+                         const platform::ProfileText& path)
 {
-    const CString text = platform::ReadPrivateProfileString(section, key, defaultText, path);
+    const CString text = path.ReadString(section, key, defaultText);
     return WideToLong(text);
 }
 
 // Collects the result of every write, so one failure is reported at the end.
 class IniWriter {
 public:
-    explicit IniWriter(const CString& path) : m_path(path) {}
+    explicit IniWriter(platform::ProfileText& text) : m_text(text) {}
 
     void Text(const char16_t* section, const CString& key, const CString& value)
     {
-        if (!WritePrivateProfileStringW(section, key, value, m_path)) m_ok = false;
+        if (!m_text.Write(section, key, value)) m_ok = false;
     }
     void Int(const char16_t* section, const CString& key, long long value)
     {
@@ -84,7 +86,7 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
-    CString m_path;
+    platform::ProfileText& m_text;
     bool m_ok = true;
 };
 
@@ -94,7 +96,13 @@ CString GetTraceIniPath() { return GetToolsSettingsPath(kTraceIniFileName); }
 
 void ReadTraceIniFile(CTraceModel& model, const CString& strPath)
 {
-    const CString& path = strPath;
+    platform::ProfileText text;
+    text.Load(strPath);
+    ReadTraceIniText(model, text);
+}
+
+void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& path)
+{
     tracesettag& trace = model.m_TraceSet;
     trace.TRACE_MODE = ReadIntIn(kTraceSection, u"TRACE_MODE", 0, 0, 1, path);
     trace.TRACE_NUM = ReadIntIn(kTraceSection, u"TRACE_NUM", kDefaultIniTraceNum, 1, kMaxTraceNum, path);
@@ -108,7 +116,7 @@ void ReadTraceIniFile(CTraceModel& model, const CString& strPath)
     }
 
     TraceGraphSettings& graph = model.m_GraphSet;
-    graph.TITLE = platform::ReadPrivateProfileString(kGraphSection, u"TITLE", u"", path)
+    graph.TITLE = path.ReadString(kGraphSection, u"TITLE", u"")
                       .Left(TraceGraphSettings::kMaxTitleLength);
     graph.SPLIT_NUM = ReadIntIn(kGraphSection, u"SPLIT_NUM", 1, 1, kMaxGraphs, path);
     graph.ZOOM = ReadIntIn(kGraphSection, u"ZOOM", 3, 0, kZoomLevels - 1, path);
@@ -195,7 +203,14 @@ void ReadTraceIniFile(CTraceModel& model, const CString& strPath)
 BOOL WriteTraceIniFile(const CTraceModel& model, const CString& strPath)
 {
     if (strPath.IsEmpty()) return FALSE;
-    IniWriter out(strPath);
+    return platform::UpdatePrivateProfile(strPath, [&](platform::ProfileText& text) { return WriteTraceIniText(model, text); })
+               ? TRUE
+               : FALSE;
+}
+
+bool WriteTraceIniText(const CTraceModel& model, platform::ProfileText& text)
+{
+    IniWriter out(text);
     out.Text(kWindowSection, u"OPTIMISTIC", u"YES");
 
     const tracesettag& trace = model.m_TraceSet;
@@ -279,5 +294,5 @@ BOOL WriteTraceIniFile(const CTraceModel& model, const CString& strPath)
     }
     out.Rect(kWindowSection, layout.window.rcNormal);
     out.Text(kWindowSection, u"ZOOMED", layout.window.bZoomed ? u"1" : u"0");
-    return out.Ok() ? TRUE : FALSE;
+    return out.Ok();
 }

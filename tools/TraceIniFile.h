@@ -14,6 +14,8 @@
 
 #include "tools/TraceModel.h"
 
+#include "platform/core/Profile.h"
+
 inline constexpr const char16_t* kTraceIniFileName = u"rtt.ini";
 
 // The full path of "rtt.ini"; empty when there is no settings folder.
@@ -22,5 +24,9 @@ CString GetTraceIniPath();
 // Reads every key into the model. The placements read over the ones the
 // model holds (the window puts its current placement there first).
 void ReadTraceIniFile(CTraceModel& model, const CString& strPath);
-// Writes every key, in the file's own order. FALSE when a write failed.
+// Writes every key, in the file's own order, in one write of the file. FALSE
+// when a key or the file could not be written.
 BOOL WriteTraceIniFile(const CTraceModel& model, const CString& strPath);
+// The same on the file's text in memory.
+void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& text);
+bool WriteTraceIniText(const CTraceModel& model, platform::ProfileText& text);

@@ -1,6 +1,7 @@
 #include "tools/TraceTargetTable.h"
 
 #include "controller/ControllerParameters.h"
+#include "tools/TraceSettings.h"
 
 #include "platform/core/CodePage.h"
 #include "platform/core/ResourceModule.h"
@@ -100,6 +101,8 @@ CTraceTargetTable::Result CTraceTargetTable::Parse(std::string_view dataTable, s
         row.strName = fields[1];
         row.strUnit = fields[2];
         row.nBitCount = _wtoi(fields[3]);
+        // Bits are indexes 0 to 31: a count outside that is no target's.
+        if (row.nBitCount < 0 || row.nBitCount > kMaxBitIndex + 1) return Result::Malformed;
         row.nLowerLimit = limit(fields[4], row.nLowerLimit);
         row.nUpperLimit = limit(fields[5], row.nUpperLimit);
         row.dScale = fields[6].Left(3) == u"K72" ? K72Scale(nK72) : _wtof(fields[6]);

@@ -46,7 +46,7 @@ public:
     enum class Result {
         Ok,
         Missing,    // a table resource is not in the resource module
-        Malformed,  // a data line lacks one of its seven fields
+        Malformed,  // a data line lacks one of its seven fields, or its bit count is not 0 to 32
     };
 
     // The controller's parameters that limits may name, by number; a limit

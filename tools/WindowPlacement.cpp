@@ -13,10 +13,17 @@ void WritePlacementRect(const RECT& rect, LPCWSTR section, LPCWSTR file)
 
 void ReadPlacementRect(RECT& rect, LPCWSTR section, LPCWSTR file)
 {
-    rect.left = platform::ReadPrivateProfileInt(section, u"LEFT", rect.left, file);
-    rect.top = platform::ReadPrivateProfileInt(section, u"TOP", rect.top, file);
-    rect.right = platform::ReadPrivateProfileInt(section, u"RIGHT", rect.right, file);
-    rect.bottom = platform::ReadPrivateProfileInt(section, u"BOTTOM", rect.bottom, file);
+    platform::ProfileText text;
+    text.Load(file);
+    ReadPlacementRect(rect, section, text);
+}
+
+void ReadPlacementRect(RECT& rect, LPCWSTR section, const platform::ProfileText& text)
+{
+    rect.left = text.ReadInt(section, u"LEFT", rect.left);
+    rect.top = text.ReadInt(section, u"TOP", rect.top);
+    rect.right = text.ReadInt(section, u"RIGHT", rect.right);
+    rect.bottom = text.ReadInt(section, u"BOTTOM", rect.bottom);
 }
 
 void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file)
@@ -27,6 +34,11 @@ void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file)
 BOOL ReadPlacementZoomed(LPCWSTR section, LPCWSTR file)
 {
     return platform::ReadPrivateProfileInt(section, u"ZOOMED", 0, file) != 0 ? TRUE : FALSE;
+}
+
+BOOL ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text)
+{
+    return text.ReadInt(section, u"ZOOMED", 0) != 0 ? TRUE : FALSE;
 }
 
 void SaveWindowPlacement(CWnd* pWnd, LPCWSTR section, LPCWSTR file)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/CString.h"
+#include "platform/core/Profile.h"
 
 class CWnd;
 
@@ -20,6 +21,9 @@ void ReadPlacementRect(RECT& rect, LPCWSTR section, LPCWSTR file);
 void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file);
 // TRUE when "ZOOMED" reads as a non-zero integer (missing: 0).
 BOOL ReadPlacementZoomed(LPCWSTR section, LPCWSTR file);
+// The same from a file's text in memory.
+void ReadPlacementRect(RECT& rect, LPCWSTR section, const platform::ProfileText& text);
+BOOL ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text);
 
 template <class Placement>
 void WritePlacementRecord(const Placement& placement, LPCWSTR section, LPCWSTR file)

@@ -63,13 +63,19 @@ RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room)
     for (int x : {static_cast<int>(c.right), static_cast<int>(c.left) - window.cx})
         for (int y : downward)
             if (const RECT r = At(x, y, window); Free(r, room)) return r;
-    // Below it, at its right edge or at its left.
+    // Below it, from its left edge, at its right edge, or beside a window
+    // already there (two wide windows side by side rather than one over it).
     std::vector<int> below{static_cast<int>(c.bottom)};
     for (const RECT& t : room.taken)
         if (t.bottom >= c.bottom) below.push_back(t.bottom);
     std::sort(below.begin(), below.end());
     const int inside = static_cast<int>(c.right) - window.cx;
-    for (int x : {inside, static_cast<int>(c.left)})
+    std::vector<int> across{static_cast<int>(c.left), inside};
+    for (const RECT& t : room.taken) {
+        across.push_back(t.right);
+        across.push_back(t.left - window.cx);
+    }
+    for (int x : across)
         for (int y : below)
             if (const RECT r = At(x, y, window); Free(r, room)) return r;
     // Inside it, at its lower right corner, going up.

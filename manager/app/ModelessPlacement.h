@@ -16,10 +16,11 @@ struct ModelessRoom {
 };
 
 // The window's rectangle (size as given, frame included): to the right of the
-// controller window, else to its left, else below it, else inside it at its
-// lower right corner, each stacked clear of the windows already taken, else
-// any free place on the screen; when there is none, inside the controller
-// window's lower right corner, kept on the screen and below the bars.
+// controller window, else to its left, else below it (from its left edge, or
+// beside a window already there), else inside it at its lower right corner,
+// each stacked clear of the windows already taken, else any free place on the
+// screen; when there is none, inside the controller window's lower right
+// corner, kept on the screen and below the bars.
 RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room);
 
 // The rectangle moved (not resized unless it is larger) so that it lies

@@ -134,6 +134,9 @@ void CDlgDesktopTerminal::SetController(const CString& name, const CString& text
 void CDlgDesktopTerminal::EnableButtons(bool operation, bool stop)
 {
     for (int id : kOperationButtons) GetDlgItem(id)->EnableWindow(operation);
+    // The brake is never offered while the servo holds the axis (the watch
+    // would take it back only on its next cycle).
+    if (operation && (Options() & kOptionServoState)) GetDlgItem(IDC_DT_BRAKE)->EnableWindow(FALSE);
     GetDlgItem(IDC_DT_STOP)->EnableWindow(stop);
 }
 

@@ -401,7 +401,12 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
 void CChildFrame::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     CMDIChildWnd::OnGetMinMaxInfo(info);
-    info->ptMinTrackSize = POINT{kUsableWidth, kUsableHeight};
+    // An online window is used through its manual panel: arranged, it keeps
+    // the panel's buttons in view beside the tree.
+    int width = kUsableWidth;
+    if (CRightpaneFormView* right = GetRightpaneFormView(); right && right->PointTable().Manual())
+        width = std::max(width, FrameWidthFor(right->PointTable().MinimumSize().cx));
+    info->ptMinTrackSize = POINT{width, kUsableHeight};
 }
 
 void CChildFrame::SizeToWholeWindow()
@@ -421,6 +426,25 @@ void CChildFrame::SizeToWholeWindow()
     MoveWindow(left, top, width, height, FALSE);
 }
 
+namespace {
+// The view's own edge around a pane.
+constexpr int kViewEdge = 4;
+}  // namespace
+
+int CChildFrame::FrameWidthFor(int paneWidth)
+{
+    if (!m_built || !::IsWindow(m_outer.GetSafeHwnd())) return 0;
+    // What the frame adds around its splitter: borders.
+    CRect frame;
+    GetWindowRect(&frame);
+    CRect splitter;
+    m_outer.GetWindowRect(&splitter);
+    int treeWidth = 0;
+    int minimum = 0;
+    m_outer.GetColumnInfo(0, treeWidth, minimum);
+    return frame.Width() - splitter.Width() + treeWidth + CSplitterWnd::kSplitterGap + paneWidth + kViewEdge;
+}
+
 CSize CChildFrame::WholeSize()
 {
     CRightpaneFormView* right = GetRightpaneFormView();
@@ -430,29 +454,21 @@ CSize CChildFrame::WholeSize()
     GetWindowRect(&frame);
     CRect splitter;
     m_outer.GetWindowRect(&splitter);
-    const int aroundX = frame.Width() - splitter.Width();
     const int aroundY = frame.Height() - splitter.Height();
-    // The view's own edge around a pane.
-    constexpr int kViewEdge = 4;
     const CSize panes = right->LargestPaneMinimum();
-    int treeWidth = 0;
-    int minimum = 0;
-    m_outer.GetColumnInfo(0, treeWidth, minimum);
     int columnHeight = panes.cy + kViewEdge;
     if (CLeftpaneFormView* left = GetLeftpaneFormView()) {
         // The status panel whole, with a tree of a useful height above it.
         constexpr int kTreeUseful = 200;
         columnHeight = std::max(columnHeight, left->PanelHeight() + kViewEdge + CSplitterWnd::kSplitterGap + kTreeUseful);
     }
-    return CSize(aroundX + treeWidth + CSplitterWnd::kSplitterGap + panes.cx + kViewEdge, aroundY + columnHeight);
+    return CSize(FrameWidthFor(panes.cx), aroundY + columnHeight);
 }
 
 void CChildFrame::FitStatusPanel()
 {
     CLeftpaneFormView* left = GetLeftpaneFormView();
     if (!left || left->PanelHeight() <= 0 || !::IsWindow(m_inner.GetSafeHwnd())) return;
-    // The view's own edge around the panel.
-    constexpr int kViewEdge = 4;
     int width = 0;
     int minimum = 0;
     m_outer.GetColumnInfo(0, width, minimum);

@@ -54,7 +54,8 @@ public:
     // and every pane show whole; zero before the window is built.
     CSize WholeSize();
     // The least size an arrangement of the windows (cascade, tile) gives it:
-    // the tree and the left part of the panes, whose view scrolls for the rest.
+    // the tree and the left part of the panes, whose view scrolls for the
+    // rest; an online window's manual panel is kept whole.
     static constexpr int kUsableWidth = 600;
     static constexpr int kUsableHeight = 420;
     // True while a window change waits for the status poll to stop.
@@ -84,6 +85,8 @@ public:
 private:
     void RememberPlacement();
     void SizeToWholeWindow();
+    // The window's width (frame included) that shows the tree and a pane of that width.
+    int FrameWidthFor(int paneWidth);
 
     CSplitterWnd m_outer;
     CSplitterWnd m_inner;

@@ -134,10 +134,9 @@ void CRightpaneFormView::SelectPane(int slot)
     CPaneDialog* pane = m_slots[static_cast<size_t>(slot)];
     if (!pane) return;
     FollowPaneMinimum();
-    CRect client;
-    GetClientRect(&client);
-    const int cx = std::max(static_cast<int>(client.Width()), m_minWidth);
-    const int cy = std::max(static_cast<int>(client.Height()), m_minHeight);
+    const CSize size = PaneSize();
+    const int cx = size.cx;
+    const int cy = size.cy;
     pane->SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER);
     if (slot >= 3) m_parameter.SetGroup(kGroups[static_cast<size_t>(slot)]);
     // The network settings are not offered from the parameter list.
@@ -175,13 +174,19 @@ void CRightpaneFormView::FollowPaneMinimum()
 
 void CRightpaneFormView::OnSize(UINT nType, int cx, int cy)
 {
-    cx = std::max(cx, m_minWidth);
-    cy = std::max(cy, m_minHeight);
-    if (CPaneDialog* pane = m_slots[static_cast<size_t>(m_current)]) {
-        const CPoint scroll = GetScrollPosition();
-        pane->MoveWindow(-scroll.x, -scroll.y, cx, cy);
-    }
+    // The bars first: the pane takes the room they leave.
     CScrollView::OnSize(nType, cx, cy);
+    if (CPaneDialog* pane = m_slots[static_cast<size_t>(m_current)]) {
+        const CSize size = PaneSize();
+        const CPoint scroll = GetScrollPosition();
+        pane->MoveWindow(-scroll.x, -scroll.y, size.cx, size.cy);
+    }
+}
+
+CSize CRightpaneFormView::PaneSize() const
+{
+    const CRect area = GetViewArea();
+    return CSize(std::max(static_cast<int>(area.Width()), m_minWidth), std::max(static_cast<int>(area.Height()), m_minHeight));
 }
 
 BOOL CRightpaneFormView::StorePanes(ControllerData* target, BOOL both)

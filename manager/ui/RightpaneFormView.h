@@ -66,6 +66,9 @@ private:
     void DestroyPanes();
 
     void FollowPaneMinimum();
+    // The size the pane shown takes: the view's room beside its bars, never
+    // less than the pane needs (the view scrolls over the rest).
+    CSize PaneSize() const;
     int m_minWidth = 0;
     int m_minHeight = 0;
     int m_current = 0;

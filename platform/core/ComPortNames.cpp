@@ -56,14 +56,11 @@ int NumberOfKey(std::string_view key)
     return static_cast<int>(value);
 }
 
-// Section "Ports" of the ports file, read with the usual profile rules.
-std::map<int, std::string> ReadPortsFile(const std::string& path)
+// Section "Ports" of a ports file, read with the usual profile rules.
+std::map<int, std::string> ReadPorts(const ProfileText& file)
 {
     std::map<int, std::string> result;
-    if (path.empty()) return result;
-    const CString file = CString::FromUtf8(path);
-    // One read of the file for all its keys.
-    for (const auto& [key, text] : PrivateProfileEntries(u"Ports", file)) {
+    for (const auto& [key, text] : file.Entries(u"Ports")) {
         const int number = NumberOfKey(key.ToUtf8());
         if (number == 0 || result.count(number)) continue;
         const std::string value = text.ToUtf8();
@@ -74,23 +71,12 @@ std::map<int, std::string> ReadPortsFile(const std::string& path)
     return result;
 }
 
-// Every override in force: the in-process ones first, then the file's.
-std::map<int, std::string> Overrides()
+ProfileText PortsFileText()
 {
-    std::map<int, std::string> all = ReadPortsFile(ComPortsFilePath());
-    std::lock_guard lock(g_overrideMutex);
-    for (const auto& [number, device] : ProcessOverrides()) all[number] = device;
-    return all;
-}
-
-std::string DeviceWith(const std::map<int, std::string>& overrides, int number)
-{
-    if (!ValidNumber(number)) return std::string();
-    if (const auto it = overrides.find(number); it != overrides.end()) return it->second;
-    std::string device = ComPortRuleDevice(number);
-    for (const auto& [other, target] : overrides)
-        if (target == device) return std::string();
-    return device;
+    ProfileText text;
+    const std::string path = ComPortsFilePath();
+    if (!path.empty()) text.Load(CString::FromUtf8(path));
+    return text;
 }
 
 bool PathExists(const std::string& path)
@@ -135,7 +121,44 @@ std::string ComPortsFilePath()
     return JoinPath(folder, u"Velbrook/Quorvane/ports.ini").ToUtf8();
 }
 
-std::string ComPortDevice(int number) { return DeviceWith(Overrides(), number); }
+std::string ComPortDevice(int number) { return ComPortMap().Device(number); }
+
+ComPortMap::ComPortMap() : ComPortMap(PortsFileText()) {}
+
+ComPortMap::ComPortMap(const ProfileText& portsFile) : m_overrides(ReadPorts(portsFile))
+{
+    // The in-process overrides come before the file's.
+    {
+        std::lock_guard lock(g_overrideMutex);
+        for (const auto& [number, device] : ProcessOverrides()) m_overrides[number] = device;
+    }
+    for (const auto& [number, device] : m_overrides) m_targets.insert(device);
+}
+
+std::string ComPortMap::Device(int number) const
+{
+    if (!ValidNumber(number)) return std::string();
+    if (const auto it = m_overrides.find(number); it != m_overrides.end()) return it->second;
+    std::string device = ComPortRuleDevice(number);
+    // A device an override names is reached only through that override.
+    if (m_targets.count(device)) return std::string();
+    return device;
+}
+
+std::vector<ComPortEntry> ComPortMap::List(const std::vector<std::string>& presentDevices) const
+{
+    const std::set<std::string> present(presentDevices.begin(), presentDevices.end());
+    std::map<int, std::string> found;
+    for (const auto& [number, device] : m_overrides)
+        if (!device.empty() && present.count(device)) found.emplace(number, device);
+    for (const std::string& device : presentDevices) {
+        const int number = ComPortRuleNumber(device);
+        if (number != 0 && Device(number) == device) found.emplace(number, device);
+    }
+    std::vector<ComPortEntry> list;
+    for (auto& [number, device] : found) list.push_back({number, device});
+    return list;
+}
 
 void SetComPortDevice(int number, const std::string& devicePath)
 {
@@ -169,20 +192,7 @@ ScopedComPortDevice::~ScopedComPortDevice()
 
 std::vector<ComPortEntry> ListComPorts(const std::vector<std::string>& presentDevices)
 {
-    const std::map<int, std::string> overrides = Overrides();
-    const auto present = [&](const std::string& path) {
-        return !path.empty() && std::find(presentDevices.begin(), presentDevices.end(), path) != presentDevices.end();
-    };
-    std::map<int, std::string> found;
-    for (const auto& [number, device] : overrides)
-        if (present(device)) found.emplace(number, device);
-    for (const std::string& device : presentDevices) {
-        const int number = ComPortRuleNumber(device);
-        if (number != 0 && DeviceWith(overrides, number) == device) found.emplace(number, device);
-    }
-    std::vector<ComPortEntry> list;
-    for (auto& [number, device] : found) list.push_back({number, device});
-    return list;
+    return ComPortMap().List(presentDevices);
 }
 
 std::vector<ComPortEntry> ListComPorts()
@@ -195,9 +205,10 @@ std::vector<ComPortEntry> ListComPorts()
         }
         ::closedir(dir);
     }
-    for (const auto& [number, device] : Overrides())
+    const ComPortMap map;
+    for (const std::string& device : map.NamedDevices())
         if (!device.empty() && PathExists(device)) devices.push_back(device);
-    return ListComPorts(devices);
+    return map.List(devices);
 }
 
 }  // namespace platform

@@ -13,11 +13,15 @@
 // that override's number, never also through its rule number.
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+class ProfileText;
 
 // Highest number a port can have (the settings keep it in 16 bits).
 inline constexpr int kMaxComPortNumber = 0xFFFF;
@@ -64,6 +68,25 @@ struct ComPortEntry {
 std::vector<ComPortEntry> ListComPorts();
 // The same for a given list of present device paths (what /dev holds).
 std::vector<ComPortEntry> ListComPorts(const std::vector<std::string>& presentDevices);
+
+// The overrides in force, taken once: a caller that asks for many numbers
+// reads the ports file once, and each number costs a look-up, not a walk.
+class ComPortMap {
+public:
+    // The in-process overrides and the ports file as they are now.
+    ComPortMap();
+    // The in-process overrides and the given text of a ports file.
+    explicit ComPortMap(const ProfileText& portsFile);
+    // As ComPortDevice and ListComPorts.
+    std::string Device(int number) const;
+    std::vector<ComPortEntry> List(const std::vector<std::string>& presentDevices) const;
+    // The devices the overrides name.
+    const std::set<std::string>& NamedDevices() const { return m_targets; }
+
+private:
+    std::map<int, std::string> m_overrides;
+    std::set<std::string> m_targets;  // the devices the overrides name
+};
 
 // True when the port can be opened exclusively right now (it is closed again at once).
 bool CanOpenComPort(int number);

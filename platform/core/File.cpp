@@ -178,6 +178,30 @@ std::string TemporaryPathBeside(const std::string& target)
     return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
 }
 
+int CreateReplacementFor(const std::string& path, std::string& target, std::string& temporary, FileFault& fault)
+{
+    // A link keeps being a link: its target is what gets replaced.
+    target = ResolveLinks(path);
+    // A pipe, a device or a folder of that name is not replaced by a file.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        fault = FileFault::kNotRegular;
+        return -1;
+    }
+    RemoveStaleTemporaries(target);
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0) {
+        fault = FaultOfErrno(errno);
+        return -1;
+    }
+    // A new file has the mode the umask gives (the create did that); one
+    // replaced keeps its own.
+    if (exists) ::fchmod(fd, old.st_mode & 07777);
+    fault = FileFault::kNone;
+    return fd;
+}
+
 void RemoveStaleTemporaries(const std::string& target)
 {
     DIR* dir = ::opendir(FolderOfNative(target).c_str());
@@ -276,25 +300,14 @@ BOOL CFile::Open(const char16_t* path, UINT flags)
     const bool atomic = (flags & modeAtomic) != 0 && access != modeRead;
 
     if (atomic) {
-        // A link keeps being a link: its target is what gets replaced.
-        const std::string real = ResolveLinks(native);
-        // A pipe, a device or a folder of that name is not replaced by a file.
-        struct stat target {};
-        const bool exists = ::stat(real.c_str(), &target) == 0;
-        if (exists && !S_ISREG(target.st_mode)) {
-            m_fault = FileFault::kNotRegular;
-            return FALSE;
-        }
-        platform::RemoveStaleTemporaries(real);
+        std::string real;
         std::string tmpl;
-        const int fd = CreateTemporaryBeside(real, tmpl);
+        FileFault fault = FileFault::kNone;
+        const int fd = platform::CreateReplacementFor(native, real, tmpl, fault);
         if (fd < 0) {
-            m_fault = FaultOfErrno(errno);
+            m_fault = fault;
             return FALSE;
         }
-        // A new file has the mode the umask gives (the create did that); one
-        // replaced keeps its own.
-        if (exists) ::fchmod(fd, target.st_mode & 07777);
         m_file = ::fdopen(fd, access == modeReadWrite ? "w+b" : "wb");
         if (!m_file) {
             ::close(fd);

@@ -151,6 +151,14 @@ std::string NativePath(const char16_t* path);
 // behind can be told from everything else and removed.
 // A new name of the scheme for a temporary file beside target (native).
 std::string TemporaryPathBeside(const std::string& target);
+// Begins replacing the file at path (native) as an atomic write does: the
+// file really replaced (the end of path's chain of symbolic links, so that
+// the links stay) goes to target, and a new temporary file beside it, with
+// the mode of the file it replaces (the umask's for a new one), is opened
+// for writing; its descriptor is returned and its name goes to temporary.
+// Renaming temporary over target ends the write. -1, with the fault, when
+// target is not a regular file or nothing can be made beside it.
+int CreateReplacementFor(const std::string& path, std::string& target, std::string& temporary, FileFault& fault);
 // Removes the temporary files of the scheme in the folder of target that
 // this user owns, that are older than this process and whose process is
 // gone; the next save into a folder tidies what a killed one left there.

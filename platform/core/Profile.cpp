@@ -292,17 +292,6 @@ ReadResult ReadFileBytes(const std::string& native, std::string& bytes)
     return ReadResult::Ok;
 }
 
-// A missing or unreadable file reads as an empty one.
-Document Load(LPCWSTR file)
-{
-    Document doc;
-    doc.codePage = platform::GetAnsiCodePage();
-    if (!file || !*file) return doc;
-    std::string bytes;
-    if (ReadFileBytes(platform::NativePath(file), bytes) == ReadResult::Ok) doc.Parse(bytes);
-    return doc;
-}
-
 // One lock per file, so that two writers in this process cannot both read
 // the old content and each drop the other's change.
 std::mutex& WriterLock(const std::string& native)
@@ -378,11 +367,65 @@ bool ValidKeyName(std::u16string_view name)
 
 }  // namespace
 
-DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size,
-                               LPCWSTR file)
+namespace platform {
+
+struct ProfileText::Lines {
+    Document doc;
+};
+
+ProfileText::ProfileText() : m_lines(std::make_unique<Lines>())
+{
+    m_lines->doc.codePage = GetAnsiCodePage();
+}
+
+ProfileText::ProfileText(std::string_view bytes) : ProfileText()
 {
     try {
-        const Document doc = Load(file);
+        m_lines->doc.Parse(bytes);
+    } catch (...) {
+        m_lines->doc = Document();
+        m_lines->doc.codePage = GetAnsiCodePage();
+    }
+}
+
+ProfileText::~ProfileText() = default;
+
+ProfileText::ProfileText(const ProfileText& other)
+    : m_lines(std::make_unique<Lines>(*other.m_lines)), m_changed(other.m_changed), m_damaged(other.m_damaged)
+{
+}
+
+ProfileText& ProfileText::operator=(const ProfileText& other)
+{
+    if (this != &other) {
+        *m_lines = *other.m_lines;
+        m_changed = other.m_changed;
+        m_damaged = other.m_damaged;
+    }
+    return *this;
+}
+
+bool ProfileText::Load(LPCWSTR file)
+{
+    *this = ProfileText();
+    if (!file || !*file) return true;
+    try {
+        std::string bytes;
+        const ReadResult read = ReadFileBytes(NativePath(file), bytes);
+        if (read == ReadResult::Ok) m_lines->doc.Parse(bytes);
+        return read != ReadResult::Failed;
+    } catch (...) {
+        *this = ProfileText();
+        return false;
+    }
+}
+
+std::string ProfileText::Bytes() const { return m_lines->doc.Serialize(); }
+
+DWORD ProfileText::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size) const
+{
+    try {
+        const Document& doc = m_lines->doc;
         if (!section) return CopyList(doc.SectionNames(), out, size);
         const std::u16string_view sectionName = TrimBlanks(section);
         if (!key) return CopyList(doc.KeyNames(sectionName), out, size);
@@ -393,17 +436,142 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
     }
 }
 
-UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file)
+UINT ProfileText::GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    const Line* entry = m_lines->doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
+    if (!entry || entry->value.empty()) return static_cast<UINT>(defaultValue);
+    return static_cast<UINT>(WideToLong(entry->value.c_str()));
+}
+
+CString ProfileText::ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue) const
 {
     try {
-        if (!section || !key) return static_cast<UINT>(defaultValue);
-        const Document doc = Load(file);
-        const Line* entry = doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
-        if (!entry || entry->value.empty()) return static_cast<UINT>(defaultValue);
-        return static_cast<UINT>(WideToLong(entry->value.c_str()));
+        if (!section || !key) return CString(DefaultText(defaultValue));
+        const Line* entry = m_lines->doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
+        return CString(entry ? entry->value : DefaultText(defaultValue));
     } catch (...) {
-        return static_cast<UINT>(defaultValue);
+        return CString();
     }
+}
+
+int ProfileText::ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue) const
+{
+    return static_cast<int>(GetInt(section, key, defaultValue));
+}
+
+std::vector<CString> ProfileText::SectionNames() const
+{
+    std::vector<CString> result;
+    try {
+        for (auto& n : m_lines->doc.SectionNames()) result.emplace_back(std::move(n));
+    } catch (...) {
+        result.clear();
+    }
+    return result;
+}
+
+std::vector<CString> ProfileText::Keys(LPCWSTR section) const
+{
+    std::vector<CString> result;
+    if (!section) return result;
+    try {
+        for (auto& n : m_lines->doc.KeyNames(TrimBlanks(section))) result.emplace_back(std::move(n));
+    } catch (...) {
+        result.clear();
+    }
+    return result;
+}
+
+std::vector<std::pair<CString, CString>> ProfileText::Entries(LPCWSTR section) const
+{
+    std::vector<std::pair<CString, CString>> result;
+    if (!section) return result;
+    try {
+        for (const Line* entry : m_lines->doc.Entries(TrimBlanks(section))) result.emplace_back(entry->name, entry->value);
+    } catch (...) {
+        result.clear();
+    }
+    return result;
+}
+
+bool ProfileText::Write(LPCWSTR section, LPCWSTR key, LPCWSTR value)
+{
+    if (!section) return false;
+    const std::u16string_view sectionName = TrimBlanks(section);
+    const std::u16string_view keyName = key ? TrimBlanks(key) : std::u16string_view();
+    if (!ValidSectionName(sectionName)) return false;
+    if (key && !ValidKeyName(keyName)) return false;
+    if (key && value && HasLineBreak(value)) return false;
+    Document& doc = m_lines->doc;
+    try {
+        // A name or value the file's code page cannot hold would be written
+        // as another one (a section "[?]" beside the one asked for) and not
+        // read back: refused, as the other names that could not be.
+        const auto holds = [&](std::u16string_view text) {
+            bool lossy = false;
+            const std::string encoded = FromWide(text, doc.codePage, &lossy);
+            return !lossy && ToWide(encoded, doc.codePage) == text;
+        };
+        if (!holds(sectionName) || (key && !holds(keyName)) || (key && value && !holds(value))) return false;
+        bool changed = false;
+        if (!key) {
+            changed = doc.DeleteSection(sectionName);
+        } else if (!value) {
+            changed = doc.DeleteEntry(sectionName, keyName);
+        } else {
+            changed = doc.SetEntry(sectionName, keyName, value);
+        }
+        m_changed = m_changed || changed;
+        return true;
+    } catch (...) {
+        // Short of memory half-way: the text may hold half a change, and is
+        // never written back.
+        m_damaged = true;
+        return false;
+    }
+}
+
+bool ProfileText::WriteInt(LPCWSTR section, LPCWSTR key, int value)
+{
+    const std::u16string text = ToWide(std::to_string(value), CP_UTF8);
+    return Write(section, key, text.c_str());
+}
+
+bool UpdatePrivateProfile(LPCWSTR file, const std::function<bool(ProfileText&)>& change)
+{
+    if (!file || !*file) return false;
+    try {
+        std::lock_guard<std::mutex> guard(WriterLock(NativePath(file)));
+        ProfileText text;
+        // An existing file that cannot be read must not be replaced by one
+        // that holds only the new keys.
+        if (!text.Load(file)) return false;
+        const bool taken = change(text);
+        if (text.m_damaged) return false;
+        if (!text.Changed()) return taken;
+        return CFile::WriteAll(file, text.Bytes()) && taken;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace platform
+
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size,
+                               LPCWSTR file)
+{
+    platform::ProfileText text;
+    text.Load(file);
+    return text.GetString(section, key, defaultValue, out, size);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file)
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    platform::ProfileText text;
+    text.Load(file);
+    return text.GetInt(section, key, defaultValue);
 }
 
 DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file)
@@ -413,63 +581,21 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file)
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file)
 {
-    try {
-        // All null asks to flush a cache; there is none.
-        if (!section) return (!key && !value) ? TRUE : FALSE;
-        if (!file || !*file) return FALSE;
-        const std::u16string_view sectionName = TrimBlanks(section);
-        const std::u16string_view keyName = key ? TrimBlanks(key) : std::u16string_view();
-        if (!ValidSectionName(sectionName)) return FALSE;
-        if (key && !ValidKeyName(keyName)) return FALSE;
-        if (key && value && HasLineBreak(value)) return FALSE;
-
-        const std::string native = platform::NativePath(file);
-        std::lock_guard<std::mutex> guard(WriterLock(native));
-        std::string bytes;
-        const ReadResult read = ReadFileBytes(native, bytes);
-        // An existing file that cannot be read must not be replaced by one
-        // that holds only the new key.
-        if (read == ReadResult::Failed) return FALSE;
-        Document doc;
-        doc.codePage = platform::GetAnsiCodePage();
-        if (read == ReadResult::Ok) doc.Parse(bytes);
-        // A name or value the file's code page cannot hold would be written
-        // as another one (a section "[?]" beside the one asked for) and not
-        // read back: refused, as the other names that could not be.
-        const auto holds = [&](std::u16string_view text) {
-            bool lossy = false;
-            const std::string encoded = platform::FromWide(text, doc.codePage, &lossy);
-            return !lossy && platform::ToWide(encoded, doc.codePage) == text;
-        };
-        if (!holds(sectionName) || (key && !holds(keyName)) || (key && value && !holds(value))) return FALSE;
-
-        bool changed = false;
-        if (!key) {
-            changed = doc.DeleteSection(sectionName);
-        } else if (!value) {
-            changed = doc.DeleteEntry(sectionName, keyName);
-        } else {
-            changed = doc.SetEntry(sectionName, keyName, value);
-        }
-        if (!changed) return TRUE;
-        return CFile::WriteAll(file, doc.Serialize()) ? TRUE : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
+    // All null asks to flush a cache; there is none.
+    if (!section) return (!key && !value) ? TRUE : FALSE;
+    return platform::UpdatePrivateProfile(file, [&](platform::ProfileText& text) { return text.Write(section, key, value); })
+               ? TRUE
+               : FALSE;
 }
 
 namespace platform {
 
 CString ReadPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR file)
 {
-    try {
-        if (!section || !key) return CString(DefaultText(defaultValue));
-        const Document doc = Load(file);
-        const Line* entry = doc.FindEntry(TrimBlanks(section), TrimBlanks(key));
-        return CString(entry ? entry->value : DefaultText(defaultValue));
-    } catch (...) {
-        return CString();
-    }
+    if (!section || !key) return CString(DefaultText(defaultValue));
+    ProfileText text;
+    text.Load(file);
+    return text.ReadString(section, key, defaultValue);
 }
 
 int ReadPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR file)
@@ -479,38 +605,25 @@ int ReadPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWST
 
 std::vector<CString> PrivateProfileSectionNames(LPCWSTR file)
 {
-    std::vector<CString> result;
-    try {
-        for (auto& n : Load(file).SectionNames()) result.emplace_back(std::move(n));
-    } catch (...) {
-        result.clear();
-    }
-    return result;
+    ProfileText text;
+    text.Load(file);
+    return text.SectionNames();
 }
 
 std::vector<std::pair<CString, CString>> PrivateProfileEntries(LPCWSTR section, LPCWSTR file)
 {
-    std::vector<std::pair<CString, CString>> result;
-    if (!section) return result;
-    try {
-        const Document doc = Load(file);
-        for (const Line* entry : doc.Entries(TrimBlanks(section))) result.emplace_back(entry->name, entry->value);
-    } catch (...) {
-        result.clear();
-    }
-    return result;
+    if (!section) return {};
+    ProfileText text;
+    text.Load(file);
+    return text.Entries(section);
 }
 
 std::vector<CString> PrivateProfileKeys(LPCWSTR section, LPCWSTR file)
 {
-    std::vector<CString> result;
-    if (!section) return result;
-    try {
-        for (auto& n : Load(file).KeyNames(TrimBlanks(section))) result.emplace_back(std::move(n));
-    } catch (...) {
-        result.clear();
-    }
-    return result;
+    if (!section) return {};
+    ProfileText text;
+    text.Load(file);
+    return text.Keys(section);
 }
 
 bool WritePrivateProfileInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR file)

@@ -18,6 +18,10 @@
 
 #include "platform/core/CString.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,5 +73,56 @@ std::vector<CString> PrivateProfileKeys(LPCWSTR section, LPCWSTR file);
 // each key once, with the value a read of that key gives.
 std::vector<std::pair<CString, CString>> PrivateProfileEntries(LPCWSTR section, LPCWSTR file);
 bool WritePrivateProfileInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR file);
+
+// A settings file's text held in memory, read and changed by the rules above:
+// the functions above are these on the file's text. A reader that asks for
+// many keys loads the file once; a writer of many keys changes the text and
+// writes the file once (UpdatePrivateProfile).
+class ProfileText {
+public:
+    // An empty text in the ANSI code page.
+    ProfileText();
+    // The text of a file's bytes.
+    explicit ProfileText(std::string_view bytes);
+    ~ProfileText();
+    ProfileText(const ProfileText& other);
+    ProfileText& operator=(const ProfileText& other);
+
+    // Reads the file; a missing one reads as empty. False, with an empty
+    // text, when the file is there but cannot be read.
+    bool Load(LPCWSTR file);
+    // The bytes of the file that holds the text.
+    std::string Bytes() const;
+
+    // As GetPrivateProfileStringW, GetPrivateProfileIntW and the reads above.
+    DWORD GetString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size) const;
+    UINT GetInt(LPCWSTR section, LPCWSTR key, INT defaultValue) const;
+    CString ReadString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue) const;
+    int ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue) const;
+    std::vector<CString> SectionNames() const;
+    std::vector<CString> Keys(LPCWSTR section) const;
+    std::vector<std::pair<CString, CString>> Entries(LPCWSTR section) const;
+
+    // As WritePrivateProfileStringW on the text: false when refused (the
+    // text is then as it was) or short of memory.
+    bool Write(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+    bool WriteInt(LPCWSTR section, LPCWSTR key, int value);
+    // Whether a write has changed the text since it was made or loaded.
+    bool Changed() const { return m_changed; }
+
+private:
+    friend bool UpdatePrivateProfile(LPCWSTR file, const std::function<bool(ProfileText&)>& change);
+    struct Lines;
+    std::unique_ptr<Lines> m_lines;
+    bool m_changed = false;
+    bool m_damaged = false;  // a write ran short of memory half-way
+};
+
+// Reads the file, hands its text to change and writes the text back in one
+// atomic write when change altered it; the other writers of the file in this
+// process wait meanwhile. False when the file cannot be read (it is then left
+// alone) or written, or when change returns false (a writer of many keys
+// reports a refused one so; what it did change is written all the same).
+bool UpdatePrivateProfile(LPCWSTR file, const std::function<bool(ProfileText&)>& change);
 
 }  // namespace platform

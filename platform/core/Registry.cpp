@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -43,10 +44,15 @@ std::u16string Fold(std::u16string_view s)
     return out;
 }
 
+// Compared character by character: asked for every key of every parse, it
+// must not build folded copies each time.
 bool IsRootPath(std::u16string_view path)
 {
     for (const Root& r : kRoots) {
-        if (Fold(path) == Fold(r.name)) return true;
+        if (path.size() != r.name.size()) continue;
+        std::size_t i = 0;
+        while (i < path.size() && FoldCase(path[i]) == FoldCase(r.name[i])) ++i;
+        if (i == path.size()) return true;
     }
     return false;
 }
@@ -65,8 +71,12 @@ struct Key {
 
     Value* FindValue(std::u16string_view name)
     {
+        return const_cast<Value*>(static_cast<const Key*>(this)->FindValue(name));
+    }
+    const Value* FindValue(std::u16string_view name) const
+    {
         const std::u16string folded = Fold(name);
-        for (Value& v : values) {
+        for (const Value& v : values) {
             if (Fold(v.name) == folded) return &v;
         }
         return nullptr;
@@ -298,6 +308,11 @@ struct Store {
         const auto it = keys.find(Fold(path));
         return it == keys.end() ? nullptr : &it->second;
     }
+    const Key* Find(std::u16string_view path) const
+    {
+        const auto it = keys.find(Fold(path));
+        return it == keys.end() ? nullptr : &it->second;
+    }
 
     // Creates the key and every missing key above it; true when it was missing.
     bool Ensure(std::u16string_view path)
@@ -429,15 +444,32 @@ ReadResult ReadFileBytes(const std::string& native, std::string& bytes)
     return ReadResult::Ok;
 }
 
-// A store that cannot be read reads as empty.
-Store LoadStore()
+// The store kept in memory instead of the file, when it is.
+std::mutex g_memoryLock;
+bool g_inMemory = false;
+std::shared_ptr<const Store> g_memoryStore;
+
+std::shared_ptr<const Store> MemoryStore()
 {
-    Store store;
-    const CString path = platform::GetRegistryStorePath();
-    if (path.IsEmpty()) return store;
-    std::string bytes;
-    if (ReadFileBytes(platform::NativePath(path), bytes) == ReadResult::Ok) store.Parse(bytes);
+    std::lock_guard<std::mutex> guard(g_memoryLock);
+    return g_inMemory ? g_memoryStore : nullptr;
+}
+
+std::shared_ptr<const Store> ParsedStore(std::string_view text)
+{
+    auto store = std::make_shared<Store>();
+    store->Parse(text);
     return store;
+}
+
+// A store that cannot be read reads as empty.
+std::shared_ptr<const Store> LoadStore()
+{
+    if (std::shared_ptr<const Store> memory = MemoryStore()) return memory;
+    const CString path = platform::GetRegistryStorePath();
+    std::string bytes;
+    if (!path.IsEmpty() && ReadFileBytes(platform::NativePath(path), bytes) != ReadResult::Ok) bytes.clear();
+    return ParsedStore(bytes);
 }
 
 // flock on a file beside the store, released when closed (also when the
@@ -474,6 +506,17 @@ std::mutex g_writeLock;
 LSTATUS Mutate(const std::function<LSTATUS(Store&, bool&)>& change)
 {
     std::lock_guard<std::mutex> guard(g_writeLock);
+    if (const std::shared_ptr<const Store> memory = MemoryStore()) {
+        Store store = *memory;
+        bool changed = false;
+        const LSTATUS status = change(store, changed);
+        if (status != ERROR_SUCCESS || !changed) return status;
+        // Through the text, as the file would take it and give it back.
+        std::shared_ptr<const Store> written = ParsedStore(store.Serialize());
+        std::lock_guard<std::mutex> memoryGuard(g_memoryLock);
+        if (g_inMemory) g_memoryStore = std::move(written);
+        return ERROR_SUCCESS;
+    }
     const CString path = platform::GetRegistryStorePath();
     if (path.IsEmpty()) return ERROR_WRITE_FAULT;
     const std::string native = platform::NativePath(path);
@@ -624,9 +667,9 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY resu
         if (!Resolve(key, base, baseAccess)) return ERROR_INVALID_HANDLE;
         std::u16string path;
         if (!JoinKeyPath(base, subKey, path)) return ERROR_INVALID_PARAMETER;
-        const Store store = LoadStore();
-        if (!store.Exists(base)) return ERROR_KEY_DELETED;
-        if (!store.Exists(path)) return ERROR_FILE_NOT_FOUND;
+        const std::shared_ptr<const Store> store = LoadStore();
+        if (!store->Exists(base)) return ERROR_KEY_DELETED;
+        if (!store->Exists(path)) return ERROR_FILE_NOT_FOUND;
         *result = NewHandle(path, access);
         return ERROR_SUCCESS;
     } catch (...) {
@@ -684,9 +727,9 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE d
         if (!Resolve(key, path, access)) return ERROR_INVALID_HANDLE;
         if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         if (data && !size) return ERROR_INVALID_PARAMETER;
-        Store store = LoadStore();
-        if (!store.Exists(path)) return ERROR_KEY_DELETED;
-        Key* k = store.Find(path);
+        const std::shared_ptr<const Store> store = LoadStore();
+        if (!store->Exists(path)) return ERROR_KEY_DELETED;
+        const Key* k = store->Find(path);
         const Value* v = k ? k->FindValue(ValueName(name)) : nullptr;
         if (!v) return ERROR_FILE_NOT_FOUND;
         return CopyData(*v, type, data, size);
@@ -797,9 +840,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPD
         REGSAM access = 0;
         if (!Resolve(key, path, access)) return ERROR_INVALID_HANDLE;
         if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-        Store store = LoadStore();
-        if (!store.Exists(path)) return ERROR_KEY_DELETED;
-        Key* k = store.Find(path);
+        const std::shared_ptr<const Store> store = LoadStore();
+        if (!store->Exists(path)) return ERROR_KEY_DELETED;
+        const Key* k = store->Find(path);
         if (!k || index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
         const Value& v = k->values[index];
         if (data && !size) return ERROR_INVALID_PARAMETER;
@@ -819,9 +862,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPD
         REGSAM access = 0;
         if (!Resolve(key, path, access)) return ERROR_INVALID_HANDLE;
         if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-        const Store store = LoadStore();
-        if (!store.Exists(path)) return ERROR_KEY_DELETED;
-        const std::vector<std::u16string> children = store.Children(path);
+        const std::shared_ptr<const Store> store = LoadStore();
+        if (!store->Exists(path)) return ERROR_KEY_DELETED;
+        const std::vector<std::u16string> children = store->Children(path);
         if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
         const LSTATUS named = CopyName(children[index], name, nameChars);
         if (named != ERROR_SUCCESS) return named;
@@ -853,6 +896,27 @@ void SetRegistryStorePath(const CString& path)
 {
     std::lock_guard<std::mutex> guard(g_pathLock);
     g_storeOverride = NormalizePath(path);
+}
+
+ScopedRegistryInMemory::ScopedRegistryInMemory(std::string_view text)
+{
+    std::shared_ptr<const Store> store = ParsedStore(text);
+    std::lock_guard<std::mutex> guard(g_memoryLock);
+    g_memoryStore = std::move(store);
+    g_inMemory = true;
+}
+
+ScopedRegistryInMemory::~ScopedRegistryInMemory()
+{
+    std::lock_guard<std::mutex> guard(g_memoryLock);
+    g_inMemory = false;
+    g_memoryStore.reset();
+}
+
+std::string ScopedRegistryInMemory::Text() const
+{
+    const std::shared_ptr<const Store> store = MemoryStore();
+    return store ? store->Serialize() : std::string();
 }
 
 }  // namespace platform

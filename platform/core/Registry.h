@@ -23,6 +23,9 @@
 #include "platform/core/CString.h"
 #include "platform/core/WinError.h"
 
+#include <string>
+#include <string_view>
+
 using LSTATUS = LONG;
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
@@ -106,5 +109,20 @@ namespace platform {
 CString GetRegistryStorePath();
 // Uses another store file; an empty path goes back to the default.
 void SetRegistryStorePath(const CString& path);
+
+// Keeps the store in memory instead of in its file while it lives, starting
+// from the text a store file holds: every call reads and changes it as it
+// would the file (each change goes through the file's text and back), with
+// no file, lock or disk in the way. One at a time; for the tools that drive
+// the store through many inputs.
+class ScopedRegistryInMemory {
+public:
+    explicit ScopedRegistryInMemory(std::string_view text);
+    ~ScopedRegistryInMemory();
+    ScopedRegistryInMemory(const ScopedRegistryInMemory&) = delete;
+    ScopedRegistryInMemory& operator=(const ScopedRegistryInMemory&) = delete;
+    // The text a store file would now hold.
+    std::string Text() const;
+};
 
 }  // namespace platform

@@ -6,12 +6,12 @@
 // On any fault it prints "file:line: error: ..." and exits with 1, leaving no
 // output file behind, so the build stops and never keeps a stale module.
 
+#include "platform/core/File.h"
 #include "platform/rescomp/Compiler.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,27 +23,12 @@ int Usage()
     return 2;
 }
 
-// Writes a file through a temporary beside it, so a reader never sees half of it.
+// Writes a file through a temporary beside it, so a reader never sees half
+// of it; the temporary is named as every one is, so a killed build's is
+// removed by the next.
 bool WriteAtomically(const std::string& path, const std::string& bytes)
 {
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = ::fchmod(fd, 0644) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return CFile::WriteAll(CString::FromUtf8(path), bytes);
 }
 
 std::string EscapeForDepfile(const std::string& path)

@@ -112,12 +112,16 @@ public:
         if (m_state != State::Idle) return SP_ERROR;
         const CString target = !output.IsEmpty() ? output : m_settings.outputFile;
         if (!target.IsEmpty()) {
-            if (!MakeTemporaryFile(target)) return SP_ERROR;
+            // Written beside the file it replaces, as every save is: a link
+            // stays a link, a replaced file keeps its mode.
+            FileFault fault = FileFault::kNone;
+            const int fd = platform::CreateReplacementFor(platform::NativePath(target), m_target, m_temporary, fault);
+            if (fd < 0) return SP_ERROR;
+            ::close(fd);
             auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(m_temporary));
             pdf->setResolution(m_geometry.dpi);
             pdf->setPageLayout(m_geometry.layout);
             pdf->setTitle(ToQ(name));
-            m_target = platform::NativePath(target);
             m_device = std::move(pdf);
         } else {
             if (!m_printer) return SP_ERROR;  // the PDF printer needs a file
@@ -156,6 +160,7 @@ public:
         if (m_painter.isActive()) ok = m_painter.end();
         if (!m_temporary.empty()) {
             if (ok && m_pages > 0) ok = QFileInfo(QString::fromStdString(m_temporary)).size() > 0 &&
+                                        SyncFile(m_temporary) &&
                                         std::rename(m_temporary.c_str(), m_target.c_str()) == 0;
             if (!ok || m_pages == 0) ::unlink(m_temporary.c_str());
         }
@@ -173,23 +178,14 @@ public:
 private:
     enum class State { Idle, InDoc, InPage };
 
-    // Named as every temporary file is, and made with the mode the user's
-    // umask gives a new file.
-    bool MakeTemporaryFile(const CString& target)
+    // On the disk before it replaces the old file, as every save is.
+    static bool SyncFile(const std::string& path)
     {
-        const std::string native = platform::NativePath(target);
-        platform::RemoveStaleTemporaries(native);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string path = platform::TemporaryPathBeside(native);
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                m_temporary = path;
-                return true;
-            }
-            if (errno != EEXIST) return false;
-        }
-        return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        return synced;
     }
 
     void Abort()

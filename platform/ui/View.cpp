@@ -182,6 +182,15 @@ BOOL CScrollView::IsBarShown(int nBar) const
     return ::IsWindow(bar.GetSafeHwnd()) && (bar.GetStyle() & WS_VISIBLE) ? TRUE : FALSE;
 }
 
+CRect CScrollView::GetViewArea() const
+{
+    CRect area;
+    GetClientRect(&area);
+    if (IsBarShown(SB_VERT)) area.right = std::max(area.left, area.right - kScrollBarSize);
+    if (IsBarShown(SB_HORZ)) area.bottom = std::max(area.top, area.bottom - kScrollBarSize);
+    return area;
+}
+
 void CScrollView::UpdateBars()
 {
     if (m_updatingBars || !::IsWindow(m_hWnd)) return;

@@ -108,6 +108,9 @@ public:
     void ResizeParentToFit(BOOL bShrinkOnly = TRUE);
     // Whether a bar is shown now.
     BOOL IsBarShown(int nBar) const;
+    // The client area less the bars shown: here they lie inside the client
+    // area, over whatever a child window sized to all of it puts under them.
+    CRect GetViewArea() const;
 
     void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
 

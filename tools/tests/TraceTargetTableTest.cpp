@@ -96,7 +96,7 @@ TEST(TraceTargetTableTest, LimitsMayNameTheControllersParameters)
     EXPECT_EQ(table.Rows()[0].nUpperLimit, 1000);
 }
 
-TEST(TraceTargetTableTest, AShortLineOrAMissingTableIsRefused)
+TEST(TraceTargetTableTest, AShortLineABitCountNoTargetHasOrAMissingTableIsRefused)
 {
     CTraceTargetTable table;
     EXPECT_EQ(table.Parse("1,Position,mm,0,-100,100\r\n", "", 2), CTraceTargetTable::Result::Malformed);
@@ -105,6 +105,22 @@ TEST(TraceTargetTableTest, AShortLineOrAMissingTableIsRefused)
               CTraceTargetTable::Result::Ok)
         << "LF alone ends a line too";
     EXPECT_EQ(table.Rows().size(), 2u);
+
+    // A target has at most 32 bits (indexes 0 to 31): a count beyond that, or
+    // below 0, is no table's, and the set-up would list that many bits.
+    const struct {
+        const char* line;
+        CTraceTargetTable::Result result;
+    } counts[] = {
+        {"3,Inputs,NULL,32,0,1,1\n", CTraceTargetTable::Result::Ok},
+        {"3,Inputs,NULL,33,0,1,1\n", CTraceTargetTable::Result::Malformed},
+        {"3,Inputs,NULL,-1,0,1,1\n", CTraceTargetTable::Result::Malformed},
+        {"3,Inputs,NULL,2147483647,0,1,1\n", CTraceTargetTable::Result::Malformed},
+    };
+    for (const auto& count : counts) {
+        SCOPED_TRACE(count.line);
+        EXPECT_EQ(table.Parse(count.line, "", 2), count.result);
+    }
 
     ScopedEnv english("QV_LANG", "en");
     EXPECT_EQ(table.Load(u"LB", 2), CTraceTargetTable::Result::Missing) << "the program's own module has no tables";

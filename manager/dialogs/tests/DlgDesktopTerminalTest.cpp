@@ -153,6 +153,10 @@ TEST_F(DlgDesktopTerminalTest, ServoBrakeResetAndStopReachTheController)
     ASSERT_TRUE(Options([](DWORD o) { return (o & 0x0800) != 0; }));
     ASSERT_TRUE(PumpUntil([&] { return Driver().Text(IDC_DT_SERVO) == CString(u"Servo OFF"); }));
     EXPECT_FALSE(Driver().Enabled(IDC_DT_BRAKE)) << "no brake while the servo is on";
+    // Nor when the controller's mode frees the buttons again.
+    terminal->SetMode(2);
+    EXPECT_FALSE(Driver().Enabled(IDC_DT_BRAKE)) << "no brake while the servo is on, after a mode change";
+    EXPECT_TRUE(Driver().Enabled(IDC_DT_SERVO));
 
     Driver().Click(IDC_DT_SERVO);
     EXPECT_FALSE(Controller().ServoOn());

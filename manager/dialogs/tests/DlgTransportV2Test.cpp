@@ -3,7 +3,11 @@
 
 #include "resources/manager/transport_ids.h"
 
+#include "platform/ui/Button.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +207,47 @@ TEST_F(DlgTransportV2Test, TheFileOfAnOpenWindowIsRefusedUnderAnySpelling)
         EXPECT_EQ(result, IDCANCEL);
     }
     EXPECT_EQ(ReadFile(path), "CONT=KX-LB\r\n") << "the window's file is untouched";
+}
+
+// What reached the dialog before its box came up (a second Enter, the second
+// half of a double click on the tree) is handled inside the box's own loop:
+// it must not run OK again under the box, nor show a box over the box.
+TEST_F(DlgTransportV2Test, AnOKThatArrivesWhileItsBoxIsUpDoesNotRunAgain)
+{
+    class QueuedInputBoxes final : public platform::IMessageBoxService {
+    public:
+        int Show(const platform::MessageBoxRequest&) override
+        {
+            ++shown;
+            deepest = std::max(deepest, ++depth);
+            if (shown == 1) {
+                ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                NMHDR click{::GetDlgItem(dialog, IDC_TRANSPORT_TREE), IDC_TRANSPORT_TREE, NM_DBLCLK};
+                ::SendMessageW(dialog, WM_NOTIFY, IDC_TRANSPORT_TREE, reinterpret_cast<LPARAM>(&click));
+                uitest::Pump(50);
+            }
+            --depth;
+            return IDOK;
+        }
+        HWND dialog;
+        int shown = 0;
+        int depth = 0;
+        int deepest = 0;
+    } queued;
+    platform::ScopedMessageBoxService installed(&queued);
+    CDlgTransportV2 dlg;
+    const INT_PTR result = RunDialogs(dlg, {[&](uitest::DialogDriver& d) {
+        queued.dialog = d.Dialog();
+        // No file name: OK refuses with a box.
+        d.Click(IDOK);
+        EXPECT_EQ(queued.shown, 1) << "OK ran once";
+        EXPECT_TRUE(d.Visible(IDOK)) << "the dialog stays";
+        d.Click(IDOK);
+        EXPECT_EQ(queued.shown, 2) << "a later OK runs again";
+        d.Click(IDCANCEL);
+    }});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(queued.deepest, 1) << "never a box over the box";
 }
 
 TEST_F(DlgTransportV2Test, AWindowsConnectionIsPreselectedAndItsControllerIsWrittenThroughIt)

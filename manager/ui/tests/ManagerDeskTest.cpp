@@ -5,23 +5,33 @@
 // the screen, clear of the menu bar and the tool bars and of one another,
 // with every text readable; the Window menu lists the open windows with the
 // active one checked; cascading and tiling leave every window of a usable
-// size. Offscreen the screen is 1280 x 1024; on the X lane it is the display's.
+// size, and an online window its manual panel whole. Offscreen the screen
+// is 1280 x 1024; on the X lane it is the display's.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/ui/LeftpaneFormView.h"
 #include "manager/ui/RightpaneFormView.h"
+#include "manager/dialogs/DlgManual.h"
+#include "resources/manager/ctrldlgs_ids.h"
 #include "platform/ui/FrameIds.h"
+#include "platform/ui/StandardDialogs.h"
 #include "resources/manager/frame_ids.h"
+#include "resources/manager/panes_ids.h"
 #include "tests/support/emulator/Emulator.h"
 
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 
 #include <ostream>
 #include <set>
 #include <sstream>
+
+// Failure messages show texts, not code units.
+inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
 
 inline std::ostream& operator<<(std::ostream& out, const RECT& r)
 {
@@ -41,14 +51,20 @@ RECT WindowRect(HWND hwnd)
     return r;
 }
 
-// The client area of a window in screen coordinates.
+// The client area of a window in screen coordinates, less the scroll bars
+// it shows (they cover what lies under them).
 RECT VisibleArea(HWND hwnd)
 {
     RECT r{};
     ::GetClientRect(hwnd, &r);
     POINT origin{0, 0};
     ::ClientToScreen(hwnd, &origin);
-    return RECT{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+    RECT area{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+    if (const HWND bar = ::GetDlgItem(hwnd, AFX_IDW_VSCROLL_FIRST); bar && ::IsWindowVisible(bar))
+        area.right = std::min(area.right, WindowRect(bar).left);
+    if (const HWND bar = ::GetDlgItem(hwnd, AFX_IDW_HSCROLL_FIRST); bar && ::IsWindowVisible(bar))
+        area.bottom = std::min(area.bottom, WindowRect(bar).top);
+    return area;
 }
 
 bool Inside(const RECT& inner, const RECT& outer)
@@ -99,6 +115,8 @@ std::string Joined(const std::vector<std::string>& lines)
 // the windows drawn where they stand, in the order given (last on top).
 bool ScreenPicture(const std::vector<HWND>& windows, const std::string& file)
 {
+    // The tool bars' buttons as the program's idle time sets them.
+    platform::RunAppIdle();
     uitest::Pump(100);
     QScreen* screen = QGuiApplication::primaryScreen();
     QPixmap picture;
@@ -178,8 +196,9 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
             if (!::IsWindowVisible(pane)) continue;
             EXPECT_EQ(ControlsOutside(pane, view), std::vector<std::string>()) << "cut off by the view";
             for (HWND inner = ::GetWindow(pane, GW_CHILD); inner; inner = ::GetWindow(inner, GW_HWNDNEXT))
-                if (::IsWindowVisible(inner) && ::GetWindow(inner, GW_CHILD))
+                if (::IsWindowVisible(inner) && ::GetWindow(inner, GW_CHILD)) {
                     EXPECT_EQ(ControlsOutside(inner, view), std::vector<std::string>()) << "the manual panel";
+                }
         }
     }
     ShowPane(child, 1);
@@ -230,6 +249,12 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2), ja ? W("IN1  サーボオン") : CString(u"IN1  Servo on"));
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2 * 16), ja ? W("OUT0  レディ") : CString(u"OUT0  Ready"));
     EXPECT_EQ(monitor.Text(IDC_IO_BIT_LABEL_FIRST + 2 * 8), u"IN8");
+    // The servo is named as the input that switches it, on the status
+    // monitor's lamp and on the terminal's button alike.
+    constexpr int kServoLampLabel = 2282;
+    EXPECT_EQ(uitest::DialogDriver(tools[2]).Text(kServoLampLabel), ja ? W("サーボオン") : CString(u"Servo on"));
+    EXPECT_EQ(uitest::DialogDriver(tools[0]).Text(IDC_DT_SERVO), ja ? W("サーボオフ") : CString(u"Servo OFF"))
+        << "the servo is on: the button turns it off";
     const auto title = [&] {
         CString text;
         ::GetWindowTextW(io, text.GetBuffer(256), 256);
@@ -244,6 +269,35 @@ TEST_P(ManagerDeskTest, AFirstStartShowsEveryPaneWholeAndTheToolWindowsOpenBesid
     std::vector<HWND> all{world.FrameHwnd()};
     all.insert(all.end(), tools.begin(), tools.end());
     EXPECT_TRUE(ScreenPicture(all, "desk-first-start." + language + ".png"));
+
+    // Where the user puts a window it opens again; pushed partly off the
+    // screen, it opens wholly on it.
+    const HWND status = tools[2];
+    const RECT before = WindowRect(status);
+    const int width = before.right - before.left;
+    const int height = before.bottom - before.top;
+    const struct {
+        const char* name;
+        POINT to;
+        RECT expected;
+    } moves[] = {
+        {"left by the user", {screen.left + 10, screen.bottom - height - 10},
+         {screen.left + 10, screen.bottom - height - 10, screen.left + 10 + width, screen.bottom - 10}},
+        {"half off the screen", {screen.right - width / 2, screen.bottom - height - 10},
+         {screen.right - width, screen.bottom - height - 10, screen.right, screen.bottom - 10}},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        ::SetWindowPos(status, HWND(), move.to.x, move.to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        uitest::Pump(50);
+        ::SendMessageW(status, WM_CLOSE, 0, 0);
+        uitest::Pump(20);
+        ASSERT_FALSE(::IsWindowVisible(status));
+        world.Command(IDM_STATUS_MONITOR);
+        uitest::Pump(50);
+        ASSERT_TRUE(::IsWindowVisible(status));
+        EXPECT_EQ(WindowRect(status), move.expected);
+    }
     world.Quit();
 }
 
@@ -294,13 +348,31 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
     ASSERT_EQ(items.size(), 3u) << "the list is made anew, not added to";
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[2]->isChecked());
+    // The menu as a person opens it, under its title in the menu bar.
+    {
+        QAction* title = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->menu() && (action->text() == u"&Window" || action->text().startsWith(u"ウィンドウ"))) title = action;
+        ASSERT_NE(title, nullptr);
+        QMenu* shown = title->menu();
+        shown->popup(bar->mapToGlobal(bar->actionGeometry(title).bottomLeft()));
+        uitest::Pump(100);
+        const QString file = QString::fromStdString(uitest::ArtifactFolder("manager") + "/desk-window-menu." + language + ".png");
+        if (platform::ui::OnRealDisplay()) EXPECT_TRUE(shown->screen()->grabWindow(0).save(file));
+        else EXPECT_TRUE(shown->grab().save(file));
+        shown->hide();
+        uitest::Pump(20);
+    }
 
     // Cascade and both tilings leave each window a usable size, in the room.
     const RECT room = VisibleArea(world.Frame().m_hWndMDIClient);
-    for (UINT command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_VERT, ID_WINDOW_TILE_HORZ}) {
-        SCOPED_TRACE(command);
+    const std::pair<UINT, const char*> arrangements[] = {
+        {ID_WINDOW_CASCADE, "cascaded"}, {ID_WINDOW_TILE_VERT, "tiled-side-by-side"}, {ID_WINDOW_TILE_HORZ, "tiled"}};
+    for (const auto& [command, name] : arrangements) {
+        SCOPED_TRACE(name);
         world.Command(command);
         uitest::Pump(20);
+        EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, std::string("desk-") + name + "." + language + ".png"));
         for (CMDIChildWnd* child : children) {
             const RECT r = WindowRect(child->GetSafeHwnd());
             EXPECT_GE(r.right - r.left, std::min(CChildFrame::kUsableWidth, static_cast<int>(room.right - room.left))) << r;
@@ -315,7 +387,116 @@ TEST_P(ManagerDeskTest, TheWindowMenuListsTheWindowsAndArrangingThemKeepsThemUsa
             EXPECT_EQ(WindowRect(world.Frame().MDIGetActive()->GetSafeHwnd()).top, *tops.rbegin());
         }
     }
-    EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-tiled." + language + ".png"));
+    world.Quit();
+}
+
+// A command the controller refuses, answered in the program's own message
+// box (not a scripted one): the code's meaning first, the controller's line
+// as the detail, in a box that shows its whole title and lies on the screen.
+TEST_P(ManagerDeskTest, ARefusedCommandSaysWhatHappenedInABoxThatShowsItsTitle)
+{
+    const std::string language = GetParam();
+    const bool ja = language == "ja";
+    ASSERT_FALSE(emulator.ServePty().empty());
+    ManagerWorld world(language.c_str());
+    world.MapPorts({{kCom, emulator.PtyPath()}});
+    ASSERT_TRUE(world.Start());
+    world.Boxes().Answer(IDOK);
+    world.NewOnline(kCom, u"Line");
+    ASSERT_EQ(world.ChildCount(), 1);
+    world.Command(IDM_DESKTOP_TERMINAL);
+    HWND terminal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const platform::ui::WidgetPeer* peer = platform::ui::WidgetPeer::FromWidget(w);
+        if (w->isVisible() && peer && ::GetDlgItem(peer->Handle(), IDC_DT_SERVO)) terminal = peer->Handle();
+    }
+    ASSERT_TRUE(terminal);
+    uitest::DialogDriver panel(terminal);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_DT_SERVO); }, 5000));
+    emulator.Script().OnKeyword("SRVO", emu::Fault::Ng(0x46), 1);
+
+    QString title;
+    QString text;
+    int titleWidth = 0;
+    QRect box;
+    bool answered = false;
+    {
+        platform::StandardServices realBoxes;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (answered || !shown || !shown->isVisible() || shown->width() < 50) return;
+            answered = true;
+            uitest::Pump(100);
+            title = shown->windowTitle();
+            text = shown->text();
+            QFont bold = shown->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            box = shown->frameGeometry();
+            const QString file = QString::fromStdString(uitest::ArtifactFolder("manager") + "/desk-refused." + language + ".png");
+            if (platform::ui::OnRealDisplay()) shown->screen()->grabWindow(0).save(file);
+            else shown->grab().save(file);
+            shown->accept();
+        });
+        look.start();
+        panel.Click(IDC_DT_SERVO);
+        uitest::WaitUntil([&] { return answered; }, 5000);
+    }
+    ASSERT_TRUE(answered) << "no message box";
+    const std::u16string shown = text.toStdU16String();
+    const std::u16string words = ja ? u"実行不可" : u"Not possible now";
+    EXPECT_EQ(shown.rfind(words, 0), 0u) << text.toStdString();
+    const std::u16string detail = ja ? u"コントローラの応答: NG.1=46" : u"Controller reply: NG.1=46";
+    EXPECT_TRUE(shown.ends_with(detail)) << text.toStdString();
+    EXPECT_FALSE(title.isEmpty());
+    // The title, and the title bar's icon and buttons beside it.
+    EXPECT_GE(box.width(), titleWidth + 150) << title.toStdString() << " in a box " << box.width() << " px wide";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(box)) << "the box lies on the screen";
+    world.Quit();
+}
+
+// Two controllers on lines of their own, each window with its manual panel
+// above the points: however the windows are arranged, every button of each
+// panel shows (JOG + was cut off when two windows stood side by side).
+TEST_P(ManagerDeskTest, ArrangedOnlineWindowsKeepTheirManualPanelsInView)
+{
+    const std::string language = GetParam();
+    emu::Emulator second;
+    second.AddController(1, "Q05").SetControllerName("KX-Q05");
+    ASSERT_FALSE(emulator.ServePty().empty());
+    ASSERT_FALSE(second.ServePty().empty());
+    ManagerWorld world(language.c_str());
+    ASSERT_TRUE(world.StartOnTwoLines(emulator.PtyPath(), second.PtyPath()));
+    const std::vector<CMDIChildWnd*> children = world.Frame().MDIGetChildren();
+    const RECT room = VisibleArea(world.Frame().m_hWndMDIClient);
+    for (UINT command : {ID_WINDOW_TILE_VERT, ID_WINDOW_TILE_HORZ, ID_WINDOW_CASCADE}) {
+        SCOPED_TRACE(command);
+        world.Command(command);
+        uitest::Pump(50);
+        for (CMDIChildWnd* frame : children) {
+            CChildFrame* child = static_cast<CChildFrame*>(frame);
+            EXPECT_TRUE(Inside(WindowRect(child->GetSafeHwnd()), room)) << WindowRect(child->GetSafeHwnd()) << " in " << room;
+            CRightpaneFormView* right = child->GetRightpaneFormView();
+            ASSERT_NE(right, nullptr);
+            CDlgManual* manual = right->PointTable().Manual();
+            ASSERT_NE(manual, nullptr);
+            ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(manual->GetSafeHwnd(), IDC_MAN_JOG_PLUS)));
+            const RECT view = VisibleArea(right->GetSafeHwnd());
+            std::vector<std::string> cut = ControlsOutside(manual->GetSafeHwnd(), view);
+            // And the row under it, whose button rests the panel.
+            for (int id : {IDC_PANE_HIDE_UNDEFINED, IDC_PANE_FULL_VIEW, IDC_PANE_MANUAL_BUTTON}) {
+                const RECT r = WindowRect(::GetDlgItem(right->PointTable().GetSafeHwnd(), id));
+                if (!Inside(r, view)) cut.push_back(std::to_string(id) + " outside");
+            }
+            EXPECT_TRUE(cut.empty()) << "the manual panel of " << WindowRect(child->GetSafeHwnd()) << " in " << view << Joined(cut);
+        }
+        if (command == ID_WINDOW_TILE_VERT) {
+            EXPECT_TRUE(ScreenPicture({world.FrameHwnd()}, "desk-online-tiled." + language + ".png"));
+        }
+    }
     world.Quit();
 }
 

@@ -58,7 +58,6 @@ TEST_F(ManagerFileFoldersTest, EachKindOfFileOpensWhereTheLastOneWasEvenAfterARe
     EXPECT_EQ(AskedFolder(world, IDM_OPEN_DATA, std::nullopt), lineA) << "where the last data file was";
     // Another kind of file has a folder of its own.
     EXPECT_EQ(AskedFolder(world, IDM_ALARM_FILE, std::nullopt), documents);
-    // New data are saved where data files were last opened.
     world.Quit();
 
     ASSERT_TRUE(world.Start());
@@ -73,9 +72,15 @@ TEST_F(ManagerFileFoldersTest, EachKindOfFileOpensWhereTheLastOneWasEvenAfterARe
         ASSERT_EQ(dialogs.FileRequests().size(), 1u);
         EXPECT_EQ(dialogs.FileRequests()[0].fileName, press);
     }
+    // Saved elsewhere: the next data file dialog opens there, right away.
+    fs::create_directories(world.Folder() / "line b");
+    const CString copy = W((world.Folder() / "line b" / "press copy.yvekd").string());
+    EXPECT_EQ(AskedFolder(world, IDM_SAVE_AS, copy), CString()) << "the file's own folder, named with it";
+    EXPECT_TRUE(fs::exists(world.Folder() / "line b" / "press copy.yvekd"));
+    EXPECT_EQ(AskedFolder(world, IDM_OPEN_DATA, std::nullopt), W((world.Folder() / "line b").string()));
     // A folder that has gone is forgotten for the documents folder.
     world.Quit();
-    fs::remove_all(world.Folder() / "line a");
+    fs::remove_all(world.Folder() / "line b");
     ASSERT_TRUE(world.Start());
     EXPECT_EQ(AskedFolder(world, IDM_OPEN_DATA, std::nullopt), documents);
     world.Quit();

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -341,6 +342,64 @@ TEST_F(ManagerStartupTest, TheHandOverGoesOnlyToAListenerOfTheSameUser)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(ready[0]);
     ::close(report[0]);
+    fs::remove_all(folder);
+}
+
+// A process of another user that reaches the listener all the same (it can
+// still reach the user's files, as a program that dropped to another user
+// after starting may) hands it nothing: the listener asks the kernel who is
+// at the other end before it takes a path.
+TEST_F(ManagerStartupTest, TheListenerTakesPathsOnlyFromTheSameUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    namespace fs = std::filesystem;
+    const fs::path folder = ShortFolder();
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string socketPath = (folder / "quorvane.sock").string();
+    PathReceiver receiver;
+    CInstanceChannel channel;
+    ASSERT_EQ(channel.Listen(socketPath, receiver.GetSafeHwnd(), WM_APP), static_cast<DWORD>(ERROR_SUCCESS));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the test program has threads. Another
+        // user to the kernel (the effective user, which the listener is told
+        // of), still this user to the file system (saved user 0 allows that).
+        if (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0) ::_exit(2);
+        ::setfsuid(0);
+        ::setfsgid(0);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(3);
+        const char line[] = "/home/other/planted.yvekd\n";
+        // The listener may look at the peer and hang up before the line is
+        // sent: a refused send is as good an answer as an empty one.
+        long got = 0;
+        if (::send(s, line, sizeof(line) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(line) - 1)) {
+            char answer = 0;
+            pollfd one{s, POLLIN, 0};
+            if (::poll(&one, 1, 2000) > 0 && ::read(s, &answer, 1) == 1) got = answer;
+        }
+        [[maybe_unused]] ssize_t n = ::write(report[1], &got, sizeof(got));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    long answer = -1;
+    EXPECT_EQ(::read(report[0], &answer, sizeof(answer)), static_cast<ssize_t>(sizeof(answer)));
+    EXPECT_EQ(answer, 0) << "the other user's process was not told its path was taken";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(report[0]);
+    // The user's own start still gets through afterwards.
+    EXPECT_TRUE(CInstanceChannel::HandOver(socketPath, CString(u"/data/own.yvekd")));
+    channel.Stop();
+    uitest::Pump(0);
+    EXPECT_EQ(receiver.paths, std::vector<CString>{CString(u"/data/own.yvekd")}) << "only the user's own path";
     fs::remove_all(folder);
 }
 

@@ -394,6 +394,60 @@ TEST(ProfileWrite, FailedWriteLeavesOldFileWhole)
     EXPECT_TRUE(std::filesystem::is_fifo(dir.Native("fifo.ini")));
 }
 
+// A writer of many keys changes the file's text and writes the file once:
+// every key it was given is there, a key that could not be read back is
+// refused without losing the others, and what the writer does not own keeps
+// its bytes. A file that cannot be read is left as it is.
+TEST(ProfileWrite, ManyKeysGoInOneWrite)
+{
+    TempDir dir;
+    const std::string before = "; kept\r\n[Window]\r\nLEFT=1\r\nOther=x\r\n";
+    Put(dir.Native("m.ini"), before);
+    struct stat old {};
+    ASSERT_EQ(::stat(dir.Native("m.ini").c_str(), &old), 0);
+    int calls = 0;
+    const bool all = platform::UpdatePrivateProfile(dir.File("m.ini"), [&](platform::ProfileText& text) {
+        ++calls;
+        EXPECT_EQ(text.ReadInt(u"Window", u"LEFT", 0), 1) << "the change starts from the file";
+        bool ok = text.WriteInt(u"Window", u"LEFT", 10);
+        ok = text.WriteInt(u"Window", u"TOP", 20) && ok;
+        ok = text.Write(u"Window", u"Bad=Key", u"1") && ok;
+        ok = text.Write(u"New", u"Title", u"a b") && ok;
+        return ok;
+    });
+    EXPECT_FALSE(all) << "the refused key is reported";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Slurp(dir.Native("m.ini")),
+              "; kept\r\n[Window]\r\nLEFT=10\r\nOther=x\r\nTOP=20\r\n\r\n[New]\r\nTitle=a b\r\n");
+    struct stat now {};
+    ASSERT_EQ(::stat(dir.Native("m.ini").c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "replaced whole, as every write is";
+    EXPECT_EQ(dir.Count(), 1u) << "no temporary file left";
+
+    // Nothing changed: nothing written.
+    EXPECT_TRUE(platform::UpdatePrivateProfile(dir.File("m.ini"), [](platform::ProfileText& text) {
+        return text.WriteInt(u"Window", u"LEFT", 10);
+    }));
+    struct stat same {};
+    ASSERT_EQ(::stat(dir.Native("m.ini").c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, now.st_ino);
+
+    // The text in memory reads as the file does.
+    const platform::ProfileText text(Slurp(dir.Native("m.ini")));
+    EXPECT_EQ(text.ReadInt(u"window", u"top", 0), 20);
+    EXPECT_EQ(text.SectionNames(), (std::vector<CString>{CString(u"Window"), CString(u"New")}));
+    EXPECT_EQ(text.Bytes(), Slurp(dir.Native("m.ini")));
+
+    ASSERT_EQ(::mkfifo(dir.Native("fifo.ini").c_str(), 0600), 0);
+    bool asked = false;
+    EXPECT_FALSE(platform::UpdatePrivateProfile(dir.File("fifo.ini"), [&](platform::ProfileText& t) {
+        asked = true;
+        return t.WriteInt(u"A", u"B", 1);
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.Native("fifo.ini")));
+}
+
 TEST(ProfileWrite, ConcurrentWritersLoseNothing)
 {
     TempDir dir;

@@ -455,3 +455,63 @@ TEST(Registry, ConcurrentWritersLoseNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// One run of calls against the store, as a program makes them: what each
+// call answered, in order.
+std::vector<std::string> RunScript()
+{
+    std::vector<std::string> answers;
+    const auto note = [&](const char* what, LSTATUS status) { answers.push_back(what + std::to_string(status)); };
+    KeyHolder k;
+    note("create ", RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Mem\\Deep", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                    nullptr, &k.key, nullptr));
+    const DWORD number = 77;
+    note("set ", RegSetValueExW(k.key, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4));
+    const std::vector<BYTE> text = Bytes(u"line\nbreak \"q\"");
+    note("set ", RegSetValueExW(k.key, u"Text", 0, REG_SZ, text.data(), static_cast<DWORD>(text.size())));
+    note("delete missing ", RegDeleteValueW(k.key, u"Nothing"));
+    KeyHolder parent;
+    note("open ", RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\velbrook", 0, KEY_READ, &parent.key));
+    for (DWORD i = 0;; ++i) {
+        char16_t name[64];
+        DWORD chars = 64;
+        const LSTATUS status = RegEnumKeyExW(parent.key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        note(status == ERROR_SUCCESS ? CString(name).ToUtf8().c_str() : "end ", status);
+        if (status != ERROR_SUCCESS) break;
+    }
+    answers.push_back(testing::PrintToString(Query(k.key, u"Text")));
+    answers.push_back(testing::PrintToString(Query(k.key, u"Old")));
+    note("delete tree ", RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Gone"));
+    note("open gone ", RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Gone", 0, KEY_READ, &parent.key));
+    return answers;
+}
+
+}  // namespace
+
+// The store kept in memory answers every call as its file does and ends with
+// the text the file ends with: a tool that drives the store through many
+// inputs in memory reaches what the programs reach through the file.
+TEST(Registry, TheStoreInMemoryAnswersAsItsFile)
+{
+    const std::string start =
+        "[HKEY_CURRENT_USER\\Software\\Velbrook\\Gone\\Below]\n\"Old\"=dword:00000005\n"
+        "[HKEY_CURRENT_USER\\Software\\Velbrook\\Mem\\Deep]\n\"Old\"=hex:01,02\nnot a value line\n";
+    StoreScope scope;
+    std::ofstream(scope.Path("registry.ini"), std::ios::binary) << start;
+    const std::vector<std::string> fromFile = RunScript();
+    const std::string fileText = Slurp(scope.Path("registry.ini"));
+
+    std::vector<std::string> fromMemory;
+    std::string memoryText;
+    {
+        scope.Use("never.ini");
+        platform::ScopedRegistryInMemory memory(start);
+        fromMemory = RunScript();
+        memoryText = memory.Text();
+    }
+    EXPECT_EQ(fromMemory, fromFile);
+    EXPECT_EQ(memoryText, fileText);
+    EXPECT_FALSE(std::filesystem::exists(scope.Path("never.ini"))) << "no file while the store is in memory";
+}

@@ -147,6 +147,7 @@ TEST_F(DialogKeysTest, ArrowsMoveAndCheckWithinARadioGroup)
 class BoxOnOkDialog : public AllControlsDialog {
 public:
     UINT m_boxType = MB_OK;
+    bool m_application = false;  // the application's box (no owner given), not the dialog's
     int m_entries = 0;
     int m_depth = 0;
     int m_deepest = 0;
@@ -157,7 +158,8 @@ protected:
     {
         ++m_entries;
         m_deepest = std::max(m_deepest, ++m_depth);
-        m_answers.push_back(::MessageBoxW(GetSafeHwnd(), u"Enter the file name.", u"Test", m_boxType));
+        m_answers.push_back(m_application ? AfxMessageBox(u"Enter the file name.", m_boxType)
+                                          : ::MessageBoxW(GetSafeHwnd(), u"Enter the file name.", u"Test", m_boxType));
         --m_depth;
     }
 };
@@ -220,6 +222,7 @@ TEST_F(DialogKeysTest, KeysOnAMessageBoxFromADialogsHandlerBelongToTheBox)
         UINT type;
         int key;
         int result;  // 0: the box stays (no cancel button); then Enter closes it
+        bool application = false;
     };
     const Row rows[] = {
         {"OK, Enter", MB_OK, Qt::Key_Return, IDOK},
@@ -239,11 +242,16 @@ TEST_F(DialogKeysTest, KeysOnAMessageBoxFromADialogsHandlerBelongToTheBox)
         {"Abort Retry Ignore, Escape stays", MB_ABORTRETRYIGNORE, Qt::Key_Escape, 0},
         {"Cancel Try Continue second default, Enter", MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, Qt::Key_Return, IDTRYAGAIN},
         {"Cancel Try Continue, Escape", MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, Qt::Key_Escape, IDCANCEL},
+        {"application's OK, Enter", MB_OK | MB_ICONEXCLAMATION, Qt::Key_Return, IDOK, true},
+        {"application's OK, Escape", MB_OK, Qt::Key_Escape, IDOK, true},
+        {"application's Yes No, Escape stays", MB_YESNO | MB_ICONQUESTION, Qt::Key_Escape, 0, true},
+        {"application's Yes No Cancel, Escape", MB_YESNOCANCEL, Qt::Key_Escape, IDCANCEL, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BoxOnOkDialog dlg;
         dlg.m_boxType = row.type;
+        dlg.m_application = row.application;
         bool stayedUnderKeyToOwner = false;
         bool stayedAfterKey = false;
         bool closedAfterEnter = true;

@@ -9,11 +9,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -339,6 +341,41 @@ TEST(Print, AbandonedPrintLeavesTheFileAsItWas)
         EXPECT_EQ(ReadFile(pdf), "previous");
         EXPECT_EQ(tmp.Names(), std::vector<std::string>{"kept.pdf"}) << "no temporary file is left";
     }
+}
+
+// A printed file is saved as every file is: through a symbolic link the
+// link's target gets the pages and the link stays; a file replaced keeps its
+// mode; a new one has the mode the umask gives.
+TEST(Print, APrintedFileKeepsLinksAndModes)
+{
+    TempFolder tmp;
+    fs::create_directories(tmp.Path("store"));
+    std::ofstream(tmp.Path("store/real.pdf")) << "previous";
+    ::chmod(tmp.Path("store/real.pdf").c_str(), 0640);
+    fs::create_symlink("store/real.pdf", tmp.Path("link.pdf"));
+    const mode_t oldMask = ::umask(077);
+    const auto print = [&](const fs::path& pdf) {
+        CDC dc;
+        ASSERT_TRUE(dc.Attach(platform::CreatePrinterDC(PdfSettings(pdf))));
+        ASSERT_GT(dc.StartDoc(u"Saved"), 0);
+        ASSERT_GT(dc.StartPage(), 0);
+        EXPECT_TRUE(dc.TextOut(100, 100, CString(u"printed")));
+        EXPECT_GT(dc.EndPage(), 0);
+        EXPECT_GT(dc.EndDoc(), 0);
+    };
+    print(tmp.Path("link.pdf"));
+    print(tmp.Path("new.pdf"));
+    ::umask(oldMask);
+    EXPECT_TRUE(fs::is_symlink(tmp.Path("link.pdf")));
+    EXPECT_EQ(ReadFile(tmp.Path("store/real.pdf")).substr(0, 5), "%PDF-");
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp.Path("store/real.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::stat(tmp.Path("new.pdf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::vector<std::string> names = tmp.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.pdf", "new.pdf", "store"})) << "no temporary file is left";
 }
 
 TEST(Print, CallsOutOfTurnAndBadPlacesFail)
