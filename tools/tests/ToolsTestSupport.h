@@ -6,6 +6,8 @@
 #include "tools/CommandSession.h"
 #include "tools/ToolsLibrary.h"
 
+#include "platform/core/ResourceModule.h"
+
 #include "comm/CommManager.h"
 #include "comm/tests/LinkTestSupport.h"
 
@@ -97,12 +99,14 @@ private:
     CString m_saved;
 };
 
-// The tests' language module as the current resource module, in a language.
+// The tests' language module as the process's resource module, in a
+// language, for the library's inner windows that a test makes by itself.
 class ScopedTestLanguage {
 public:
     explicit ScopedTestLanguage(const char* lang = "en") : m_env("QV_LANG", lang), m_swap(u"toolstest-lang.dll")
     {
         m_loaded = m_swap.Load();
+        if (m_loaded) m_current.emplace(m_swap.GetModule());
     }
     bool Loaded() const { return m_loaded; }
 
@@ -110,6 +114,7 @@ private:
     ScopedEnv m_env;
     CLangLibrarySwap m_swap;
     bool m_loaded = false;
+    std::optional<platform::ScopedResourceHandle> m_current;
 };
 
 }  // namespace toolstest
