@@ -591,9 +591,13 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
     const QRect shown = exposed.boundingRect().intersected(QRect(QPoint(0, 0), size));
     if (shown.isEmpty()) return;
     QImage opaque = image->copy(shown);
-    for (int y = 0; y < opaque.height(); ++y) {
+    // The sizes are read once: asked in the loop, they cost more than the
+    // pixels.
+    const int width = opaque.width();
+    const int height = opaque.height();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
+        for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
     }
     QPainter painter(target);
     painter.setClipRegion(exposed);
