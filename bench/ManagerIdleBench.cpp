@@ -9,8 +9,8 @@
 // 45 MB resident. For scale, the manager with its main window alone, and the
 // same under the application's own message loop. Also the start-up: the
 // processor time over the 3 s splash (goal: at most 30 ms: the wait sleeps)
-// and the start-up's own work with the splash only flashed (goal: p90 at
-// most 25 ms).
+// and the start-up's own work with the splash only flashed, less the sleep
+// waiting for it to go (goal: p90 at most 25 ms).
 #include "BenchGoals.h"
 
 #include "manager/ui/ChildFrm.h"
@@ -37,6 +37,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -496,11 +497,34 @@ std::vector<double>& StartUpOwnMs()
     return samples;
 }
 
+// The same starts: their whole time with the splash flashed, and the UI
+// thread's processor time in them.
+std::vector<double>& StartUpFlashedMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+std::vector<double>& StartUpThreadCpuMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Start-up: from a new application object to InitInstance's return with the
 // main window shown (goal: under 1 s in a Release build). Each repetition is
 // one start in a fresh settings folder. Argument 0: the splash keeps its own
-// display time, which the main window waits for; 1: the splash only flashes,
-// so the figure is the start-up's own work.
+// display time, which the main window waits for; 1: the splash only flashes
+// (its shortest time, 10 ms, from the timer's minimum), and the start-up's
+// own work is its time less the sleep waiting for the splash to go: the
+// flash outlasts a start that works less than 10 ms.
 void BM_StartUpToMainWindow(benchmark::State& state)
 {
     static int run = 0;
@@ -517,12 +541,19 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         app.SetCheckRequiredFiles(false);
         if (state.range(0) == 1) app.SetSplashMs(10);
         const double cpu0 = CpuSeconds();
+        const double threadCpu0 = ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         const bool started = app.InitInstance() && app.m_pMainWnd && app.m_pMainWnd->IsWindowVisible();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(wall);
-        if (state.range(0) == 0) StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
-        else StartUpOwnMs().push_back(wall * 1000);
+        if (state.range(0) == 0) {
+            StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
+        } else {
+            const double slept = std::chrono::duration<double>(app.SplashWaitTime()).count();
+            StartUpOwnMs().push_back((wall - slept) * 1000);
+            StartUpFlashedMs().push_back(wall * 1000);
+            StartUpThreadCpuMs().push_back(ThreadCpuMs() - threadCpu0);
+        }
         if (!started) {
             state.SkipWithError("the manager did not start");
             break;
@@ -564,8 +595,12 @@ int main(int argc, char** argv)
     }
     if (!StartUpCpuMs().empty())
         bench::Goal("start-up", "processor time over the 3 s splash (ms)", StartUpCpuMs(), bench::AtMost(30, 30));
-    if (!StartUpOwnMs().empty())
-        bench::Goal("start-up", "own work to the main window, splash flashed (ms)", StartUpOwnMs(), bench::P90AtMost(25));
+    if (!StartUpOwnMs().empty()) {
+        bench::Goal("start-up", "own work to the main window, less the sleep for the splash (ms)", StartUpOwnMs(),
+                    bench::P90AtMost(25));
+        bench::Scale("start-up", "the same starts whole, splash flashed (ms)", StartUpFlashedMs());
+        bench::Scale("start-up", "the same starts, the UI thread's processor time (ms)", StartUpThreadCpuMs());
+    }
     const IdleFigures& idle = Idle();
     if (!idle.ratio.empty()) {
         bench::Goal("manager idle, one online window polling", "CPU, manager / minimal poller (per second)", idle.ratio,
