@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
-
 namespace {
 
 constexpr int kWidth = 1920;
@@ -70,13 +68,6 @@ constexpr int kPerTurn = 3;
 
 using Clock = std::chrono::steady_clock;
 
-double ThreadCpuMicroseconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
 // A side's processor times, one per turn, beside the wall times it returns.
 using CpuTimes = std::shared_ptr<std::vector<double>>;
 
@@ -84,11 +75,11 @@ template <class Work>
 std::function<double()> Timed(CpuTimes cpu, Work work)
 {
     return [cpu, work]() mutable {
-        const double c0 = ThreadCpuMicroseconds();
+        const double c0 = bench::ThreadCpuMs() * 1000;
         const auto t0 = Clock::now();
         for (int i = 0; i < kPerTurn; ++i) work();
         const double wall = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kPerTurn;
-        cpu->push_back((ThreadCpuMicroseconds() - c0) / kPerTurn);
+        cpu->push_back((bench::ThreadCpuMs() * 1000 - c0) / kPerTurn);
         return wall;
     };
 }

@@ -37,8 +37,6 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
 namespace {
 
 constexpr int kLines = 30;
@@ -220,39 +218,6 @@ BENCHMARK(BM_WrappingText)
 // the machine leaves honest.
 constexpr double kWarmGoalMs = 0.6;
 
-double ThreadCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Work of the processor alone: no memory beyond a few registers, no calls.
-std::uint64_t PlainWork(std::uint64_t steps)
-{
-    std::uint64_t x = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t i = 0; i < steps; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-    }
-    return x;
-}
-
-// The steps of plain work that take `ms` of the thread's processor time.
-std::uint64_t PlainStepsFor(double ms)
-{
-    constexpr std::uint64_t kProbe = 200000;
-    std::vector<double> perStep;
-    volatile std::uint64_t sink = 0;
-    for (int i = 0; i < 31; ++i) {
-        const double c0 = ThreadCpuMs();
-        sink = sink + PlainWork(kProbe);
-        perStep.push_back((ThreadCpuMs() - c0) / static_cast<double>(kProbe));
-    }
-    return static_cast<std::uint64_t>(ms / bench::Median(perStep));
-}
-
 struct Turns {
     std::vector<double> wall, cpu;
 };
@@ -264,11 +229,11 @@ std::function<double()> Turn(Turns& turns, Work work)
 {
     using Clock = std::chrono::steady_clock;
     return [&turns, work]() mutable {
-        const double c0 = ThreadCpuMs();
+        const double c0 = bench::ThreadCpuMs();
         const auto t0 = Clock::now();
         work();
         const double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        turns.cpu.push_back(ThreadCpuMs() - c0);
+        turns.cpu.push_back(bench::ThreadCpuMs() - c0);
         turns.wall.push_back(wall);
         return wall;
     };
@@ -286,7 +251,7 @@ void BM_WarmAgainstPlain(benchmark::State& state)
         lines.push_back(QStringLiteral("K%1 speed limit %2 mm/s, accel. 0.%3 G").arg(i + 1).arg(100 + i * 7).arg(i % 10));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
-    const std::uint64_t steps = PlainStepsFor(kWarmGoalMs);
+    const std::uint64_t steps = bench::PlainStepsFor(kWarmGoalMs);
     volatile std::uint64_t sink = 0;
     for (auto _ : state) {
         g_warm = g_plain = g_work = Turns{};
@@ -301,7 +266,7 @@ void BM_WarmAgainstPlain(benchmark::State& state)
                                          p.drawText(0, 13 + 16 * i, lines[static_cast<std::size_t>(i)]);
                                      p.end();
                                  }),
-                            Turn(g_work, [&] { sink = sink + PlainWork(steps); })});
+                            Turn(g_work, [&] { sink = sink + bench::PlainWork(steps); })});
     }
 }
 
