@@ -2,10 +2,10 @@
 
 #include "tools/CommMsgDlg.h"
 #include "tools/CommSetPSheet.h"
-#include "tools/CommandSession.h"
 #include "tools/ControlUtility.h"
-#include "tools/MessagePump.h"
-#include "tools/TextUtility.h"
+#include "tools/link/CommandSession.h"
+#include "tools/link/MessagePump.h"
+#include "tools/link/TextUtility.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

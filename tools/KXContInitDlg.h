@@ -10,8 +10,8 @@
 //   delete dlg;
 #pragma once
 
-#include "tools/ReplyReceiver.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

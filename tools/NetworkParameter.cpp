@@ -1,8 +1,8 @@
 #include "tools/NetworkParameter.h"
 
 #include "tools/CommMsgDlg.h"
-#include "tools/CommandSession.h"
-#include "tools/TextUtility.h"
+#include "tools/link/CommandSession.h"
+#include "tools/link/TextUtility.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

@@ -23,8 +23,8 @@
 // are dropped.
 #pragma once
 
-#include "tools/ReplyReceiver.h"
 #include "tools/TraceModel.h"
+#include "tools/link/ReplyReceiver.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "tools/UserSpecdNameDlg.h"
 
 #include "tools/CommMsgDlg.h"
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

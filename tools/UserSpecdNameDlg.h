@@ -11,8 +11,8 @@
 #pragma once
 
 #include "tools/AsciiEdit.h"
-#include "tools/ReplyReceiver.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/Dialog.h"
 

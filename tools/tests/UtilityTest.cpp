@@ -1,7 +1,7 @@
 #include "tools/SampleSet.h"
-#include "tools/TextUtility.h"
 #include "tools/TraceScaling.h"
 #include "tools/TraceText.h"
+#include "tools/link/TextUtility.h"
 
 #include "tests/support/ScriptedMessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "tools/TextUtility.h"
+#include "tools/link/TextUtility.h"
 
 CString TokenTo(const CString& strText, char16_t ch, int nStart)
 {

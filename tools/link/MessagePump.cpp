@@ -1,4 +1,4 @@
-#include "tools/MessagePump.h"
+#include "tools/link/MessagePump.h"
 
 #include "platform/core/Messages.h"
 

@@ -1,8 +1,8 @@
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 
-#include "tools/MessagePump.h"
-#include "tools/ReplyReceiver.h"
-#include "tools/TextUtility.h"
+#include "tools/link/MessagePump.h"
+#include "tools/link/ReplyReceiver.h"
+#include "tools/link/TextUtility.h"
 
 #include "comm/AnswerLine.h"
 #include "comm/CommManager.h"

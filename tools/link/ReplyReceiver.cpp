@@ -1,6 +1,6 @@
-#include "tools/ReplyReceiver.h"
+#include "tools/link/ReplyReceiver.h"
 
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 
 #include "comm/CommManager.h"
 

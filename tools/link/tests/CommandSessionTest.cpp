@@ -1,5 +1,5 @@
-#include "tools/CommandSession.h"
-#include "tools/ReplyReceiver.h"
+#include "tools/link/CommandSession.h"
+#include "tools/link/ReplyReceiver.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"
