@@ -2,15 +2,15 @@
 
 #include "tools/CommMsgDlg.h"
 #include "tools/FileVersionReader.h"
-#include "tools/TraceIniFile.h"
-#include "tools/TraceText.h"
-#include "tools/TrcDatFile.h"
 #include "tools/WindowPlacement.h"
 #include "tools/trace/ExecTraceDlg.h"
 #include "tools/trace/SimpleToolDlgs.h"
 #include "tools/trace/TRDFileDlg.h"
 #include "tools/trace/TRDViewerDlg.h"
 #include "tools/trace/TraceToolWindows.h"
+#include "tools/tracedata/TraceIniFile.h"
+#include "tools/tracedata/TraceText.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -18,9 +18,9 @@
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/File.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
-#include "platform/core/MessageBox.h"
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/ArrangeWindows.h"
 #include "platform/ui/Clipboard.h"

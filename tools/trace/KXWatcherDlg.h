@@ -18,10 +18,10 @@
 
 #include "tools/OwnerDrawComboBox.h"
 #include "tools/ToolsLibrary.h"
-#include "tools/TraceAcquisition.h"
-#include "tools/TraceModel.h"
 #include "tools/trace/ColorStatusBar.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceAcquisition.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/ComboBox.h"

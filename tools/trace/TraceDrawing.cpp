@@ -1,7 +1,7 @@
 #include "tools/trace/TraceDrawing.h"
 
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

@@ -11,7 +11,7 @@
 // covers exactly the pixels that drawing every sample covers.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/ui/DC.h"
 

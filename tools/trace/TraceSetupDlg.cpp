@@ -1,10 +1,10 @@
 #include "tools/trace/TraceSetupDlg.h"
 
 #include "tools/CommMsgDlg.h"
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/OptionPSheet.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

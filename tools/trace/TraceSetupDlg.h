@@ -8,9 +8,9 @@
 #pragma once
 
 #include "tools/ColorButton.h"
-#include "tools/TraceModel.h"
-#include "tools/TraceTargetTable.h"
 #include "tools/trace/TraceSetupPages.h"
+#include "tools/tracedata/TraceModel.h"
+#include "tools/tracedata/TraceTargetTable.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

@@ -1,6 +1,6 @@
 #include "tools/trace/TraceSetupPages.h"
 
-#include "tools/TraceScaling.h"
+#include "tools/tracedata/TraceScaling.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

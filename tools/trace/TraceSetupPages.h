@@ -7,7 +7,7 @@
 #pragma once
 
 #include "tools/ColorButton.h"
-#include "tools/TraceSettings.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

@@ -1,8 +1,8 @@
 #include "tools/trace/TraceStatistics.h"
 
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // themselves.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tools/TraceScaling.h"
+#include "tools/tracedata/TraceScaling.h"
 
 #include <cmath>
 #include <limits>

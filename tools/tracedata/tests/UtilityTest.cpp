@@ -1,6 +1,6 @@
-#include "tools/SampleSet.h"
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
+#include "tools/tracedata/SampleSet.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 #include "tools/link/TextUtility.h"
 
 #include "tests/support/ScriptedMessageBox.h"

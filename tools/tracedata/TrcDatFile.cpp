@@ -1,4 +1,4 @@
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "platform/core/CodePage.h"
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -1,4 +1,4 @@
-#include "tools/TraceIniFile.h"
+#include "tools/tracedata/TraceIniFile.h"
 
 #include "comm/tests/CommTestSupport.h"
 

@@ -2,7 +2,7 @@
 // channel's scale settings: none, ratio and offset, or two points.
 #pragma once
 
-#include "tools/TraceSettings.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include <cstdint>
 

@@ -23,8 +23,8 @@
 // are dropped.
 #pragma once
 
-#include "tools/TraceModel.h"
 #include "tools/link/ReplyReceiver.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include <string_view>
 

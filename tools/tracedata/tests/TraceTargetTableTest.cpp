@@ -1,4 +1,4 @@
-#include "tools/TraceTargetTable.h"
+#include "tools/tracedata/TraceTargetTable.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"

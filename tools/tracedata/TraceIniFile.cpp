@@ -1,4 +1,4 @@
-#include "tools/TraceIniFile.h"
+#include "tools/tracedata/TraceIniFile.h"
 
 #include "tools/ToolsLibrary.h"
 #include "tools/WindowPlacement.h"

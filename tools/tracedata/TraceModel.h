@@ -10,8 +10,8 @@
 // of two moments nor reads one half-written, and nothing needs a lock.
 #pragma once
 
-#include "tools/SampleSet.h"
-#include "tools/TraceSettings.h"
+#include "tools/tracedata/SampleSet.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "tools/TraceAcquisition.h"
+#include "tools/tracedata/TraceAcquisition.h"
 
 #include "tools/link/CommandSession.h"
 #include "tools/link/MessagePump.h"

@@ -1,4 +1,4 @@
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TrcDatFile.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"

@@ -1,7 +1,7 @@
-#include "tools/TraceTargetTable.h"
+#include "tools/tracedata/TraceTargetTable.h"
 
 #include "controller/ControllerParameters.h"
-#include "tools/TraceSettings.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include "platform/core/CodePage.h"
 #include "platform/core/ResourceModule.h"

@@ -1,4 +1,4 @@
-#include "tools/SampleSet.h"
+#include "tools/tracedata/SampleSet.h"
 
 #include "platform/core/MessageBox.h"
 

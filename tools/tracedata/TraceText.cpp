@@ -1,4 +1,4 @@
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceText.h"
 
 #include <cmath>
 #include <cstdio>

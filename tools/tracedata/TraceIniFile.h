@@ -12,7 +12,7 @@
 // writes the four targets.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/core/Profile.h"
 

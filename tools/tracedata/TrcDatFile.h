@@ -18,7 +18,7 @@
 // 14 and 40 characters the window shows, the title to 50; the caller's trace is untouched until the whole file was read.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/core/File.h"
 

@@ -1,4 +1,4 @@
-#include "tools/TraceAcquisition.h"
+#include "tools/tracedata/TraceAcquisition.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"

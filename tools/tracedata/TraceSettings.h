@@ -4,7 +4,7 @@
 // fields hold channels 1 to 4 in that order.
 #pragma once
 
-#include "tools/SampleSet.h"
+#include "tools/tracedata/SampleSet.h"
 
 #include "platform/core/CString.h"
 
