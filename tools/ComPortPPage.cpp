@@ -1,6 +1,6 @@
 #include "tools/ComPortPPage.h"
 
-#include "tools/ControlUtility.h"
+#include "tools/controls/ControlUtility.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

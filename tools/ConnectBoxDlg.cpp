@@ -2,7 +2,7 @@
 
 #include "tools/CommMsgDlg.h"
 #include "tools/CommSetPSheet.h"
-#include "tools/ControlUtility.h"
+#include "tools/controls/ControlUtility.h"
 #include "tools/link/MessagePump.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -2,7 +2,7 @@
 
 #include "tools/CommMsgDlg.h"
 #include "tools/CommSetPSheet.h"
-#include "tools/ControlUtility.h"
+#include "tools/controls/ControlUtility.h"
 #include "tools/link/CommandSession.h"
 #include "tools/link/MessagePump.h"
 #include "tools/link/TextUtility.h"

@@ -1,8 +1,8 @@
 #include "tools/KXTerminalDlg.h"
 
 #include "tools/ConnectBoxDlg.h"
-#include "tools/ControlUtility.h"
-#include "tools/WindowPlacement.h"
+#include "tools/controls/ControlUtility.h"
+#include "tools/controls/WindowPlacement.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

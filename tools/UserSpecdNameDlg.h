@@ -10,8 +10,8 @@
 //   delete dlg;
 #pragma once
 
-#include "tools/AsciiEdit.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/controls/AsciiEdit.h"
 #include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/Dialog.h"

@@ -1,6 +1,6 @@
 #include "tools/FileVersionReader.h"
+#include "tools/PlacementFile.h"
 #include "tools/ToolsLibrary.h"
-#include "tools/WindowPlacement.h"
 #include "tools/link/MessagePump.h"
 #include "tools/tests/ToolsTestSupport.h"
 

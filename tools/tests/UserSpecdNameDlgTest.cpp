@@ -1,4 +1,4 @@
-#include "tools/AsciiEdit.h"
+#include "tools/controls/AsciiEdit.h"
 #include "tools/CommMsgDlg.h"
 #include "tools/UserSpecdNameDlg.h"
 #include "tools/tests/DialogTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "tools/CommMsgDlg.h"
 #include "tools/FileVersionReader.h"
-#include "tools/WindowPlacement.h"
+#include "tools/controls/WindowPlacement.h"
 #include "tools/trace/ExecTraceDlg.h"
 #include "tools/trace/SimpleToolDlgs.h"
 #include "tools/trace/TRDFileDlg.h"

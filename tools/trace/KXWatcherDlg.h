@@ -16,8 +16,8 @@
 // and its accelerators.
 #pragma once
 
-#include "tools/OwnerDrawComboBox.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/controls/OwnerDrawComboBox.h"
 #include "tools/trace/ColorStatusBar.h"
 #include "tools/trace/TraceDrawing.h"
 #include "tools/tracedata/TraceAcquisition.h"

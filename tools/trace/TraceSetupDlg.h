@@ -7,7 +7,7 @@
 //   InstallTraceSetupDialog();   // the trace window's set-up and options commands run it
 #pragma once
 
-#include "tools/ColorButton.h"
+#include "tools/controls/ColorButton.h"
 #include "tools/trace/TraceSetupPages.h"
 #include "tools/tracedata/TraceModel.h"
 #include "tools/tracedata/TraceTargetTable.h"

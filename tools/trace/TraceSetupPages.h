@@ -6,7 +6,7 @@
 // of range reaches the trace window.
 #pragma once
 
-#include "tools/ColorButton.h"
+#include "tools/controls/ColorButton.h"
 #include "tools/tracedata/TraceSettings.h"
 
 #include "platform/ui/ComboBox.h"

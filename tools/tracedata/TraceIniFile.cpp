@@ -1,7 +1,7 @@
 #include "tools/tracedata/TraceIniFile.h"
 
+#include "tools/PlacementFile.h"
 #include "tools/ToolsLibrary.h"
-#include "tools/WindowPlacement.h"
 
 #include "platform/core/Profile.h"
 

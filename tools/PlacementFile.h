@@ -1,6 +1,7 @@
 // Placement of the library's resizable windows in its ini files: one section
 // per window with "LEFT", "TOP", "RIGHT", "BOTTOM" (the normal rectangle in
 // screen co-ordinates) and "ZOOMED" ("1" when the window was maximised).
+// Files only: the windows' side is tools/controls/WindowPlacement.h.
 //
 // The record forms take any placement record with the fields of the
 // system's window placement (flags, showCmd, ptMinPosition, ptMaxPosition,
@@ -9,8 +10,6 @@
 
 #include "platform/core/CString.h"
 #include "platform/core/Profile.h"
-
-class CWnd;
 
 // Show state of a maximised window in a placement record.
 inline constexpr UINT kShowMaximized = 3;
@@ -44,11 +43,3 @@ void ReadPlacementRecord(Placement& placement, LPCWSTR section, LPCWSTR file)
     placement.ptMaxPosition.x = placement.ptMaxPosition.y = 1;
     ReadPlacementRect(placement.rcNormalPosition, section, file);
 }
-
-// The window's normal rectangle and whether it is maximised.
-void SaveWindowPlacement(CWnd* pWnd, LPCWSTR section, LPCWSTR file);
-// Applies the saved rectangle over the window's current placement and
-// maximises it when it was saved maximised; otherwise the show state stays.
-// A saved rectangle that is empty or lies wholly off the screen is not
-// applied, so a window never comes back where nobody can reach it.
-void RestoreWindowPlacement(CWnd* pWnd, LPCWSTR section, LPCWSTR file);

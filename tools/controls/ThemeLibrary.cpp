@@ -1,4 +1,4 @@
-#include "tools/ThemeLibrary.h"
+#include "tools/controls/ThemeLibrary.h"
 
 #include "platform/core/Module.h"
 

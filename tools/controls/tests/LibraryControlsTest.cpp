@@ -1,14 +1,14 @@
 // The library's own controls, the visual-styles bindings (absent on this
 // desktop), the wait message and the helpers that take windows.
-#include "tools/ColorButton.h"
+#include "tools/controls/ColorButton.h"
 #include "tools/CommMsgDlg.h"
-#include "tools/ControlUtility.h"
-#include "tools/FlatIconButton.h"
-#include "tools/OwnerDrawComboBox.h"
-#include "tools/ThemeBinding.h"
-#include "tools/ThemeIconButton.h"
-#include "tools/ThemeLibrary.h"
-#include "tools/WindowPlacement.h"
+#include "tools/controls/ControlUtility.h"
+#include "tools/controls/FlatIconButton.h"
+#include "tools/controls/OwnerDrawComboBox.h"
+#include "tools/controls/ThemeBinding.h"
+#include "tools/controls/ThemeIconButton.h"
+#include "tools/controls/ThemeLibrary.h"
+#include "tools/controls/WindowPlacement.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -1,6 +1,6 @@
-#include "tools/ThemeIconButton.h"
+#include "tools/controls/ThemeIconButton.h"
 
-#include "tools/ThemeLibrary.h"
+#include "tools/controls/ThemeLibrary.h"
 
 namespace {
 

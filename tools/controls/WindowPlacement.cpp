@@ -1,45 +1,6 @@
-#include "tools/WindowPlacement.h"
+#include "tools/controls/WindowPlacement.h"
 
-#include "platform/core/Profile.h"
 #include "platform/ui/WindowApi.h"
-
-void WritePlacementRect(const RECT& rect, LPCWSTR section, LPCWSTR file)
-{
-    platform::WritePrivateProfileInt(section, u"LEFT", rect.left, file);
-    platform::WritePrivateProfileInt(section, u"TOP", rect.top, file);
-    platform::WritePrivateProfileInt(section, u"RIGHT", rect.right, file);
-    platform::WritePrivateProfileInt(section, u"BOTTOM", rect.bottom, file);
-}
-
-void ReadPlacementRect(RECT& rect, LPCWSTR section, LPCWSTR file)
-{
-    platform::ProfileText text;
-    text.Load(file);
-    ReadPlacementRect(rect, section, text);
-}
-
-void ReadPlacementRect(RECT& rect, LPCWSTR section, const platform::ProfileText& text)
-{
-    rect.left = text.ReadInt(section, u"LEFT", rect.left);
-    rect.top = text.ReadInt(section, u"TOP", rect.top);
-    rect.right = text.ReadInt(section, u"RIGHT", rect.right);
-    rect.bottom = text.ReadInt(section, u"BOTTOM", rect.bottom);
-}
-
-void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file)
-{
-    WritePrivateProfileStringW(section, u"ZOOMED", bZoomed ? u"1" : u"0", file);
-}
-
-BOOL ReadPlacementZoomed(LPCWSTR section, LPCWSTR file)
-{
-    return platform::ReadPrivateProfileInt(section, u"ZOOMED", 0, file) != 0 ? TRUE : FALSE;
-}
-
-BOOL ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text)
-{
-    return text.ReadInt(section, u"ZOOMED", 0) != 0 ? TRUE : FALSE;
-}
 
 void SaveWindowPlacement(CWnd* pWnd, LPCWSTR section, LPCWSTR file)
 {

@@ -3,7 +3,7 @@
 // push-button frame around the swatch.
 #pragma once
 
-#include "tools/ThemeBinding.h"
+#include "tools/controls/ThemeBinding.h"
 
 #include "platform/ui/Button.h"
 

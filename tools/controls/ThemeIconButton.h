@@ -3,7 +3,7 @@
 // base otherwise (always, on this desktop).
 #pragma once
 
-#include "tools/FlatIconButton.h"
+#include "tools/controls/FlatIconButton.h"
 
 class CThemeLibrary;
 

@@ -1,4 +1,4 @@
-#include "tools/OwnerDrawComboBox.h"
+#include "tools/controls/OwnerDrawComboBox.h"
 
 int COwnerDrawComboBox::AddItem(LPCWSTR text, DWORD_PTR data)
 {

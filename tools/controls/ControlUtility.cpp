@@ -1,4 +1,4 @@
-#include "tools/ControlUtility.h"
+#include "tools/controls/ControlUtility.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

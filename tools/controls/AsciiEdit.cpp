@@ -1,6 +1,6 @@
-#include "tools/AsciiEdit.h"
+#include "tools/controls/AsciiEdit.h"
 
-#include "tools/ControlUtility.h"
+#include "tools/controls/ControlUtility.h"
 
 BEGIN_MESSAGE_MAP(CAsciiEdit, CEdit)
     ON_CONTROL_REFLECT_EX(EN_UPDATE, &CAsciiEdit::OnUpdate)

@@ -1,4 +1,4 @@
-#include "tools/FlatIconButton.h"
+#include "tools/controls/FlatIconButton.h"
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"

@@ -1,4 +1,4 @@
-#include "tools/ColorButton.h"
+#include "tools/controls/ColorButton.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/ThemeBinding.h"
+#include "tools/controls/ThemeBinding.h"
 
 #include "platform/core/Module.h"
 #include "platform/ui/WindowApi.h"
