@@ -9,7 +9,7 @@
 #include "resources/manager/resource_ids.h"
 #include "resources/manager/transport_ids.h"
 
-#include "tools/CommSetPSheet.h"
+#include "tools/dialogs/CommSetPSheet.h"
 
 #include "comm/CommManager.h"
 #include "platform/core/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "tools/trace/KXWatcherDlg.h"
 
-#include "tools/CommMsgDlg.h"
 #include "tools/FileVersionReader.h"
 #include "tools/controls/WindowPlacement.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/trace/ExecTraceDlg.h"
 #include "tools/trace/SimpleToolDlgs.h"
 #include "tools/trace/TRDFileDlg.h"

@@ -1,6 +1,6 @@
 #include "tools/trace/TraceSetupDlg.h"
 
-#include "tools/CommMsgDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/OptionPSheet.h"
 #include "tools/tracedata/TraceScaling.h"

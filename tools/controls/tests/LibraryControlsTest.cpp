@@ -1,7 +1,7 @@
 // The library's own controls, the visual-styles bindings (absent on this
 // desktop), the wait message and the helpers that take windows.
 #include "tools/controls/ColorButton.h"
-#include "tools/CommMsgDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/controls/ControlUtility.h"
 #include "tools/controls/FlatIconButton.h"
 #include "tools/controls/OwnerDrawComboBox.h"

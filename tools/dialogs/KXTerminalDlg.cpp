@@ -1,8 +1,8 @@
-#include "tools/KXTerminalDlg.h"
+#include "tools/dialogs/KXTerminalDlg.h"
 
-#include "tools/ConnectBoxDlg.h"
 #include "tools/controls/ControlUtility.h"
 #include "tools/controls/WindowPlacement.h"
+#include "tools/dialogs/ConnectBoxDlg.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

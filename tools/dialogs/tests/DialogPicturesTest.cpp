@@ -1,13 +1,13 @@
 // Every dialog of the library in both languages, opened offline and kept as a
 // picture for a person to look at; and every dialog's refusal to run without
 // its language library.
-#include "tools/CommMsgDlg.h"
-#include "tools/CommSetPSheet.h"
-#include "tools/ConnectBoxDlg.h"
-#include "tools/KXContInitDlg.h"
-#include "tools/KXTerminalDlg.h"
-#include "tools/NetworkParameter.h"
-#include "tools/UserSpecdNameDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
+#include "tools/dialogs/CommSetPSheet.h"
+#include "tools/dialogs/ConnectBoxDlg.h"
+#include "tools/dialogs/KXContInitDlg.h"
+#include "tools/dialogs/KXTerminalDlg.h"
+#include "tools/dialogs/NetworkParameter.h"
+#include "tools/dialogs/UserSpecdNameDlg.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -1,6 +1,6 @@
-#include "tools/UserSpecdNameDlg.h"
+#include "tools/dialogs/UserSpecdNameDlg.h"
 
-#include "tools/CommMsgDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/link/CommandSession.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

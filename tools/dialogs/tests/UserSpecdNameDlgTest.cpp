@@ -1,6 +1,6 @@
 #include "tools/controls/AsciiEdit.h"
-#include "tools/CommMsgDlg.h"
-#include "tools/UserSpecdNameDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
+#include "tools/dialogs/UserSpecdNameDlg.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

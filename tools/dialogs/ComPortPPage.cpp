@@ -1,4 +1,4 @@
-#include "tools/ComPortPPage.h"
+#include "tools/dialogs/ComPortPPage.h"
 
 #include "tools/controls/ControlUtility.h"
 

@@ -1,6 +1,6 @@
-#include "tools/CommSetPSheet.h"
+#include "tools/dialogs/CommSetPSheet.h"
 
-#include "tools/ComPortPPage.h"
+#include "tools/dialogs/ComPortPPage.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

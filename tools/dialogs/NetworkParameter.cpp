@@ -1,6 +1,6 @@
-#include "tools/NetworkParameter.h"
+#include "tools/dialogs/NetworkParameter.h"
 
-#include "tools/CommMsgDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/link/CommandSession.h"
 #include "tools/link/TextUtility.h"
 

@@ -1,4 +1,4 @@
-#include "tools/KXTerminalDlg.h"
+#include "tools/dialogs/KXTerminalDlg.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

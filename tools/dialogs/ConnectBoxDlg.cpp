@@ -1,8 +1,8 @@
-#include "tools/ConnectBoxDlg.h"
+#include "tools/dialogs/ConnectBoxDlg.h"
 
-#include "tools/CommMsgDlg.h"
-#include "tools/CommSetPSheet.h"
 #include "tools/controls/ControlUtility.h"
+#include "tools/dialogs/CommMsgDlg.h"
+#include "tools/dialogs/CommSetPSheet.h"
 #include "tools/link/MessagePump.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

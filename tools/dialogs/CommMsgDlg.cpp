@@ -1,4 +1,4 @@
-#include "tools/CommMsgDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

@@ -1,5 +1,5 @@
-#include "tools/CommMsgDlg.h"
-#include "tools/ConnectBoxDlg.h"
+#include "tools/dialogs/CommMsgDlg.h"
+#include "tools/dialogs/ConnectBoxDlg.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

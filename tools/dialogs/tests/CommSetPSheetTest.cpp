@@ -1,4 +1,4 @@
-#include "tools/CommSetPSheet.h"
+#include "tools/dialogs/CommSetPSheet.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

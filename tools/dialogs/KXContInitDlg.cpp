@@ -1,8 +1,8 @@
-#include "tools/KXContInitDlg.h"
+#include "tools/dialogs/KXContInitDlg.h"
 
-#include "tools/CommMsgDlg.h"
-#include "tools/CommSetPSheet.h"
 #include "tools/controls/ControlUtility.h"
+#include "tools/dialogs/CommMsgDlg.h"
+#include "tools/dialogs/CommSetPSheet.h"
 #include "tools/link/CommandSession.h"
 #include "tools/link/MessagePump.h"
 #include "tools/link/TextUtility.h"
