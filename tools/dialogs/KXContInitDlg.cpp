@@ -132,9 +132,8 @@ CKXContInitDlg::CKXContInitDlg(CWnd* pParent) : CDialog(IDD_KX_CONT_INIT, pParen
 CKXContInitDlg::~CKXContInitDlg()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    if (m_bOwnLink) delete m_pCommManager;
+    m_link.Release();
     m_pCommManager = nullptr;
-    if (m_bAttachedToCaller && m_pCallerLink) m_pCallerLink->AttatchWnd(m_hPrevWnd);
 }
 
 INT_PTR CKXContInitDlg::DoModal()
@@ -185,18 +184,7 @@ BOOL CKXContInitDlg::OnInitDialog()
     EnableControl(IDC_INIT_TYPE_TEXT, FALSE);
     EnableControl(IDC_INIT_MODEL_NAME, FALSE);
 
-    m_pCallerLink = m_pCommManager;
-    if (m_pCallerLink) {
-        m_hPrevWnd = m_pCallerLink->DetatchWnd();
-        m_bAttachedToCaller = true;
-    }
-    if (!m_pCallerLink || !m_pCallerLink->IsOpen()) {
-        m_pCommManager = new CCommManager;
-        m_pCommManager->Initialize();
-        m_bOwnLink = TRUE;
-    }
-    m_pCommManager->AttatchWnd(GetSafeHwnd());
-
+    m_pCommManager = m_link.BorrowOpenOrOwn(m_pCommManager, GetSafeHwnd());
     if (!m_pCommManager->IsOpen()) {
         GetAvailablePort();
         ChangeStatusOnConnect(FALSE);

@@ -4,13 +4,13 @@
 // names a controller after its model, and erases chosen data areas of a
 // controller back to their initial values, each after the user's consent.
 //
-//   CKXContInitDlg* dlg = new CKXContInitDlg;
-//   dlg->SetCommMan(&link);                    // or none: the dialog opens its own
-//   dlg->DoModal();
-//   delete dlg;
+//   CKXContInitDlg dlg;
+//   dlg.SetCommMan(&link);                     // or none: the dialog opens its own
+//   dlg.DoModal();                             // the link goes back to its window with dlg
 #pragma once
 
 #include "tools/ToolsLibrary.h"
+#include "tools/link/DialogLink.h"
 #include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/ComboBox.h"
@@ -115,10 +115,7 @@ private:
     CLangLibrarySwap m_lang;
     CComboBox m_PortList;
     CComboBox m_NodeList;
-    HWND m_hPrevWnd;
-    BOOL m_bOwnLink = FALSE;
-    CCommManager* m_pCallerLink = nullptr;
-    bool m_bAttachedToCaller = false;
+    CDialogLink m_link;
     BOOL m_bPortsAvailable = FALSE;
     int m_nBrand = 0;
     int m_nCurrentNode = 0;

@@ -28,9 +28,8 @@ CKXTerminalDlg::CKXTerminalDlg(CWnd* pParent) : CDialog(IDD_KX_TERMINAL, pParent
 CKXTerminalDlg::~CKXTerminalDlg()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    if (m_bOwnLink) delete m_pCommManager;
+    m_link.Release();
     m_pCommManager = nullptr;
-    if (m_bAttachedToCaller && m_pCallerLink) m_pCallerLink->AttatchWnd(m_hPrevWnd);
 }
 
 INT_PTR CKXTerminalDlg::DoModal()
@@ -78,17 +77,7 @@ BOOL CKXTerminalDlg::OnInitDialog()
     m_initialDisconnect = ChildRect(this, IDC_TERM_DISCONNECT);
     m_initialClear = ChildRect(this, IDC_TERM_CLEAR);
 
-    m_pCallerLink = m_pCommManager;
-    if (m_pCallerLink) {
-        m_hPrevWnd = m_pCallerLink->DetatchWnd();
-        m_bAttachedToCaller = true;
-    }
-    if (!m_pCallerLink || !m_pCallerLink->IsOpen()) {
-        m_pCommManager = new CCommManager;
-        m_pCommManager->Initialize();
-        m_bOwnLink = TRUE;
-    }
-    m_pCommManager->AttatchWnd(GetSafeHwnd());
+    m_pCommManager = m_link.BorrowOpenOrOwn(m_pCommManager, GetSafeHwnd());
     if (!m_pCommManager->IsOpen()) {
         if (CWnd* connect = GetDlgItem(IDC_TERM_CONNECT)) connect->EnableWindow(TRUE);
     }

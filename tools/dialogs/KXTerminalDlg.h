@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/ToolsLibrary.h"
+#include "tools/link/DialogLink.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
@@ -61,10 +62,7 @@ private:
     void ShowConnected(bool bConnected);
 
     CCommManager* m_pCommManager = nullptr;
-    HWND m_hPrevWnd;
-    BOOL m_bOwnLink = FALSE;
-    CCommManager* m_pCallerLink = nullptr;
-    bool m_bAttachedToCaller = false;
+    CDialogLink m_link;
     CString m_strIniPath;
     CLangLibrarySwap m_lang;
 

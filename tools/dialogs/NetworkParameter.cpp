@@ -100,7 +100,7 @@ CNetworkParameter::CNetworkParameter(CString& strIPAddress, CString& strSubnetMa
 CNetworkParameter::~CNetworkParameter()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    if (m_bAttached && m_pCommManager) m_pCommManager->AttatchWnd(m_hPrevWnd);
+    m_link.Release();
 }
 
 INT_PTR CNetworkParameter::DoModal()
@@ -147,11 +147,7 @@ BOOL CNetworkParameter::OnInitDialog()
                                    notes[1].GetString(), notes[2].GetString());
     }
     CDialog::OnInitDialog();
-    if (m_pCommManager) {
-        m_hPrevWnd = m_pCommManager->DetatchWnd();
-        m_pCommManager->AttatchWnd(GetSafeHwnd());
-        m_bAttached = true;
-    }
+    m_link.Borrow(m_pCommManager, GetSafeHwnd());
     return TRUE;
 }
 

@@ -4,15 +4,15 @@
 // on OK the changed values are written into the controller when the link is
 // open, and handed back into the caller's texts.
 //
-//   CNetworkParameter* dlg = new CNetworkParameter(ip, mask, gateway);
-//   dlg->SetCommMan(&link);
-//   dlg->SetNodeNo(2);
-//   dlg->DoModal();
-//   delete dlg;
+//   CNetworkParameter dlg(ip, mask, gateway, nullptr);
+//   dlg.SetCommMan(&link);
+//   dlg.SetNodeNo(2);
+//   dlg.DoModal();                             // the link goes back to its window with dlg
 #pragma once
 
 #include "tools/ToolsLibrary.h"
 #include "tools/controls/AsciiEdit.h"
+#include "tools/link/DialogLink.h"
 #include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/Dialog.h"
@@ -74,7 +74,6 @@ private:
     CString m_strSubnetMask;
     CString m_strGateway;
     CString m_strOpeningMessage;
-    HWND m_hPrevWnd;
-    bool m_bAttached = false;
+    CDialogLink m_link;
     CReplyReceiver m_reply;
 };

@@ -36,7 +36,7 @@ CUserSpecdNameDlg::CUserSpecdNameDlg(CString& strName, CWnd* pParent)
 CUserSpecdNameDlg::~CUserSpecdNameDlg()
 {
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    if (m_bAttached && m_pCommManager) m_pCommManager->AttatchWnd(m_hPrevWnd);
+    m_link.Release();
 }
 
 INT_PTR CUserSpecdNameDlg::DoModal()
@@ -64,11 +64,7 @@ BOOL CUserSpecdNameDlg::OnInitDialog()
     CString rule;
     rule.LoadString(IDS_USER_NAME_RULE);
     SetDlgItemText(IDC_NAME_RULE, rule);
-    if (m_pCommManager) {
-        m_hPrevWnd = m_pCommManager->DetatchWnd();
-        m_pCommManager->AttatchWnd(GetSafeHwnd());
-        m_bAttached = true;
-    }
+    m_link.Borrow(m_pCommManager, GetSafeHwnd());
     return TRUE;
 }
 

@@ -3,15 +3,15 @@
 // written into the controller when the link is open, and handed back into
 // the caller's text.
 //
-//   CUserSpecdNameDlg* dlg = new CUserSpecdNameDlg(strName);
-//   dlg->SetCommMan(&link);
-//   dlg->SetNodeNo(3);
-//   dlg->DoModal();                            // strName holds the new name after OK
-//   delete dlg;
+//   CUserSpecdNameDlg dlg(strName, nullptr);
+//   dlg.SetCommMan(&link);
+//   dlg.SetNodeNo(3);
+//   dlg.DoModal();                             // strName holds the new name after OK
 #pragma once
 
 #include "tools/ToolsLibrary.h"
 #include "tools/controls/AsciiEdit.h"
+#include "tools/link/DialogLink.h"
 #include "tools/link/ReplyReceiver.h"
 
 #include "platform/ui/Dialog.h"
@@ -62,8 +62,7 @@ protected:
 private:
     CLangLibrarySwap m_lang;
     CString& m_strCallerName;
-    HWND m_hPrevWnd;
-    bool m_bAttached = false;
+    CDialogLink m_link;
     CReplyReceiver m_reply;
 };
 

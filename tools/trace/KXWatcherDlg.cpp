@@ -199,7 +199,7 @@ CKXWatcherDlg::~CKXWatcherDlg()
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
     // The acquisition goes before the model it writes.
     m_pAcq.reset();
-    if (m_pCommMan && m_hPrevWnd) m_pCommMan->AttatchWnd(m_hPrevWnd);
+    m_link.Release();
 }
 
 void CKXWatcherDlg::SetTraceSetupRunner(TraceSetupRunner runner) { SetupRunner() = std::move(runner); }
@@ -254,13 +254,8 @@ BOOL CKXWatcherDlg::OnInitDialog()
     m_hAccel = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_KXW_ACCEL));
 
     // The link: this window hears it while it lives.
-    if (m_pCommMan) {
-        m_hPrevWnd = m_pCommMan->DetatchWnd();
-        m_pCommMan->AttatchWnd(GetSafeHwnd());
-        m_model.m_bLive = m_pCommMan->IsOpen() ? TRUE : FALSE;
-    } else {
-        m_model.m_bLive = FALSE;
-    }
+    m_link.Borrow(m_pCommMan, GetSafeHwnd());
+    m_model.m_bLive = m_pCommMan && m_pCommMan->IsOpen() ? TRUE : FALSE;
 
     // Settings, with the window's current placement as the default one.
     if (m_strIniPath.IsEmpty()) m_strIniPath = GetTraceIniPath();

@@ -18,6 +18,7 @@
 
 #include "tools/ToolsLibrary.h"
 #include "tools/controls/OwnerDrawComboBox.h"
+#include "tools/link/DialogLink.h"
 #include "tools/trace/ColorStatusBar.h"
 #include "tools/trace/TraceDrawing.h"
 #include "tools/tracedata/TraceAcquisition.h"
@@ -255,7 +256,7 @@ protected:
     TraceCanvas m_canvas;
 
     CCommManager* m_pCommMan = nullptr;
-    HWND m_hPrevWnd;
+    CDialogLink m_link;
     int m_nNodeNo = 0;
     CString m_strHelpPath;
     CString m_strIniPath;
