@@ -25,17 +25,17 @@ void ReadPlacementRect(RECT& rect, LPCWSTR section, const platform::ProfileText&
     rect.bottom = text.ReadInt(section, u"BOTTOM", rect.bottom);
 }
 
-void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file)
+void WritePlacementZoomed(bool zoomed, LPCWSTR section, LPCWSTR file)
 {
-    WritePrivateProfileStringW(section, u"ZOOMED", bZoomed ? u"1" : u"0", file);
+    WritePrivateProfileStringW(section, u"ZOOMED", zoomed ? u"1" : u"0", file);
 }
 
-BOOL ReadPlacementZoomed(LPCWSTR section, LPCWSTR file)
+bool ReadPlacementZoomed(LPCWSTR section, LPCWSTR file)
 {
-    return platform::ReadPrivateProfileInt(section, u"ZOOMED", 0, file) != 0 ? TRUE : FALSE;
+    return platform::ReadPrivateProfileInt(section, u"ZOOMED", 0, file) != 0;
 }
 
-BOOL ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text)
+bool ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text)
 {
-    return text.ReadInt(section, u"ZOOMED", 0) != 0 ? TRUE : FALSE;
+    return text.ReadInt(section, u"ZOOMED", 0) != 0;
 }

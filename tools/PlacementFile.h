@@ -17,12 +17,12 @@ inline constexpr UINT kShowMaximized = 3;
 void WritePlacementRect(const RECT& rect, LPCWSTR section, LPCWSTR file);
 // Missing keys keep the rectangle's current values.
 void ReadPlacementRect(RECT& rect, LPCWSTR section, LPCWSTR file);
-void WritePlacementZoomed(BOOL bZoomed, LPCWSTR section, LPCWSTR file);
-// TRUE when "ZOOMED" reads as a non-zero integer (missing: 0).
-BOOL ReadPlacementZoomed(LPCWSTR section, LPCWSTR file);
+void WritePlacementZoomed(bool zoomed, LPCWSTR section, LPCWSTR file);
+// True when "ZOOMED" reads as a non-zero integer (missing: 0).
+bool ReadPlacementZoomed(LPCWSTR section, LPCWSTR file);
 // The same from a file's text in memory.
 void ReadPlacementRect(RECT& rect, LPCWSTR section, const platform::ProfileText& text);
-BOOL ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text);
+bool ReadPlacementZoomed(LPCWSTR section, const platform::ProfileText& text);
 
 template <class Placement>
 void WritePlacementRecord(const Placement& placement, LPCWSTR section, LPCWSTR file)

@@ -46,7 +46,7 @@ void CColorButton::OnMouseMove(UINT nFlags, CPoint point)
 {
     CButton::OnMouseMove(nFlags, point);
     if (!m_theme.IsOpen()) return;
-    const BOOL inside = MouseInside() ? TRUE : FALSE;
+    const bool inside = MouseInside();
     if (inside != m_bHot) {
         m_bHot = inside;
         Invalidate(FALSE);
@@ -58,7 +58,7 @@ void CColorButton::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent != kHoverTimer) return;
     if (m_bHot && !MouseInside()) {
-        m_bHot = FALSE;
+        m_bHot = false;
         KillTimer(kHoverTimer);
         Invalidate(FALSE);
     }

@@ -37,5 +37,5 @@ private:
     COLORREF m_textColor;
     RECT m_swatch{};
     CThemeBinding m_theme;
-    BOOL m_bHot = FALSE;
+    bool m_bHot = false;
 };

@@ -45,9 +45,9 @@ CString GetClipboardText()
     return text;
 }
 
-BOOL FillComPortList(CComboBox* pList, int nMaxComPort, int nCurrentPort)
+bool FillComPortList(CComboBox* pList, int nMaxComPort, int nCurrentPort)
 {
-    if (!pList) return FALSE;
+    if (!pList) return false;
     pList->ResetContent();
     int selected = 0;
     for (int port : platform::ProbeComPorts(nMaxComPort)) {
@@ -61,10 +61,10 @@ BOOL FillComPortList(CComboBox* pList, int nMaxComPort, int nCurrentPort)
         none.LoadString(IDS_NO_COM_PORT);
         pList->AddString(none);
         pList->SetCurSel(0);
-        return FALSE;
+        return false;
     }
     pList->SetCurSel(selected);
-    return TRUE;
+    return true;
 }
 
 int ComPortNumberOf(const CString& strEntry)

@@ -17,8 +17,8 @@ CString GetClipboardText();
 
 // Lists "COM<n>" for every port from 1 to nMaxComPort that can be opened now
 // and selects nCurrentPort's entry (else the first). Without any, the only
-// entry is the language library's "no port" text. TRUE when a port was found.
-BOOL FillComPortList(CComboBox* pList, int nMaxComPort, int nCurrentPort);
+// entry is the language library's "no port" text. True when a port was found.
+bool FillComPortList(CComboBox* pList, int nMaxComPort, int nCurrentPort);
 // The port number of a "COM<n>" entry (its first three characters dropped);
 // 0 when the rest is not a number from 1 up.
 int ComPortNumberOf(const CString& strEntry);

@@ -4,6 +4,8 @@
 
 #include "platform/ui/Static.h"
 
+#include <memory>
+
 namespace {
 
 // The process's one wait message and its blink phase (user-interface thread).
@@ -19,11 +21,11 @@ END_MESSAGE_MAP()
 
 CCommMsgDlg::CCommMsgDlg(const CString& strMessage) : CDialog(IDD_COMM_MESSAGE), m_strMessage(strMessage) {}
 
-BOOL CCommMsgDlg::CreateOn(CWnd* pParent)
+bool CCommMsgDlg::CreateOn(CWnd* pParent)
 {
     m_pParentWnd = pParent;
     m_bCreated = Create(IDD_COMM_MESSAGE, pParent) != FALSE;
-    return m_bCreated ? TRUE : FALSE;
+    return m_bCreated;
 }
 
 void CCommMsgDlg::SetMessage(const CString& strMessage)
@@ -76,14 +78,12 @@ void ShowCommMessage(CWnd* pParent, const CString& strMessage)
         g_pCommMessage->SetMessage(strMessage);
         return;
     }
-    auto* message = new CCommMsgDlg(strMessage);
-    if (!message->CreateOn(pParent)) {
-        delete message;
-        return;
-    }
-    g_pCommMessage = message;
-    message->ShowWindow(SW_SHOW);
-    message->UpdateWindow();
+    auto message = std::make_unique<CCommMsgDlg>(strMessage);
+    if (!message->CreateOn(pParent)) return;
+    // The window owns its object from here on.
+    g_pCommMessage = message.release();
+    g_pCommMessage->ShowWindow(SW_SHOW);
+    g_pCommMessage->UpdateWindow();
 }
 
 void HideCommMessage()

@@ -18,8 +18,9 @@ public:
     explicit CCommMsgDlg(const CString& strMessage);
 
     // Creates the window (template 9009 of the current resource module);
-    // FALSE when it cannot, and the object is then the caller's to delete.
-    BOOL CreateOn(CWnd* pParent);
+    // false when it cannot, and the object then stays the caller's; once
+    // made, the window owns its object and frees it when it is destroyed.
+    bool CreateOn(CWnd* pParent);
     void SetMessage(const CString& strMessage);
     const CString& GetMessage() const { return m_strMessage; }
 

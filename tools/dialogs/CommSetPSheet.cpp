@@ -13,10 +13,9 @@ CCommSetPSheet::CCommSetPSheet(CWnd* pParentWnd, UINT iSelectPage)
 
 CCommSetPSheet::~CCommSetPSheet()
 {
-    // The pages go after the sheet's window, and before the language library.
+    // The pages go after the sheet's window, and (being declared after it)
+    // before the language library.
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
-    delete m_pPortPage;
-    delete m_pAsciiPage;
 }
 
 BOOL CCommSetPSheet::Initialize(const CString& strText, commsettag* pCommSet)
@@ -26,12 +25,12 @@ BOOL CCommSetPSheet::Initialize(const CString& strText, commsettag* pCommSet)
     CString caption;
     caption.LoadString(IDS_COMM_SETTINGS_CAPTION);
     SetTitle(caption);
-    m_pPortPage = new CComPortPPage;
-    m_pAsciiPage = new CAsciiPPage;
+    m_pPortPage = std::make_unique<CComPortPPage>();
+    m_pAsciiPage = std::make_unique<CAsciiPPage>();
     m_pPortPage->SetPortText(strText);
     m_pPortPage->SetCommSet(pCommSet);
-    AddPage(m_pPortPage);
-    AddPage(m_pAsciiPage);
+    AddPage(m_pPortPage.get());
+    AddPage(m_pAsciiPage.get());
     return 1;
 }
 

@@ -12,6 +12,8 @@
 
 #include "platform/ui/PropertySheet.h"
 
+#include <memory>
+
 struct commsettag;
 class CComPortPPage;
 class CAsciiPPage;
@@ -28,6 +30,6 @@ public:
 
 private:
     CLangLibrarySwap m_lang;
-    CComPortPPage* m_pPortPage = nullptr;
-    CAsciiPPage* m_pAsciiPage = nullptr;
+    std::unique_ptr<CComPortPPage> m_pPortPage;
+    std::unique_ptr<CAsciiPPage> m_pAsciiPage;
 };

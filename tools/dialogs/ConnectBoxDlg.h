@@ -35,7 +35,7 @@ public:
     int m_nConnectType = 0;  // 0 serial, 1 TCP/IP (-1: none chosen)
     CString m_strSelPort;
     CCommManager* m_pCommManager = nullptr;
-    BOOL m_bPortsAvailable = FALSE;
+    bool m_bPortsAvailable = false;
     BOOL m_bDummy = FALSE;
 
 protected:

@@ -154,19 +154,19 @@ void CKXContInitDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_INIT_AREA_TRIP, m_areas[4]);
 }
 
-void CKXContInitDlg::EnableControl(int nId, BOOL bEnable)
+void CKXContInitDlg::EnableControl(int nId, bool enable)
 {
-    if (CWnd* control = GetDlgItem(nId)) control->EnableWindow(bEnable);
+    if (CWnd* control = GetDlgItem(nId)) control->EnableWindow(enable ? TRUE : FALSE);
 }
 
-void CKXContInitDlg::ShowControl(int nId, BOOL bShow)
+void CKXContInitDlg::ShowControl(int nId, bool show)
 {
-    if (CWnd* control = GetDlgItem(nId)) control->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    if (CWnd* control = GetDlgItem(nId)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-void CKXContInitDlg::EnableSystemClose(BOOL bEnable)
+void CKXContInitDlg::EnableSystemClose(bool enable)
 {
-    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
+    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
 BOOL CKXContInitDlg::OnInitDialog()
@@ -179,10 +179,10 @@ BOOL CKXContInitDlg::OnInitDialog()
     }
     m_NodeList.SetCurSel(0);
     NodeListSelChangeProc();
-    EnableControl(IDC_INIT_NODE_LIST, FALSE);
-    EnableControl(IDC_INIT_CONTROLLER_TEXT, FALSE);
-    EnableControl(IDC_INIT_TYPE_TEXT, FALSE);
-    EnableControl(IDC_INIT_MODEL_NAME, FALSE);
+    EnableControl(IDC_INIT_NODE_LIST, false);
+    EnableControl(IDC_INIT_CONTROLLER_TEXT, false);
+    EnableControl(IDC_INIT_TYPE_TEXT, false);
+    EnableControl(IDC_INIT_MODEL_NAME, false);
 
     m_pCommManager = m_link.BorrowOpenOrOwn(m_pCommManager, GetSafeHwnd());
     if (!m_pCommManager->IsOpen()) {
@@ -191,10 +191,10 @@ BOOL CKXContInitDlg::OnInitDialog()
     } else {
         // The caller's link belongs to the caller: this dialog may use it but
         // never close it behind the caller's back.
-        EnableControl(IDC_INIT_CONNECT, FALSE);
-        ShowControl(IDC_INIT_DISCONNECT, FALSE);
+        EnableControl(IDC_INIT_CONNECT, false);
+        ShowControl(IDC_INIT_DISCONNECT, false);
         DisplayConnectionInfo();
-        m_bCallerLink = TRUE;
+        m_bCallerLink = true;
     }
     m_nBrand = kBrand;
     UpdateData(FALSE);
@@ -260,8 +260,8 @@ void CKXContInitDlg::GetAvailablePort()
 void CKXContInitDlg::OnConnect()
 {
     if (!m_pCommManager || m_bBusy) return;
-    EnableControl(IDC_INIT_CONNECT, FALSE);
-    EnableControl(IDC_INIT_CLOSE, FALSE);
+    EnableControl(IDC_INIT_CONNECT, false);
+    EnableControl(IDC_INIT_CLOSE, false);
     commsettag record;
     m_pCommManager->GetCommSet(&record);
     record.nPortType = PORT_SERIAL;
@@ -283,8 +283,8 @@ void CKXContInitDlg::OnConnect()
         m_pCommManager->Close();
         AfxMessageBox(u"Cannot create connection", MB_OK | MB_ICONEXCLAMATION);
     }
-    EnableControl(IDC_INIT_CONNECT, TRUE);
-    EnableControl(IDC_INIT_CLOSE, TRUE);
+    EnableControl(IDC_INIT_CONNECT, true);
+    EnableControl(IDC_INIT_CLOSE, true);
 }
 
 void CKXContInitDlg::OnDisconnect()
@@ -327,14 +327,14 @@ bool CKXContInitDlg::WaitUntilReady()
 LRESULT CKXContInitDlg::OnGetContInfo(WPARAM, LPARAM)
 {
     if (m_bBusy) return 0;
-    m_bBusy = TRUE;
-    EnableControl(IDC_INIT_CLOSE, FALSE);
-    EnableControl(IDC_INIT_PORT_LIST, FALSE);
+    m_bBusy = true;
+    EnableControl(IDC_INIT_CLOSE, false);
+    EnableControl(IDC_INIT_PORT_LIST, false);
     if (!m_bCallerLink) {
-        EnableControl(IDC_INIT_CONNECT, FALSE);
-        EnableControl(IDC_INIT_DISCONNECT, FALSE);
+        EnableControl(IDC_INIT_CONNECT, false);
+        EnableControl(IDC_INIT_DISCONNECT, false);
     }
-    EnableSystemClose(FALSE);
+    EnableSystemClose(false);
     ShowCommMessage(this, IDS_WAIT_SCAN);
 
     int result = 0;
@@ -342,13 +342,13 @@ LRESULT CKXContInitDlg::OnGetContInfo(WPARAM, LPARAM)
     if (!result && !m_bCallerLink) CloseOwnLink();
 
     HideCommMessage();
-    EnableControl(IDC_INIT_CLOSE, TRUE);
-    EnableControl(IDC_INIT_PORT_LIST, TRUE);
+    EnableControl(IDC_INIT_CLOSE, true);
+    EnableControl(IDC_INIT_PORT_LIST, true);
     if (!m_bCallerLink) {
-        EnableControl(IDC_INIT_CONNECT, TRUE);
-        EnableControl(IDC_INIT_DISCONNECT, TRUE);
+        EnableControl(IDC_INIT_CONNECT, true);
+        EnableControl(IDC_INIT_DISCONNECT, true);
     }
-    EnableSystemClose(TRUE);
+    EnableSystemClose(true);
     if (!result) {
         AfxMessageBox(IDS_NO_CONTROLLER_FOUND, MB_OK | MB_ICONEXCLAMATION);
     } else {
@@ -356,7 +356,7 @@ LRESULT CKXContInitDlg::OnGetContInfo(WPARAM, LPARAM)
         DisplayConnectionInfo();
     }
     ChangeStatusOnConnect(result ? TRUE : FALSE);
-    m_bBusy = FALSE;
+    m_bBusy = false;
     return 0;
 }
 
@@ -475,7 +475,7 @@ void CKXContInitDlg::ChangeStatusOnConnect(BOOL bConnected)
     EnableControl(IDC_INIT_CONTROLLER_TEXT, bConnected);
     EnableControl(IDC_INIT_TYPE_TEXT, bConnected);
     EnableControl(IDC_INIT_MODEL_NAME, bConnected);
-    if (!bConnected) EnableControl(IDC_INIT_SET_CONTROLLER, FALSE);
+    if (!bConnected) EnableControl(IDC_INIT_SET_CONTROLLER, false);
 }
 
 void CKXContInitDlg::OnSetController()

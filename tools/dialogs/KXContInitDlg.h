@@ -75,7 +75,7 @@ public:
     int InitializeData(int nNode);
     ControllerCodes GetContCode(int nEntry) const;
     const NodeEntry& Entry(int nEntry) const { return m_nodes[static_cast<std::size_t>(nEntry)]; }
-    BOOL IsBusy() const { return m_bBusy; }
+    bool IsBusy() const { return m_bBusy; }
 
     CCommManager* m_pCommManager = nullptr;
 
@@ -108,20 +108,20 @@ private:
     void CloseOwnLink();
     bool WaitUntilReady();
     int SelectedEntry() const;
-    void EnableControl(int nId, BOOL bEnable);
-    void ShowControl(int nId, BOOL bShow);
-    void EnableSystemClose(BOOL bEnable);
+    void EnableControl(int nId, bool enable);
+    void ShowControl(int nId, bool show);
+    void EnableSystemClose(bool enable);
 
     CLangLibrarySwap m_lang;
     CComboBox m_PortList;
     CComboBox m_NodeList;
     CDialogLink m_link;
-    BOOL m_bPortsAvailable = FALSE;
+    bool m_bPortsAvailable = false;
     int m_nBrand = 0;
     int m_nCurrentNode = 0;
     CReplyReceiver m_reply;
-    BOOL m_bBusy = FALSE;
-    BOOL m_bCallerLink = FALSE;
+    bool m_bBusy = false;
+    bool m_bCallerLink = false;
     bool m_bScanPosted = false;
     int m_areas[5] = {1, 1, 1, 1, 1};  // PNT, REC, COMW, TIME, TRIP as the check boxes stand
     std::array<NodeEntry, kNodeCount> m_nodes;

@@ -428,7 +428,7 @@ TEST_F(ControlsTest, APlacementComesBackMaximisedOrAsItWasAndNeverOffTheScreen)
     EXPECT_EQ(placement.rcNormalPosition.left, 40) << "a rectangle off every screen is not applied";
 
     WritePlacementRect(RECT{60, 70, 360, 270}, u"ZOOMED", file);
-    WritePlacementZoomed(TRUE, u"ZOOMED", file);
+    WritePlacementZoomed(true, u"ZOOMED", file);
     RestoreWindowPlacement(&host, u"ZOOMED", file);
     uitest::Pump(20);
     EXPECT_TRUE(host.IsZoomed()) << "saved maximised: restored maximised";
