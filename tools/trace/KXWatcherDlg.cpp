@@ -964,7 +964,7 @@ LRESULT CKXWatcherDlg::OnStopMonitorModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
     KillTimer(kRedrawTimer);
-    const BOOL linkError = m_pAcq->StopMonitorTrace();
+    const bool linkError = m_pAcq->StopMonitorTrace();
     SetCloseEnabled(TRUE);
     InvalidateGraph();
     InvalidateRect(&m_layout.rcDetails, FALSE);
@@ -1006,7 +1006,7 @@ LRESULT CKXWatcherDlg::OnRepeatTrigModTrace(WPARAM, LPARAM)
 LRESULT CKXWatcherDlg::OnAbortTrigModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
-    const BOOL linkError = m_pAcq->AbortTriggerTrace();
+    const bool linkError = m_pAcq->AbortTriggerTrace();
     SetCloseEnabled(TRUE);
     Invalidate(FALSE);
     if (linkError) ShowLinkErrorMessage();
@@ -1506,7 +1506,7 @@ void CKXWatcherDlg::OnSysCommand(UINT nID, LPARAM lParam)
         return;
     }
     if (IsTracing()) return;
-    if (m_pAcq) m_pAcq->CloseController((::GetKeyState(VK_SHIFT) & 0x8000) ? TRUE : FALSE);
+    if (m_pAcq) m_pAcq->CloseController((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
     if (m_pTermDlg) m_pTermDlg->DestroyWindow();
     if (m_pOpeDlg) m_pOpeDlg->DestroyWindow();
     if (m_pTools) m_pTools->DestroyAll();

@@ -154,18 +154,18 @@ void CTraceAcquisition::HandleLine(std::u16string_view line)
     state.nWriteIndex = w + 1 > n ? 0 : w + 1;
 }
 
-BOOL CTraceAcquisition::ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data,
+bool CTraceAcquisition::ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data,
                                         int nSlot, int nTraceNum)
 {
     if (!data.IsAllocated() || nSlot < 0 || nSlot > nTraceNum || static_cast<std::size_t>(nSlot) >= data.Size())
-        return FALSE;
+        return false;
     const char16_t* p = line.data();
     const char16_t* const end = p + line.size();
     while (p < end && *p != u',') ++p;
-    if (p == end) return FALSE;
+    if (p == end) return false;
     ++p;
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
-        if (p == end) return FALSE;
+        if (p == end) return false;
         if (*p == u',' || *p == u'\r') {
             data.pCh[ch][nSlot] = 0;
             ++p;
@@ -178,7 +178,7 @@ BOOL CTraceAcquisition::ParseSampleLine(std::u16string_view line, const traceset
         p = tokenEnd;
         if (ch < kTraceChannelCount - 1 && p < end) ++p;
     }
-    return p == end ? TRUE : FALSE;
+    return p == end;
 }
 
 void CTraceAcquisition::CheckTrigger()
@@ -324,13 +324,13 @@ BOOL CTraceAcquisition::InitSetting()
     return m_model.m_bRobConRead;
 }
 
-int CTraceAcquisition::CloseController(BOOL bShiftHeld)
+int CTraceAcquisition::CloseController(bool shiftHeld)
 {
     if (m_model.m_bTracing) return 0;
     if (!IsLive()) return 1;
     CCommandSession session = m_receiver.MakeSession(m_pCommMan);
     session.SetKParam(m_nNodeNo, kTraceStreamParam, 0);
-    if (m_model.m_nOptionBank == 0 && !bShiftHeld) {
+    if (m_model.m_nOptionBank == 0 && !shiftHeld) {
         // Its answer is awaited here: once the window has given the link back,
         // a late "OK" would be taken for the answer to the next window's command.
         CString command;
@@ -368,13 +368,13 @@ void CTraceAcquisition::StartMonitorTrace()
     SendStream(1);
 }
 
-BOOL CTraceAcquisition::StopMonitorTrace()
+bool CTraceAcquisition::StopMonitorTrace()
 {
     SendStream(0);
     m_model.m_bTracing = 0;
     m_model.m_TrigState.bActive = 0;
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(TRUE);
-    return m_model.m_TrigState.bLinkError ? TRUE : FALSE;
+    return m_model.m_TrigState.bLinkError != 0;
 }
 
 void CTraceAcquisition::ArmTrigger()
@@ -438,13 +438,13 @@ void CTraceAcquisition::RepeatTriggerTrace()
     m_model.m_TrigState.bActive = 1;
 }
 
-BOOL CTraceAcquisition::AbortTriggerTrace()
+bool CTraceAcquisition::AbortTriggerTrace()
 {
     m_model.m_TrigState.bActive = 0;
     SendStream(0);
     m_model.m_bTracing = 0;
     if (m_pCommMan) m_pCommMan->SetAddToInBuff(TRUE);
-    return m_model.m_TrigState.bLinkError ? TRUE : FALSE;
+    return m_model.m_TrigState.bLinkError != 0;
 }
 
 void CTraceAcquisition::ManualTrigger()

@@ -84,23 +84,23 @@ public:
     BOOL InitSetting();
     // The window closes: stream off and, unless option bank 8 is set or Shift
     // is held, the controller's program stopped. 0 while tracing.
-    int CloseController(BOOL bShiftHeld);
+    int CloseController(bool shiftHeld);
 
     // Trace control. Stop and Abort return TRUE when a link error was
     // reported during the trace.
     void StartMonitorTrace();
-    BOOL StopMonitorTrace();
+    bool StopMonitorTrace();
     void StartTriggerTrace();
     void EndTriggerTrace();
     void RepeatTriggerTrace();
-    BOOL AbortTriggerTrace();
+    bool AbortTriggerTrace();
     void ManualTrigger();
 
     // While a trace runs: cuts the complete lines off the receive text and
     // stores their samples; the lines handled.
     int ExtractLines();
     // Parses one sample line into slot nSlot of the set.
-    static BOOL ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data, int nSlot,
+    static bool ParseSampleLine(std::u16string_view line, const tracesettag& traceSet, SampleSet& data, int nSlot,
                                 int nTraceNum);
     int GetLinesSkipped() const { return m_nLinesSkipped; }
 

@@ -200,12 +200,11 @@ void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& path)
     layout.window.bZoomed = ReadPlacementZoomed(kWindowSection, path);
 }
 
-BOOL WriteTraceIniFile(const CTraceModel& model, const CString& strPath)
+bool WriteTraceIniFile(const CTraceModel& model, const CString& strPath)
 {
-    if (strPath.IsEmpty()) return FALSE;
-    return platform::UpdatePrivateProfile(strPath, [&](platform::ProfileText& text) { return WriteTraceIniText(model, text); })
-               ? TRUE
-               : FALSE;
+    if (strPath.IsEmpty()) return false;
+    return platform::UpdatePrivateProfile(strPath,
+                                          [&](platform::ProfileText& text) { return WriteTraceIniText(model, text); });
 }
 
 bool WriteTraceIniText(const CTraceModel& model, platform::ProfileText& text)

@@ -26,7 +26,7 @@ CString GetTraceIniPath();
 void ReadTraceIniFile(CTraceModel& model, const CString& strPath);
 // Writes every key, in the file's own order, in one write of the file. FALSE
 // when a key or the file could not be written.
-BOOL WriteTraceIniFile(const CTraceModel& model, const CString& strPath);
+bool WriteTraceIniFile(const CTraceModel& model, const CString& strPath);
 // The same on the file's text in memory.
 void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& text);
 bool WriteTraceIniText(const CTraceModel& model, platform::ProfileText& text);

@@ -29,19 +29,19 @@ CTraceModel::CTraceModel(BOOL bLive) : m_bLive(bLive) {}
 
 CTraceModel::~CTraceModel() { FreeBuffers(); }
 
-BOOL CTraceModel::AllocBuffers()
+bool CTraceModel::AllocBuffers()
 {
     FreeBuffers();
     const std::int32_t n = m_TraceSet.TRACE_NUM;
-    if (n < 1 || n > kMaxTraceNum) return FALSE;
-    if (!AllocSampleSet(m_DispData, n)) return FALSE;
+    if (n < 1 || n > kMaxTraceNum) return false;
+    if (!AllocSampleSet(m_DispData, n)) return false;
     if (!AllocSampleSet(m_TrigData, n)) {
         FreeSampleSet(m_DispData);
-        return FALSE;
+        return false;
     }
     m_nAllocatedNum = n;
     ResetData();
-    return TRUE;
+    return true;
 }
 
 void CTraceModel::FreeBuffers()
@@ -51,7 +51,7 @@ void CTraceModel::FreeBuffers()
     m_nAllocatedNum = -1;
 }
 
-BOOL CTraceModel::ReallocBuffers() { return AllocBuffers(); }
+bool CTraceModel::ReallocBuffers() { return AllocBuffers(); }
 
 void CTraceModel::ResetData()
 {
@@ -120,16 +120,16 @@ void CTraceModel::ShowFile(TraceFileContents& file)
     BackUpData();
     TakeFile(file);
     m_Options.GRAPH_DISP_MODE = 0;
-    m_bFileShown = TRUE;
+    m_bFileShown = true;
 }
 
-BOOL CTraceModel::CloseFile()
+bool CTraceModel::CloseFile()
 {
-    if (!m_bFileShown) return FALSE;
+    if (!m_bFileShown) return false;
     RestoreDataSet();
     RestoreData();
-    m_bFileShown = FALSE;
-    return TRUE;
+    m_bFileShown = false;
+    return true;
 }
 
 BOOL CTraceModel::BackUpData()

@@ -45,13 +45,13 @@ public:
     CTraceModel(const CTraceModel&) = delete;
     CTraceModel& operator=(const CTraceModel&) = delete;
 
-    // Both sample sets for TRACE_NUM, cleared and reset. FALSE (after
+    // Both sample sets for TRACE_NUM, cleared and reset. False (after
     // "Memory Error") when they cannot be had, or for an invalid TRACE_NUM.
-    BOOL AllocBuffers();
+    bool AllocBuffers();
     void FreeBuffers();
     // Both sets again for the current TRACE_NUM, reset.
-    BOOL ReallocBuffers();
-    BOOL HasBuffers() const { return m_DispData.IsAllocated() && m_TrigData.IsAllocated(); }
+    bool ReallocBuffers();
+    bool HasBuffers() const { return m_DispData.IsAllocated() && m_TrigData.IsAllocated(); }
 
     // Display set cleared: samples 0, data-present 0, trigger position 0,
     // update pointer -1, looped 0, trigger write index 0.
@@ -69,8 +69,9 @@ public:
     // Takes a file without keeping anything (the viewer).
     void TakeFile(TraceFileContents& file);
     // Brings back the live data and settings kept by ShowFile.
-    BOOL CloseFile();
-    BOOL IsFileShown() const { return m_bFileShown; }
+    // False when no file is shown.
+    bool CloseFile();
+    bool IsFileShown() const { return m_bFileShown; }
 
     // Keeps and brings back the live samples (only when none / one is kept).
     BOOL BackUpData();
@@ -134,5 +135,5 @@ private:
 
     std::unique_ptr<DataBackup> m_pDataBackup;
     std::unique_ptr<SetBackup> m_pSetBackup;
-    BOOL m_bFileShown = FALSE;
+    bool m_bFileShown = false;
 };

@@ -156,15 +156,15 @@ BOOL CTrcDatFile::Put(const CString& text)
     return Failed() ? FALSE : TRUE;
 }
 
-BOOL CTrcDatFile::ReadLine(CString& line) { return ReadString(line); }
+bool CTrcDatFile::ReadLine(CString& line) { return ReadString(line) != FALSE; }
 
-BOOL CTrcDatFile::ReadValueLine(CString& line)
+bool CTrcDatFile::ReadValueLine(CString& line)
 {
     CString label;
     return ReadLine(label) && ReadLine(line);
 }
 
-BOOL CTrcDatFile::ReadEmptyLine()
+bool CTrcDatFile::ReadEmptyLine()
 {
     CString line;
     return ReadLine(line) && line.IsEmpty();

@@ -80,9 +80,9 @@ public:
 
 private:
     BOOL Put(const CString& text);
-    BOOL ReadLine(CString& line);
-    BOOL ReadValueLine(CString& line);
-    BOOL ReadEmptyLine();
+    bool ReadLine(CString& line);
+    bool ReadValueLine(CString& line);
+    bool ReadEmptyLine();
     CString LabelLine(std::initializer_list<UINT> ids);
 };
 

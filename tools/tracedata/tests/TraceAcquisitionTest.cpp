@@ -461,11 +461,11 @@ TEST_F(LiveTraceTest, ClosingStopsTheStreamAndTheProgramUnlessToldNot)
     struct Case {
         const char* name;
         std::int32_t optionBank;
-        BOOL shift;
+        bool shift;
         bool stops;
     };
-    for (const Case& c : {Case{"plain close", 0, FALSE, true}, Case{"Shift held", 0, TRUE, false},
-                          Case{"option bank 8 set", 1, FALSE, false}}) {
+    for (const Case& c : {Case{"plain close", 0, false, true}, Case{"Shift held", 0, true, false},
+                          Case{"option bank 8 set", 1, false, false}}) {
         SCOPED_TRACE(c.name);
         emulator.ClearLog();
         model.m_nOptionBank = c.optionBank;
@@ -478,7 +478,7 @@ TEST_F(LiveTraceTest, ClosingStopsTheStreamAndTheProgramUnlessToldNot)
     }
     model.m_bTracing = 1;
     emulator.ClearLog();
-    EXPECT_EQ(acquisition.CloseController(FALSE), 0) << "ignored while tracing";
+    EXPECT_EQ(acquisition.CloseController(false), 0) << "ignored while tracing";
     PumpFor(50ms);
     EXPECT_TRUE(emulator.ReceivedCommands().empty());
     model.m_bTracing = 0;
