@@ -351,7 +351,7 @@ void CKXWatcherDlg::RecalcGraphSize()
         m_statusBar.MoveWindow(0, rcClient.bottom - statusHeight, rcClient.Width(), statusHeight);
     }
     m_layout = ComputeTraceLayout(m_model, rcClient, toolHeight, statusHeight);
-    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), TRUE);
+    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), true);
     if (m_scroll.GetSafeHwnd()) {
         m_scroll.MoveWindow(&m_layout.rcScroll);
         SCROLLINFO info;
@@ -361,7 +361,7 @@ void CKXWatcherDlg::RecalcGraphSize()
         info.nPage = static_cast<UINT>(std::max(m_layout.rcGraph.Width(), 1));
         info.nPos = static_cast<int>(m_view.nScrollPos);
         m_scroll.SetScrollInfo(&info, TRUE);
-        m_scroll.EnableWindow(m_view.bScrollShown);
+        m_scroll.EnableWindow(m_view.bScrollShown ? TRUE : FALSE);
     }
     const int x = m_layout.rcGraph.right + 8;
     const int y = m_layout.rcGraph.top;
@@ -571,11 +571,11 @@ LRESULT CKXWatcherDlg::OnMouseWheel(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
+void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, bool follow)
 {
     m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
     m_model.m_bCursorShown[nCursor] = TRUE;
-    if (bFollow) {
+    if (follow) {
         // The view follows a dragged cursor out of the graph.
         const std::int32_t rate = TraceZoomRate(m_model.m_GraphSet.ZOOM);
         const std::int64_t x = TraceSampleX(m_model.m_nCursorPos[nCursor], rate, m_view.nScrollPos);
@@ -597,7 +597,7 @@ void CKXWatcherDlg::OnLButtonDown(UINT nFlags, CPoint point)
     const std::int32_t sample =
         TraceSampleAt(point.x - m_layout.rcGraph.left, rate, m_view.nScrollPos, std::max(m_model.m_nAllocatedNum, 0));
     if (m_nCursorSetMode) {
-        MoveCursor(m_nCursorSetMode - 1, sample, FALSE);
+        MoveCursor(m_nCursorSetMode - 1, sample, false);
         return;
     }
     if (m_view.nHoverCursor >= 0) {
@@ -924,20 +924,23 @@ void CKXWatcherDlg::OnStartTrace()
     }
     if (m_pExecDlg) return;
     if (m_model.m_nAllocatedNum != m_model.m_TraceSet.TRACE_NUM && !m_model.ReallocBuffers()) return;
-    m_pExecDlg = new CExecTraceDlg;
-    m_pExecDlg->m_nTraceMode = m_model.m_TraceSet.TRACE_MODE;
-    m_pExecDlg->m_byRepeat = m_model.m_TrigSet.MODE;
-    m_pExecDlg->m_pTrigState = &m_model.m_TrigState;
-    if (!m_pExecDlg->Show(this)) {
-        delete m_pExecDlg;
+    auto exec = std::make_unique<CExecTraceDlg>();
+    exec->m_nTraceMode = m_model.m_TraceSet.TRACE_MODE;
+    exec->m_byRepeat = m_model.m_TrigSet.MODE;
+    exec->m_pTrigState = &m_model.m_TrigState;
+    m_pExecDlg = exec.get();
+    if (!exec->Show(this)) {
         m_pExecDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    exec.release();
 }
 
-void CKXWatcherDlg::SetCloseEnabled(BOOL bEnable)
+void CKXWatcherDlg::SetCloseEnabled(bool enable)
 {
-    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
-    ::DragAcceptFiles(GetSafeHwnd(), bEnable);
+    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    ::DragAcceptFiles(GetSafeHwnd(), enable ? TRUE : FALSE);
 }
 
 void CKXWatcherDlg::ShowLinkErrorMessage()
@@ -950,7 +953,7 @@ void CKXWatcherDlg::ShowLinkErrorMessage()
 LRESULT CKXWatcherDlg::OnStartMonitorModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq || IsTracing()) return 0;
-    SetCloseEnabled(FALSE);
+    SetCloseEnabled(false);
     m_pAcq->StartMonitorTrace();
     m_view.nScrollPos = 0;
     RecalcGraphSize();
@@ -965,7 +968,7 @@ LRESULT CKXWatcherDlg::OnStopMonitorModTrace(WPARAM, LPARAM)
     if (!m_pAcq) return 0;
     KillTimer(kRedrawTimer);
     const bool linkError = m_pAcq->StopMonitorTrace();
-    SetCloseEnabled(TRUE);
+    SetCloseEnabled(true);
     InvalidateGraph();
     InvalidateRect(&m_layout.rcDetails, FALSE);
     if (linkError) ShowLinkErrorMessage();
@@ -975,7 +978,7 @@ LRESULT CKXWatcherDlg::OnStopMonitorModTrace(WPARAM, LPARAM)
 LRESULT CKXWatcherDlg::OnStartTriggerModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq || IsTracing()) return 0;
-    SetCloseEnabled(FALSE);
+    SetCloseEnabled(false);
     if (m_pExecDlg) m_pAcq->SetExecWindow(m_pExecDlg->GetSafeHwnd());
     m_pAcq->StartTriggerTrace();
     if (m_pExecDlg) m_pExecDlg->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
@@ -986,7 +989,7 @@ LRESULT CKXWatcherDlg::OnEndTrigModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
     m_pAcq->EndTriggerTrace();
-    SetCloseEnabled(TRUE);
+    SetCloseEnabled(true);
     RecalcGraphSize();
     Invalidate(FALSE);
     // An open A-B window reads its cursors in the trace just finished.
@@ -1007,7 +1010,7 @@ LRESULT CKXWatcherDlg::OnAbortTrigModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
     const bool linkError = m_pAcq->AbortTriggerTrace();
-    SetCloseEnabled(TRUE);
+    SetCloseEnabled(true);
     Invalidate(FALSE);
     if (linkError) ShowLinkErrorMessage();
     return 0;
@@ -1150,7 +1153,7 @@ void CKXWatcherDlg::OnKxwFileSaveAs()
     if (!IsTracing()) DoSave(CString());
 }
 
-BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
+bool CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
 {
     TraceFileContents file;
     int phase = 0;
@@ -1161,7 +1164,7 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
         m_nLastPhase = phase;
         // The shown trace stays as it was: the file was read apart from it.
         AfxMessageBox(TrcDatFailureText(loaded, IDS_TRD_CANNOT_LOAD, phase), MB_OK | MB_ICONERROR);
-        return FALSE;
+        return false;
     }
     // The live window keeps its own trace to come back to; a viewer has none.
     if (m_pTools) m_model.ShowFile(file);
@@ -1178,7 +1181,7 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
     UpdateTitle();
     Invalidate(FALSE);
     RefreshToolWindows();
-    return TRUE;
+    return true;
 }
 
 void CKXWatcherDlg::OnKxwFileOpen()
@@ -1346,11 +1349,11 @@ void CKXWatcherDlg::OnKxwEditScreencopy()
 
 // ---------------------------------------------------------------- tools, help, closing
 
-BOOL CKXWatcherDlg::RunOptionsSheet(CTraceModel& model)
+bool CKXWatcherDlg::RunOptionsSheet(CTraceModel& model)
 {
     // The options sheet comes with the set-up dialogs; the view options are
     // also in the View menu.
-    if (!OptionsRunner()) return FALSE;
+    if (!OptionsRunner()) return false;
     m_bModalRunning = TRUE;
     const INT_PTR result = OptionsRunner()(*this, model);
     m_bModalRunning = FALSE;
@@ -1373,11 +1376,14 @@ void CKXWatcherDlg::OnKxwToolSTerm()
         m_pTermDlg->BringWindowToTop();
         return;
     }
-    m_pTermDlg = new CSimpleTermDlg;
-    if (!m_pTermDlg->Create(this)) {
-        delete m_pTermDlg;
+    auto term = std::make_unique<CSimpleTermDlg>();
+    m_pTermDlg = term.get();
+    if (!term->Create(this)) {
         m_pTermDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    term.release();
 }
 
 void CKXWatcherDlg::OnKxwToolSOpeDlg()
@@ -1387,13 +1393,16 @@ void CKXWatcherDlg::OnKxwToolSOpeDlg()
         m_pOpeDlg->BringWindowToTop();
         return;
     }
-    m_pOpeDlg = new CSmplOpeDlg(this);
-    m_pOpeDlg->m_nSpeed = std::clamp(m_model.m_RobConSet.nK9, 1, 100);
-    m_pOpeDlg->m_nProgram = std::clamp(m_model.m_Layout.S_OPE_POINT, 1, 255);
-    if (!m_pOpeDlg->Create(this)) {
-        delete m_pOpeDlg;
+    auto ope = std::make_unique<CSmplOpeDlg>(this);
+    ope->m_nSpeed = std::clamp(m_model.m_RobConSet.nK9, 1, 100);
+    ope->m_nProgram = std::clamp(m_model.m_Layout.S_OPE_POINT, 1, 255);
+    m_pOpeDlg = ope.get();
+    if (!ope->Create(this)) {
         m_pOpeDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    ope.release();
 }
 
 void CKXWatcherDlg::EndTermDlg() { m_pTermDlg = nullptr; }

@@ -233,18 +233,18 @@ protected:
     void RefreshStatusPanes();
     void UpdateTitle();
     void InvalidateGraph();
-    BOOL LoadFileIntoWindow(const CString& strPath);
+    bool LoadFileIntoWindow(const CString& strPath);
     BOOL CopyToClipBoard(const CRect& rcArea);
     BOOL CopyToBmpFile(const CRect& rcArea);
     void ScrollTo(std::int64_t nPos);
     void ZoomTo(std::int32_t nZoom);
-    void MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow);
-    void SetCloseEnabled(BOOL bEnable);
+    void MoveCursor(int nCursor, std::int32_t nSample, bool follow);
+    void SetCloseEnabled(bool enable);
     void ShowLinkErrorMessage();
     void ApplySetup();
     // The options sheet on the model given (while the window counts as
-    // running a modal dialog); FALSE without the sheet or on Cancel.
-    BOOL RunOptionsSheet(CTraceModel& model);
+    // running a modal dialog); false without the sheet or on Cancel.
+    bool RunOptionsSheet(CTraceModel& model);
     // The A-B cursor window reads this window's cursors and trace anew.
     void RefreshToolWindows();
 

@@ -86,7 +86,7 @@ public:
     // is held, the controller's program stopped. 0 while tracing.
     int CloseController(bool shiftHeld);
 
-    // Trace control. Stop and Abort return TRUE when a link error was
+    // Trace control. Stop and Abort return true when a link error was
     // reported during the trace.
     void StartMonitorTrace();
     bool StopMonitorTrace();
