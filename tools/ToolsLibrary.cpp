@@ -50,13 +50,13 @@ void FreeLangLibrary(HMODULE hModule)
     if (hModule) FreeLibrary(hModule);
 }
 
-BOOL CLangLibrarySwap::Load()
+bool CLangLibrarySwap::Load()
 {
-    if (m_hLangLib) return TRUE;
+    if (m_hLangLib) return true;
     HMODULE module = LoadLangLibrary(m_strFileName);
-    if (!module) return FALSE;
+    if (!module) return false;
     m_hLangLib = module;
-    return TRUE;
+    return true;
 }
 
 void CLangLibrarySwap::Restore()

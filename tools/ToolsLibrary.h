@@ -1,5 +1,5 @@
 // The tools library's frame: its own module, the language library that every
-// exported dialog swaps in as the resource module while it lives, and the
+// exported dialog loads for its own code and windows while it lives, and the
 // path of the library's settings files.
 //
 //   CLangLibrarySwap m_lang;                 // member of an exported dialog
@@ -50,10 +50,10 @@ public:
     CLangLibrarySwap(const CLangLibrarySwap&) = delete;
     CLangLibrarySwap& operator=(const CLangLibrarySwap&) = delete;
 
-    // TRUE when the library is (already) loaded; FALSE after the message.
-    BOOL Load();
+    // True when the library is (already) loaded; false after the message.
+    bool Load();
     void Restore();
-    BOOL IsLoaded() const { return m_hLangLib ? TRUE : FALSE; }
+    bool IsLoaded() const { return static_cast<bool>(m_hLangLib); }
     HMODULE GetModule() const { return m_hLangLib; }
 
 private:

@@ -8,7 +8,7 @@
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "resources/manager/resource_ids.h"
-#include "tools/UserSpecdNameDlg.h"
+#include "tools/dialogs/UserSpecdNameDlg.h"
 
 #include <array>
 #include <utility>
