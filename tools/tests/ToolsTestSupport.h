@@ -117,4 +117,17 @@ private:
     std::optional<platform::ScopedResourceHandle> m_current;
 };
 
+// A string of the exported dialogs' language library, in the language of
+// QV_LANG, as their windows show it: a test's own code runs in no dialog's
+// resource scope, not even inside the dialog's modal run.
+inline CString LangLibraryText(UINT id)
+{
+    CLangLibrarySwap library;
+    CString text;
+    if (!library.Load()) return text;
+    const platform::ResourceScope scope(library.GetModule());
+    text.LoadString(id);
+    return text;
+}
+
 }  // namespace toolstest
