@@ -3,7 +3,6 @@
 #include "manager/core/DataManager.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/ManagerMessages.h"
-#include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/core/SystemHelpers.h"
 #include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/CmdUI.h"
