@@ -536,7 +536,7 @@ bool CLeftpaneTreeView::Save(bool askForName)
             return false;
         }
     }
-    path = CanonicalDataPath(path);
+    path = CanonicalFilePath(path);
     ControllerDataStore store;
     if (!store.WriteControllerDataFile(path.GetString(), *data, true, true, true)) {
         ShowMessage(IDS_DATA_SAVE_FAILED, MB_OK | MB_ICONERROR);
