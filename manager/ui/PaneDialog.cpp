@@ -3,8 +3,8 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
 #include "manager/ui/ChildFrm.h"
-#include "manager/ui/LeftpaneTreeView.h"
 #include "manager/ui/QuorvaneApp.h"
+#include "manager/ui/QuorvaneDoc.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 #include "resources/manager/resource_ids.h"
@@ -58,6 +58,6 @@ bool CPaneDialog::ShowPaneContextMenu(int submenu, CPoint at)
 CDataManager* DataManagerOfWindow(CWnd* wnd)
 {
     const auto* frame = dynamic_cast<CChildFrame*>(wnd ? AfxGetParentFrame(wnd) : nullptr);
-    CLeftpaneTreeView* tree = frame ? frame->GetTreeView() : nullptr;
-    return tree ? tree->DataManager() : nullptr;
+    CQuorvaneDoc* doc = frame ? frame->Document() : nullptr;
+    return doc ? &doc->DataManager() : nullptr;
 }

@@ -277,7 +277,7 @@ TEST_P(ManagerControllerDialogsTest, ModeChangeWritesK20AndAModeWithoutEntryIsNe
         d.Click(IDOK);
     });
     EXPECT_EQ(emulator.Controller(1).Parameter(20), 4);
-    ControllerData* data = child->GetTreeView()->CurrentData();
+    ControllerData* data = child->Session()->CurrentData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->FirstParamSet()->K(20), 4) << "the window follows the controller";
 

@@ -224,7 +224,7 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
         if (!c.linkOpen) {
             world.Boxes().Answer(IDOK);
             world.Command(IDM_DISCONNECT);
-            ASSERT_FALSE(child->GetTreeView()->IsConnected());
+            ASSERT_FALSE(child->Session()->IsConnected());
         }
         CRightpaneFormView* right = child->GetRightpaneFormView();
         ShowPane(child, 0);

@@ -271,7 +271,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
         EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the question named the position";
         EXPECT_EQ(points.GetCellText(row2, 2), PositionText(taught)) << "the point pane shows the position";
         EXPECT_TRUE(points.GetCellBold(row2, 2)) << "marked until written";
-        ControllerData* data = child->GetTreeView()->CurrentData();
+        ControllerData* data = child->Session()->CurrentData();
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->points[1].IsUsed());
         EXPECT_EQ(data->points[1].p, taught) << "the point data hold it";
@@ -480,7 +480,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
     EXPECT_NE(world.Boxes().Shown().back().text.Find(u"10.00"), -1) << "it names the range";
     EXPECT_EQ(grid.GetCellText(k3, CParameterGrid::kValueCol), CString(u"0.50"));
     EXPECT_FALSE(grid.GetCellBold(k3, CParameterGrid::kValueCol));
-    ControllerData* data = child->GetTreeView()->CurrentData();
+    ControllerData* data = child->Session()->CurrentData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->FirstParamSet()->K(3), 50);
     Picture(world, "machine-12-parameter-refused");
