@@ -10,6 +10,7 @@
 #include "manager/core/DontShowAgain.h"
 #include "manager/core/StatusCells.h"
 #include "manager/core/SystemHelpers.h"
+#include "manager/session/ControllerSession.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
@@ -75,13 +76,12 @@ CDlgManual::~CDlgManual()
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
 }
 
-BOOL CDlgManual::Create(UINT nIDTemplate, CWnd* pParent, ControllerData* pData, CCommManager* pLink,
-                        CControllerProtocol* pProtocol, int nNode, RobotParameterSet* pReference,
-                        CDataManager* pManager)
+BOOL CDlgManual::Create(UINT nIDTemplate, CWnd* pParent, CControllerSession& session, RobotParameterSet* pReference)
 {
     m_pReference = pReference;
-    m_pManager = pManager;
-    return CreateConnected(nIDTemplate, pParent, pData, pLink, pProtocol, nNode);
+    m_session = &session;
+    return CreateConnected(nIDTemplate, pParent, session.CurrentData(), session.Link(), session.Protocol(),
+                           session.Node());
 }
 
 RobotParameterSet* CDlgManual::EditedSet() const
@@ -98,7 +98,7 @@ int CDlgManual::Decimals() const
 void CDlgManual::SetRunState(int state)
 {
     m_runState = state;
-    if (m_pManager) m_pManager->SetRunState(state);
+    if (m_session) m_session->DataManager().SetRunState(state);
 }
 
 int CDlgManual::RunState() const { return m_runState; }
@@ -128,7 +128,7 @@ bool CDlgManual::OwnStatus(ControllerStatus& status) const
     if (!m_cells) return false;
     // The one poll follows the active window: right after a switch the cells
     // may still hold the controller of the window that was active before.
-    if (m_pManager) return m_cells->StatusOf(m_pManager->GetStatusSource(m_nNode), status);
+    if (m_session) return m_cells->StatusOf(m_session->DataManager().GetStatusSource(m_nNode), status);
     status = m_cells->Status();
     return true;
 }
@@ -573,9 +573,9 @@ void CDlgManual::OnCommandEnded(WPARAM wParam)
         } else if (!m_stopRequested && !EndsWithStopCode(reply)) {
             // A stop the user asked for is no error to show.
             CString detail = FormatReplyError(reply);
-            if (detail.IsEmpty() && m_pManager && m_pManager->GetLastAlarm() != 0) {
+            if (detail.IsEmpty() && m_session && m_session->DataManager().GetLastAlarm() != 0) {
                 CString alarm;
-                alarm.Format(u"ALM=%02X", m_pManager->GetLastAlarm());
+                alarm.Format(u"ALM=%02X", m_session->DataManager().GetLastAlarm());
                 detail = FormatReplyError(alarm);
             }
             CString text;

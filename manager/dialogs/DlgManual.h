@@ -7,8 +7,9 @@
 // run, Escape anywhere in the panel stops the axis too, and every failure of
 // a command gives the panel back to the user.
 //
-// Open it from the point-table pane:
-//   m_manual.Create(IDD_MANUAL, this, &data, manager.GetLink(), manager.GetProtocol(), node, &referenceSet, &manager);
+// Open it from the point-table pane, on the window's session (its current
+// controller, link, protocol engine and node):
+//   m_manual.Create(IDD_MANUAL, this, session, &referenceSet);
 // and feed it RefreshParameterValues, EnableOperation, SetBusy, SetSelectedPoint.
 #pragma once
 
@@ -23,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-class CDataManager;
+class CControllerSession;
 class CFrameWnd;
 class StatusCells;
 struct ControllerStatus;
@@ -49,9 +50,8 @@ public:
     CDlgManual();
     ~CDlgManual() override;
 
-    BOOL Create(UINT nIDTemplate, CWnd* pParent, ControllerData* pData, CCommManager* pLink,
-                CControllerProtocol* pProtocol, int nNode, RobotParameterSet* pReference,
-                CDataManager* pManager = nullptr);
+    // The link pointers and the node are the session's, for its current controller.
+    BOOL Create(UINT nIDTemplate, CWnd* pParent, CControllerSession& session, RobotParameterSet* pReference);
 
     void RefreshParameterValues();
     void EnableOperation(BOOL bEnable, BOOL bAll);
@@ -128,7 +128,7 @@ private:
     // The polled status record when it is this panel's controller's.
     bool OwnStatus(ControllerStatus& status) const;
 
-    CDataManager* m_pManager = nullptr;
+    CControllerSession* m_session = nullptr;
     RobotParameterSet* m_pReference = nullptr;
     std::shared_ptr<StatusCells> m_cells;
     CJogButton m_jogMinus;

@@ -664,7 +664,7 @@ void CLeftpaneTreeView::OnReadData()
         return;
     }
     bool read = false;
-    RunWindowDialog([&] { read = RunEditDataRead(frame, *data, session->DisplayName()); });
+    RunWindowDialog([&] { read = RunEditDataRead(frame, *session); });
     if (read) session->DataReadIntoWindow();
 }
 
@@ -678,7 +678,7 @@ void CLeftpaneTreeView::OnTransportData()
         session->WriteToController(false);
         return;
     }
-    RunWindowDialog([&] { RunWindowDataTransport(frame, *data, session->DisplayName()); });
+    RunWindowDialog([&] { RunWindowDataTransport(frame, *session); });
 }
 
 void CLeftpaneTreeView::OnChangeNode()
@@ -686,9 +686,8 @@ void CLeftpaneTreeView::OnChangeNode()
     CControllerSession* session = Session();
     CChildFrame* frame = Frame();
     if (!session || !frame || !IsConnectedHere()) return;
-    const int current = session->Node();
     int chosen = 0;
-    RunWindowDialog([&] { chosen = ScanAndChooseNode(frame, session->DataManager(), session->Kind(), current); });
+    RunWindowDialog([&] { chosen = ScanAndChooseNode(frame, *session); });
     session->ChangeNode(chosen);
 }
 
