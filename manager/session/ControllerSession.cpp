@@ -158,7 +158,9 @@ void CControllerSession::SelectController(int index)
 void CControllerSession::Refresh()
 {
     if (!m_window || !IsOnline() || m_manager.GetCurrentIndex() < 0) return;
-    const LinkState state = m_connected ? LinkState::Connected : (m_timeoutMark ? LinkState::TimedOut : LinkState::Disconnected);
+    const LinkState state = m_connected     ? LinkState::Connected
+                            : m_timeoutMark ? LinkState::TimedOut
+                                            : LinkState::Disconnected;
     m_window->ShowLinkState(m_manager.GetCurrentIndex(), static_cast<int>(state));
 }
 

@@ -126,6 +126,12 @@ ControllerData* CLeftpaneTreeView::CurrentData() const
 
 CChildFrame* CLeftpaneTreeView::Frame() const { return dynamic_cast<CChildFrame*>(GetParentFrame()); }
 
+CRightpaneFormView* CLeftpaneTreeView::RightView() const
+{
+    CChildFrame* frame = Frame();
+    return frame ? frame->GetRightpaneFormView() : nullptr;
+}
+
 void CLeftpaneTreeView::OnInitialUpdate()
 {
     CTreeView::OnInitialUpdate();
@@ -192,7 +198,7 @@ bool CLeftpaneTreeView::MainFrameIdle()
 
 void CLeftpaneTreeView::ShowController(int index)
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) {
+    if (CRightpaneFormView* right = RightView()) {
         right->RebuildPanes(index, FALSE);
         right->SelectPane(0);
     }
@@ -201,12 +207,12 @@ void CLeftpaneTreeView::ShowController(int index)
 
 void CLeftpaneTreeView::ClosePanes()
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) right->RebuildPanes(-1, FALSE);
+    if (CRightpaneFormView* right = RightView()) right->RebuildPanes(-1, FALSE);
 }
 
 void CLeftpaneTreeView::RefreshPanes()
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) {
+    if (CRightpaneFormView* right = RightView()) {
         right->RefreshPointTable();
         right->RefreshParameters();
     }
@@ -214,24 +220,25 @@ void CLeftpaneTreeView::RefreshPanes()
 
 void CLeftpaneTreeView::ShowCurrentPane()
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr)
+    if (CRightpaneFormView* right = RightView())
         right->SelectPane(right->CurrentSlot());
 }
 
 void CLeftpaneTreeView::LockPanes(bool lock, PaneLock which)
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr)
+    if (CRightpaneFormView* right = RightView())
         right->LockPanes(lock ? TRUE : FALSE, which.grids ? TRUE : FALSE, which.manual ? TRUE : FALSE);
 }
 
 void CLeftpaneTreeView::SetPanesBusy(bool busy)
 {
-    if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) right->SetBusy(busy ? TRUE : FALSE);
+    if (CRightpaneFormView* right = RightView()) right->SetBusy(busy ? TRUE : FALSE);
 }
 
 void CLeftpaneTreeView::ShowLinkState(int index, int linkState)
 {
-    if (CLeftpaneFormView* left = Frame() ? Frame()->GetLeftpaneFormView() : nullptr) left->BindController(index, linkState);
+    if (CLeftpaneFormView* left = Frame() ? Frame()->GetLeftpaneFormView() : nullptr)
+        left->BindController(index, linkState);
 }
 
 void CLeftpaneTreeView::RebuildToolBar()
@@ -321,7 +328,8 @@ void CLeftpaneTreeView::FillTree()
         tree.SetItemData(k.item, static_cast<DWORD_PTR>(kind));
         return k.item;
     };
-    const HTREEITEM root = add(0, session ? session->ControllerTitle() : LoadFrameText(IDS_TREE_NO_CONTROLLER), nullptr);
+    const CString rootText = session ? session->ControllerTitle() : LoadFrameText(IDS_TREE_NO_CONTROLLER);
+    const HTREEITEM root = add(0, rootText, nullptr);
     if (data) {
         const bool lb = IsPulseTrain(*data);
         if (!lb || online || ShowsOfflinePulseTrainPointItem(level))
@@ -379,7 +387,7 @@ void CLeftpaneTreeView::OnShowPane()
     const HTREEITEM item = tree.GetSelectedItem();
     const int kind = item ? static_cast<int>(tree.GetItemData(item)) : -1;
     if (kind < 0 || kind >= kItemKinds || !m_kinds[static_cast<size_t>(kind)].showsPane) return;
-    CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr;
+    CRightpaneFormView* right = RightView();
     if (!right) return;
     CPollingPause pause;
     right->SelectPane(kind);
@@ -532,7 +540,7 @@ LRESULT CLeftpaneTreeView::OnPrivateMessage(WPARAM wParam, LPARAM lParam)
     const UINT message = current ? current->message : 0;
     if (message == UM_ACCESSLEVELCHANGED) {
         if (ShowsExpertTreeItem(AccessLevel())) AddExpertItem();
-        if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) right->AccessLevelChanged();
+        if (CRightpaneFormView* right = RightView()) right->AccessLevelChanged();
         return 0;
     }
     CControllerSession* session = Session();

@@ -15,6 +15,7 @@
 class CChildFrame;
 class CDataManager;
 class CQuorvaneDoc;
+class CRightpaneFormView;
 
 class CLeftpaneTreeView : public CTreeView, private IControllerWindow {
     DECLARE_DYNCREATE(CLeftpaneTreeView)
@@ -109,6 +110,7 @@ private:
     bool AskSavePath(const CString& proposed, CString& path) override;
     void DataSaved(const CString& path, bool isWindowFile) override;
 
+    CRightpaneFormView* RightView() const;
     void FillTree();
     // The item shows the image of its kind for its expanded or collapsed state.
     void ShowExpansion(HTREEITEM item);
