@@ -73,6 +73,34 @@ bool CControllerSession::ModeForbidsWrite() const { return (ParameterK(20) & 3) 
 
 void CControllerSession::FollowMode() { m_busy = IsOnline() && m_connected && (ParameterK(20) & 1) != 0; }
 
+void CControllerSession::FollowModeOnPanes()
+{
+    const bool wasBusy = m_busy;
+    FollowMode();
+    // While the simulator holds the data its lock stays; its end sets the panes anew.
+    if (m_window && m_busy != wasBusy && !RunsSimulatorHere()) m_window->SetPanesBusy(m_busy);
+}
+
+void CControllerSession::LockForLink()
+{
+    // What talks to the controller (the manual panel, the user-name button)
+    // is locked without a link and while the simulator holds the data; the
+    // grids stay editable without a link, their edits wait for the next write.
+    if (!m_window || !IsOnline()) return;
+    m_window->LockPanes(!m_connected || RunsSimulatorHere(), {.grids = false, .manual = true});
+}
+
+void CControllerSession::LockNewPanes()
+{
+    if (!m_window) return;
+    if (RunsSimulatorHere()) {
+        m_window->LockPanes(true, {});
+        return;
+    }
+    if (m_busy) m_window->SetPanesBusy(true);
+    LockForLink();
+}
+
 bool CControllerSession::CanTalkToController() const
 {
     return IsOnline() && m_connected && !RunsSimulatorHere() && CurrentData();
@@ -80,10 +108,15 @@ bool CControllerSession::CanTalkToController() const
 
 bool CControllerSession::RunsSimulatorHere() const
 {
-    return m_window && m_target.frame && m_window->Simulator().RunningFrame() == m_target.frame;
+    // Asking makes no hand-over: none was made before a simulator ever started.
+    return m_window && m_target.frame && m_window->HasSimulator() &&
+           m_window->Simulator().RunningFrame() == m_target.frame;
 }
 
-bool CControllerSession::AnyRunsSimulator() const { return m_window && m_window->Simulator().IsRunning(); }
+bool CControllerSession::AnyRunsSimulator() const
+{
+    return m_window && m_window->HasSimulator() && m_window->Simulator().IsRunning();
+}
 
 bool CControllerSession::HasChanges() const
 {
@@ -147,6 +180,7 @@ void CControllerSession::SelectController(int index)
     m_manager.SetCurrentIndex(IsOnline() ? index : 0);
     if (m_window) m_window->ShowController(m_manager.GetCurrentIndex());
     FollowMode();
+    LockNewPanes();
     if (IsOnline()) {
         m_manager.SetPollingEnabled(m_connected ? TRUE : FALSE);
         m_manager.MakeCurrent(ControllerTitle(), TRUE);
@@ -174,6 +208,7 @@ void CControllerSession::CloseLink(bool timeoutMark)
     m_manager.SetPollingEnabled(FALSE);
     if (m_manager.IsPortOpen()) m_manager.GetLink()->Close();
     FollowMode();
+    LockForLink();
     Refresh();
     if (m_window) m_window->RebuildToolBar();
 }
@@ -283,7 +318,7 @@ bool CControllerSession::ReadController(bool discardEdits, CWnd* owner, bool rep
             ReportLinkError(IDS_DM_LOAD_FAILED);
         }
     }
-    FollowMode();
+    FollowModeOnPanes();
     Refresh();
     if (m_window) m_window->RefreshPanes();
     return ok;
@@ -324,7 +359,7 @@ int CControllerSession::WriteToController(bool fromDialog)
             m_manager.BackupController(index);
         }
     }
-    FollowMode();
+    FollowModeOnPanes();
     Refresh();
     if (!ok) {
         ReportLinkError(IDS_OPERATION_FAILED);
@@ -569,9 +604,11 @@ void CControllerSession::SimulatorTick()
     if (ControllerData* data = CurrentData()) m_window->Simulator().TakeBack(*data);
     FollowMode();
     // The panes show what the window now holds, and are usable again unless
-    // the controller's mode keeps them busy.
+    // the controller's mode keeps them busy; without a link what talks to the
+    // controller stays locked.
     m_window->RefreshPanes();
-    m_window->LockPanes(false, {});
+    m_window->LockPanes(false, {.grids = true, .manual = false});
+    LockForLink();
     if (m_busy) m_window->SetPanesBusy(true);
     m_window->ShowCurrentPane();
     Refresh();

@@ -67,6 +67,9 @@ public:
     // The program's, as the window reaches them.
     virtual int AccessLevel() = 0;
     virtual CSimulatorHandover& Simulator() = 0;
+    // Whether the hand-over to the simulator was made: asking whether a
+    // window runs the simulator must not make it.
+    virtual bool HasSimulator() = 0;
 
     // The window's document: its file and whether it was changed.
     virtual CString DocumentPath() = 0;
@@ -190,6 +193,13 @@ private:
     bool ModeForbidsWrite() const;
     // The busy flag follows the controller's mode.
     void FollowMode();
+    // FollowMode, and the panes take the busy state when it changed.
+    void FollowModeOnPanes();
+    // The window's locks on its panes: without a link (or while the
+    // simulator holds the data) the manual panel and the user-name button.
+    void LockForLink();
+    // Panes built anew come unlocked: they take all of the window's locks.
+    void LockNewPanes();
     void ReportLinkError(UINT stringId);
 
     CDataManager& m_manager;

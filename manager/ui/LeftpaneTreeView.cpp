@@ -276,6 +276,12 @@ int CLeftpaneTreeView::AccessLevel()
 
 CSimulatorHandover& CLeftpaneTreeView::Simulator() { return GetQuorvaneApp()->Simulator(); }
 
+bool CLeftpaneTreeView::HasSimulator()
+{
+    CQuorvaneApp* app = GetQuorvaneApp();
+    return app && app->HasSimulatorHandover();
+}
+
 CString CLeftpaneTreeView::DocumentPath()
 {
     CQuorvaneDoc* doc = Document();

@@ -105,6 +105,7 @@ private:
     bool WatchSimulator(bool watch) override;
     int AccessLevel() override;
     CSimulatorHandover& Simulator() override;
+    bool HasSimulator() override;
     CString DocumentPath() override;
     bool IsDocumentModified() override;
     bool AskSavePath(const CString& proposed, CString& path) override;
