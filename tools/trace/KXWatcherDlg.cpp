@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CKXWatcherDlg, CDialog)
@@ -457,6 +458,26 @@ void CKXWatcherDlg::RefreshStatusPanes()
     }
 }
 
+void CKXWatcherDlg::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CKXWatcherDlg::InvalidateRect(const RECT* lpRect, BOOL bErase)
+{
+    // No rectangle: the whole client area, whatever its size by the paint.
+    constexpr int kEverywhere = 1 << 28;
+    const CRect area = lpRect ? CRect(*lpRect) : CRect(-kEverywhere, -kEverywhere, kEverywhere, kEverywhere);
+    CRect graphs;
+    if (graphs.IntersectRect(&area, &m_layout.rcGraph) || m_layout.rcGraph.IsRectEmpty()) m_bNewSamples = TRUE;
+    m_paintAreas.push_back(area);
+    CDialog::InvalidateRect(lpRect, bErase);
+}
+
+void CKXWatcherDlg::InvalidateCursorArea(const CRect& rcArea)
+{
+    if (rcArea.IsRectEmpty()) return;
+    m_paintAreas.push_back(rcArea);
+    CDialog::InvalidateRect(&rcArea, FALSE);
+}
+
 void CKXWatcherDlg::InvalidateGraph()
 {
     CRect rc = m_layout.rcGraph;
@@ -484,19 +505,48 @@ void CKXWatcherDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
 void CKXWatcherDlg::OnPaint()
 {
     CPaintDC dc(this);
+    const CRect paint(dc.m_ps.rcPaint);
+    if (paint.IsRectEmpty()) return;
     CRect rcClient;
     GetClientRect(&rcClient);
+    std::vector<CRect> areas = std::exchange(m_paintAreas, {});
+    if (std::exchange(m_bNewSamples, FALSE)) m_waves.SamplesChanged();
     if (rcClient.IsRectEmpty()) return;
-    // Everything into one memory image, copied to the screen at once.
+    // Everything into one memory image, kept between paints; what changed is
+    // drawn there anew and copied to the screen.
+    const BOOL resized = m_canvas.Width() != rcClient.Width() || m_canvas.Height() != rcClient.Height();
     if (!m_canvas.Resize(rcClient.Width(), rcClient.Height())) return;
-    DrawTraceClient(m_canvas, m_model, m_layout, m_view, m_fonts);
-    dc.BitBlt(0, 0, rcClient.Width(), rcClient.Height(), &m_canvas.DC(), 0, 0, SRCCOPY);
+    CRect asked;
+    for (const CRect& area : areas) asked.UnionRect(&asked, &area);
+    CRect beyond;
+    beyond.UnionRect(&asked, &paint);
+    // A new size, or a paint this window did not ask for (the toolkit's), draws all it names.
+    if (resized) areas.assign(1, rcClient);
+    else if (beyond != asked) areas.assign(1, paint);
+    // Areas that meet are drawn as one.
+    for (CRect& area : areas) area.IntersectRect(&area, &rcClient);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                CRect common;
+                if (areas[i].IsRectEmpty() || !common.IntersectRect(&areas[i], &areas[j])) continue;
+                areas[i].UnionRect(&areas[i], &areas[j]);
+                areas[j].SetRectEmpty();
+                merged = true;
+            }
+    }
+    for (const CRect& area : areas) {
+        if (area.IsRectEmpty()) continue;
+        DrawTraceArea(m_canvas, m_model, m_layout, m_view, m_fonts, m_waves, area);
+        dc.BitBlt(area.left, area.top, area.Width(), area.Height(), &m_canvas.DC(), area.left, area.top, SRCCOPY);
+    }
 }
 
 LRESULT CKXWatcherDlg::OnUpdateScreen(WPARAM, LPARAM)
 {
+    // New samples change the graphs alone.
     InvalidateGraph();
-    InvalidateRect(&m_layout.rcTime, FALSE);
     // The details panel at most once a second.
     if (m_model.m_Options.AB_DETAILS && (m_model.m_bCursorShown[0] || m_model.m_bCursorShown[1])) {
         if (++m_nDetailsRefresh >= 10) {
@@ -578,6 +628,11 @@ LRESULT CKXWatcherDlg::OnMouseWheel(WPARAM wParam, LPARAM)
 
 void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
 {
+    // What a move changes: the cursor's line and marker where it was and
+    // where it goes, and the lines of the details that read it.
+    const CRect before = TraceCursorArea(m_model, m_layout, m_view, nCursor);
+    std::vector<TraceDetailsLine> lines;
+    if (m_model.m_Options.AB_DETAILS) lines = TraceDetailsLines(m_model, m_layout);
     m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
     m_model.m_bCursorShown[nCursor] = TRUE;
     if (bFollow) {
@@ -587,8 +642,13 @@ void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
         if (x < 0) ScrollTo(m_view.nScrollPos + x);
         else if (x >= m_layout.rcGraph.Width()) ScrollTo(m_view.nScrollPos + x - m_layout.rcGraph.Width() + 1);
     }
-    InvalidateGraph();
-    if (m_model.m_Options.AB_DETAILS) InvalidateRect(&m_layout.rcDetails, FALSE);
+    InvalidateCursorArea(before);
+    InvalidateCursorArea(TraceCursorArea(m_model, m_layout, m_view, nCursor));
+    if (m_model.m_Options.AB_DETAILS) {
+        const std::vector<TraceDetailsLine> after = TraceDetailsLines(m_model, m_layout);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (i >= lines.size() || lines[i].text != after[i].text) InvalidateCursorArea(after[i].rc);
+    }
     RefreshToolWindows();
 }
 
