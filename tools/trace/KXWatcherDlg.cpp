@@ -523,14 +523,16 @@ void CKXWatcherDlg::OnPaint()
     // A new size, or a paint this window did not ask for (the toolkit's), draws all it names.
     if (resized) areas.assign(1, rcClient);
     else if (beyond != asked) areas.assign(1, paint);
-    // Areas that meet are drawn as one.
+    // Areas that meet or nearly touch (lines of the details) are drawn as one.
     for (CRect& area : areas) area.IntersectRect(&area, &rcClient);
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < areas.size(); ++i)
             for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                CRect reach = areas[i];
+                reach.InflateRect(2, 2);
                 CRect common;
-                if (areas[i].IsRectEmpty() || !common.IntersectRect(&areas[i], &areas[j])) continue;
+                if (areas[i].IsRectEmpty() || !common.IntersectRect(&reach, &areas[j])) continue;
                 areas[i].UnionRect(&areas[i], &areas[j]);
                 areas[j].SetRectEmpty();
                 merged = true;

@@ -52,7 +52,20 @@ public:
         t = std::max(t, m_top);
         r = std::min(r, m_right);
         b = std::min(b, m_bottom);
-        for (int y = t; y < b; ++y) std::fill(m_canvas.Row(y) + l, m_canvas.Row(y) + std::max(l, r), pixel);
+        if (l >= r || t >= b) return;
+        std::uint32_t* row = m_canvas.Row(t) + l;
+        const std::ptrdiff_t stride = m_canvas.Width();
+        const int n = r - l;
+        for (int y = t; y < b; ++y, row += stride) {
+            if (n <= 3) {
+                // A waveform's column: as many pixels as the line is wide.
+                row[0] = pixel;
+                if (n > 1) row[1] = pixel;
+                if (n > 2) row[2] = pixel;
+            } else {
+                std::fill(row, row + n, pixel);
+            }
+        }
     }
     // A line w pixels wide: every pixel of the thin line stamped as a w x w
     // square. Squares on one column (a steep line) or one row (a flat one)
@@ -65,18 +78,40 @@ public:
             return;
         const int dx = std::abs(x1 - x0);
         const int dy = -std::abs(y1 - y0);
-        const bool steep = -dy > dx;
         const int sx = x0 < x1 ? 1 : -1;
         const int sy = y0 < y1 ? 1 : -1;
+        // The squares of the run from (x, ya) to (x, yb) or (xa, y) to (xb, y).
+        const auto column = [&](int x, int ya, int yb) {
+            Fill(x - o, std::min(ya, yb) - o, x - o + w, std::max(ya, yb) - o + w, pixel);
+        };
+        if (dx == 0 || dy == 0) {
+            Fill(std::min(x0, x1) - o, std::min(y0, y1) - o, std::max(x0, x1) - o + w, std::max(y0, y1) - o + w, pixel);
+            return;
+        }
+        int error = dx + dy;
+        if (-dy > dx) {
+            // Steep: every step goes one row on; it goes one column on once
+            // 2 x error reaches dy, which takes ceil((dy - 2 error) / 2 dx)
+            // steps of error + dx.
+            int runY = y0;
+            while (x0 != x1) {
+                const int steps = 2 * error >= dy ? 0 : (dy - 2 * error + 2 * dx - 1) / (2 * dx);
+                y0 += steps * sy;
+                error += steps * dx;
+                column(x0, runY, y0);
+                // The step that goes one column on goes one row on too.
+                error += dy + dx;
+                x0 += sx;
+                y0 += sy;
+                runY = y0;
+            }
+            column(x0, runY, y1);
+            return;
+        }
         int runX = x0;
         int runY = y0;
         int endX = x0;
         int endY = y0;
-        const auto flush = [&] {
-            Fill(std::min(runX, endX) - o, std::min(runY, endY) - o, std::max(runX, endX) - o + w,
-                 std::max(runY, endY) - o + w, pixel);
-        };
-        int error = dx + dy;
         while (x0 != x1 || y0 != y1) {
             const int e2 = 2 * error;
             if (e2 >= dy) {
@@ -87,16 +122,16 @@ public:
                 error += dx;
                 y0 += sy;
             }
-            if (steep ? x0 == runX : y0 == runY) {
+            if (y0 == runY) {
                 endX = x0;
-                endY = y0;
             } else {
-                flush();
+                Fill(std::min(runX, endX) - o, runY - o, std::max(runX, endX) - o + w, runY - o + w, pixel);
                 runX = endX = x0;
                 runY = endY = y0;
             }
         }
-        flush();
+        Fill(std::min(runX, endX) - o, runY - o, std::max(runX, endX) - o + w, runY - o + w, pixel);
+        (void)endY;
     }
 
 private:
@@ -242,6 +277,56 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     }
 }
 
+// Draws the lines between points whose x never decreases, from the line
+// that ends at point 'from' on, while they may reach x <= right. Lines of
+// one colour make one span of squares on each pixel column they pass: the
+// lines up and down a column and the parts of the steep lines to its two
+// neighbours that fall on it are filled together. (Of a steep line from
+// (x, y) to (x + 1, y + k), k >= 2, (k - 1) / 2 rows after y stay on x.)
+template <class Painter>
+void DrawPolyline(Painter& paint, const POINT* p, std::size_t n, std::size_t from, int right, int w, std::uint32_t pixel)
+{
+    bool open = false;
+    int cx = 0;
+    int lo = 0;
+    int hi = 0;
+    const auto flush = [&] {
+        if (open) paint.Line(cx, lo, cx, hi, w, pixel);
+        open = false;
+    };
+    const auto take = [&](int x, int y0, int y1) {
+        if (open && x == cx) {
+            lo = std::min({lo, y0, y1});
+            hi = std::max({hi, y0, y1});
+            return;
+        }
+        flush();
+        open = true;
+        cx = x;
+        lo = std::min(y0, y1);
+        hi = std::max(y0, y1);
+    };
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n && p[i - 1].x <= right; ++i) {
+        const int ax = p[i - 1].x;
+        const int ay = p[i - 1].y;
+        const int bx = p[i].x;
+        const int by = p[i].y;
+        const int k = std::abs(by - ay);
+        if (ax == bx) {
+            take(ax, ay, by);
+        } else if (std::abs(bx - ax) == 1 && k >= 2) {
+            const int sy = by > ay ? 1 : -1;
+            const int stay = (k - 1) / 2;
+            take(ax, ay, ay + stay * sy);
+            take(bx, ay + (stay + 1) * sy, by);
+        } else {
+            flush();
+            paint.Line(ax, ay, bx, by, w, pixel);
+        }
+    }
+    flush();
+}
+
 void DrawWaves(PixelPainter& paint, const CTraceModel& model, const TraceWaves& waves, int graph)
 {
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
@@ -249,13 +334,11 @@ void DrawWaves(PixelPainter& paint, const CTraceModel& model, const TraceWaves& 
         const std::vector<POINT>& points = waves.Points(ch);
         if (points.size() < 2) continue;
         const int width = std::clamp(model.m_GraphSet.LINE_WIDTH_CH[ch], 1, 3);
-        const std::uint32_t pixel = PixelOf(model.m_GraphSet.crChannel[ch]);
-        // Only the lines that reach the clip: x never decreases along the points.
+        // Only the lines that reach the clip.
         const auto from = std::lower_bound(points.begin(), points.end(), paint.Left() - width - 1,
                                            [](const POINT& p, int x) { return p.x < x; });
-        std::size_t i = std::max<std::size_t>(static_cast<std::size_t>(from - points.begin()), 1);
-        for (; i < points.size() && points[i - 1].x <= paint.Right() + width; ++i)
-            paint.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, width, pixel);
+        DrawPolyline(paint, points.data(), points.size(), static_cast<std::size_t>(from - points.begin()),
+                     paint.Right() + width, width, PixelOf(model.m_GraphSet.crChannel[ch]));
     }
 }
 
@@ -777,6 +860,19 @@ BOOL TraceCanvas::Resize(int nWidth, int nHeight)
 
 namespace {
 
+// Fills a rectangle as the DC's solid fill does, its pixels' value (alpha
+// byte and all) taken from the DC, but straight into the pixels: the DC
+// fills a tall rectangle through the toolkit, which hands it to its thread
+// pool and waits for it.
+void FillAsDc(TraceCanvas& canvas, const CRect& rc, COLORREF colour, const CRect& rcClip)
+{
+    CRect area;
+    if (!area.IntersectRect(&rc, &rcClip) || !area.IntersectRect(&area, CRect(0, 0, canvas.Width(), canvas.Height())))
+        return;
+    canvas.DC().FillSolidRect(area.left, area.top, 1, 1, colour);
+    PixelPainter(canvas, area).Fill(area.left, area.top, area.right, area.bottom, canvas.Row(area.top)[area.left]);
+}
+
 // The graphs inside the clip: ground, grid and waveforms, the strips beside
 // them, the zero marks and the markers.
 void DrawGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
@@ -796,7 +892,7 @@ void DrawGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout
     CRect strip = layout.rcMarker;
     dc.FillSolidRect(&strip, ButtonFace());
     const int left = layout.rcGraph.left;
-    dc.FillSolidRect(left - 10, layout.rcGraph.top, 10, layout.rcGraph.Height(), ButtonFace());
+    FillAsDc(canvas, CRect(left - 10, layout.rcGraph.top, left, layout.rcGraph.bottom), ButtonFace(), rcClip);
     for (int k = 0; k < layout.nSplit; ++k) DrawZeroMarks(canvas, model, layout, k, rcClip);
     DrawMarkers(canvas, model, layout, view, rcClip);
 }
@@ -856,11 +952,13 @@ void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, cons
     dc.SelectObject(old);
 }
 
-void DrawDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts, const CRect& rcClip)
+void DrawDetails(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts,
+                 const CRect& rcClip)
 {
+    CDC& dc = canvas.DC();
     CRect rc = layout.rcDetails;
     if (rc.Width() <= 0 || rc.Height() <= 0) return;
-    dc.FillSolidRect(&rc, ButtonFace());
+    FillAsDc(canvas, rc, ButtonFace(), rcClip);
     CFont* old = dc.SelectObject(&fonts.screen);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
@@ -949,7 +1047,7 @@ void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLay
             if (Reaches(beside, area)) DrawGauges(dc, model, layout, fonts);
         }
     }
-    if (model.m_Options.AB_DETAILS && Reaches(layout.rcDetails, area)) DrawDetails(dc, model, layout, fonts, area);
+    if (model.m_Options.AB_DETAILS && Reaches(layout.rcDetails, area)) DrawDetails(canvas, model, layout, fonts, area);
     CRect time = layout.rcTime;
     time.InflateRect(kTimeLabelReach, 0, kTimeLabelReach, 16);
     if (Reaches(time, area)) DrawTime(dc, model, layout, view, fonts, area);
