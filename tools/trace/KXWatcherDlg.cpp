@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -467,15 +468,26 @@ void CKXWatcherDlg::InvalidateRect(const RECT* lpRect, BOOL bErase)
     const CRect area = lpRect ? CRect(*lpRect) : CRect(-kEverywhere, -kEverywhere, kEverywhere, kEverywhere);
     CRect graphs;
     if (graphs.IntersectRect(&area, &m_layout.rcGraph) || m_layout.rcGraph.IsRectEmpty()) m_bNewSamples = TRUE;
-    m_paintAreas.push_back(area);
+    NotePaintArea(area);
     CDialog::InvalidateRect(lpRect, bErase);
 }
 
 void CKXWatcherDlg::InvalidateCursorArea(const CRect& rcArea)
 {
     if (rcArea.IsRectEmpty()) return;
-    m_paintAreas.push_back(rcArea);
+    NotePaintArea(rcArea);
     CDialog::InvalidateRect(&rcArea, FALSE);
+}
+
+void CKXWatcherDlg::NotePaintArea(const CRect& rcArea)
+{
+    m_paintAreas.push_back(rcArea);
+    // A window that is not painted (minimised) keeps one area of them all.
+    constexpr std::size_t kMostAreas = 64;
+    if (m_paintAreas.size() <= kMostAreas) return;
+    CRect all;
+    for (const CRect& area : m_paintAreas) all.UnionRect(&all, &area);
+    m_paintAreas.assign(1, all);
 }
 
 void CKXWatcherDlg::InvalidateGraph()
@@ -628,30 +640,48 @@ LRESULT CKXWatcherDlg::OnMouseWheel(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
+void CKXWatcherDlg::ChangeCursors(const std::function<void()>& change)
 {
-    // What a move changes: the cursor's line and marker where it was and
-    // where it goes, and the lines of the details that read it.
-    const CRect before = TraceCursorArea(m_model, m_layout, m_view, nCursor);
+    CRect before[2];
+    for (int c = 0; c < 2; ++c) before[c] = TraceCursorArea(m_model, m_layout, m_view, c);
     std::vector<TraceDetailsLine> lines;
     if (m_model.m_Options.AB_DETAILS) lines = TraceDetailsLines(m_model, m_layout);
-    m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
-    m_model.m_bCursorShown[nCursor] = TRUE;
-    if (bFollow) {
-        // The view follows a dragged cursor out of the graph.
-        const std::int32_t rate = TraceZoomRate(m_model.m_GraphSet.ZOOM);
-        const std::int64_t x = TraceSampleX(m_model.m_nCursorPos[nCursor], rate, m_view.nScrollPos);
-        if (x < 0) ScrollTo(m_view.nScrollPos + x);
-        else if (x >= m_layout.rcGraph.Width()) ScrollTo(m_view.nScrollPos + x - m_layout.rcGraph.Width() + 1);
+    change();
+    for (int c = 0; c < 2; ++c) {
+        const CRect after = TraceCursorArea(m_model, m_layout, m_view, c);
+        if (after == before[c]) continue;
+        InvalidateCursorArea(before[c]);
+        InvalidateCursorArea(after);
     }
-    InvalidateCursorArea(before);
-    InvalidateCursorArea(TraceCursorArea(m_model, m_layout, m_view, nCursor));
     if (m_model.m_Options.AB_DETAILS) {
         const std::vector<TraceDetailsLine> after = TraceDetailsLines(m_model, m_layout);
         for (std::size_t i = 0; i < after.size(); ++i)
             if (i >= lines.size() || lines[i].text != after[i].text) InvalidateCursorArea(after[i].rc);
     }
+}
+
+void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
+{
+    ChangeCursors([&] {
+        m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
+        m_model.m_bCursorShown[nCursor] = TRUE;
+        if (!bFollow) return;
+        // The view follows a dragged cursor out of the graph.
+        const std::int32_t rate = TraceZoomRate(m_model.m_GraphSet.ZOOM);
+        const std::int64_t x = TraceSampleX(m_model.m_nCursorPos[nCursor], rate, m_view.nScrollPos);
+        if (x < 0) ScrollTo(m_view.nScrollPos + x);
+        else if (x >= m_layout.rcGraph.Width()) ScrollTo(m_view.nScrollPos + x - m_layout.rcGraph.Width() + 1);
+    });
     RefreshToolWindows();
+}
+
+void CKXWatcherDlg::PlaceCursors(std::int32_t nA, std::int32_t nB)
+{
+    const std::int32_t n = std::max(m_model.m_nAllocatedNum, 0);
+    ChangeCursors([&] {
+        m_model.m_nCursorPos[0] = std::clamp(nA, 0, n);
+        m_model.m_nCursorPos[1] = std::clamp(nB, 0, n);
+    });
 }
 
 void CKXWatcherDlg::OnLButtonDown(UINT nFlags, CPoint point)

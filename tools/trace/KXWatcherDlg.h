@@ -125,6 +125,9 @@ public:
     // caller through this class is noted.)
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(const RECT* lpRect, BOOL bErase = TRUE);
+    // Puts the cursors A and B at these samples (0 to N), shown or hidden as
+    // they are, and repaints what that changes.
+    void PlaceCursors(std::int32_t nA, std::int32_t nB);
 
     // For the tool windows, the viewer and the tests' pictures.
     CTraceModel& Model() { return m_model; }
@@ -242,6 +245,11 @@ protected:
     // An area that only a move of the cursors changed: the samples behind
     // the graphs are those drawn last.
     void InvalidateCursorArea(const CRect& rcArea);
+    void NotePaintArea(const CRect& rcArea);
+    // Runs a change of the cursors (and of the view it may scroll) and asks
+    // for what it changed: the cursors' old and new places and the lines
+    // of the details that read them.
+    void ChangeCursors(const std::function<void()>& change);
     BOOL LoadFileIntoWindow(const CString& strPath);
     BOOL CopyToClipBoard(const CRect& rcArea);
     BOOL CopyToBmpFile(const CRect& rcArea);
