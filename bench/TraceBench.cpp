@@ -28,10 +28,10 @@
 // baud, the shortest sample line).
 #include "BenchGoals.h"
 
-#include "tools/TraceAcquisition.h"
-#include "tools/TrcDatFile.h"
 #include "tools/trace/TRDViewerDlg.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceAcquisition.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "resources/tools/trace_ids.h"
 

@@ -102,13 +102,38 @@ void CControllerProtocol::SetControllerLink(ControllerLink* link)
 
 void CControllerProtocol::ClearBusy()
 {
+    CString idleLines;
     {
         std::lock_guard guard(m_lock);
         m_node = 0;
         m_command.Empty();
         m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
     }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
     SignalText();
+}
+
+CString CControllerProtocol::KeepUntakenForActionEnd()
+{
+    // What came after the command's own reply, never taken by its wait, may
+    // hold the awaited action's END (or the start of its line): it is read
+    // as text after the command.
+    if (m_notifyWindow) m_idleText = m_endHead.IsEmpty() ? m_receive : m_endHead;
+    m_endHead.Empty();
+    return TakeIdleLines();
+}
+
+CString CControllerProtocol::TakeIdleLines()
+{
+    CString lines;
+    const int cr = m_idleText.ReverseFind(u'\r');
+    if (cr >= 0) {
+        lines = m_idleText.Left(cr + 1);
+        m_idleText.Delete(0, cr + 1);
+    }
+    if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+    return lines;
 }
 
 CString CControllerProtocol::GetLastErrorText() const
@@ -180,9 +205,11 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
     {
         std::lock_guard guard(m_lock);
         // Whatever came after the last command (a late reply, the rest of a
-        // timed-out one) is no part of this command's answer.
+        // timed-out one) is no part of this command's answer; the unfinished
+        // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
+        m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
         m_lineError.Empty();
@@ -207,11 +234,16 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
 
 void CControllerProtocol::EndCommand(std::uint32_t id)
 {
-    std::lock_guard guard(m_lock);
-    if (m_inFlight.load() != id) return;
-    m_node = 0;
-    m_command.Empty();
-    m_inFlight.store(0);
+    CString idleLines;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_inFlight.load() != id) return;
+        m_node = 0;
+        m_command.Empty();
+        m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
+    }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
 }
 
 int CControllerProtocol::Send(const CString& text)
@@ -406,15 +438,21 @@ void CControllerProtocol::OnDataArrived()
                 m_receive += text;
                 m_reply += text;
             }
+            if (!m_endHead.IsEmpty()) {
+                // The rest of the action's line cut by this command's start.
+                const int cr = text.Find(u'\r');
+                if (cr >= 0) {
+                    idleLines = m_endHead + text.Left(cr + 1);
+                    m_endHead.Empty();
+                } else {
+                    m_endHead += text;
+                    if (m_endHead.GetLength() > kMaxIdleChars) m_endHead.Empty();
+                }
+            }
         } else if (m_notifyWindow) {
             // An action's END may come long after its wait ended.
             m_idleText += text;
-            const int cr = m_idleText.ReverseFind(u'\r');
-            if (cr >= 0) {
-                idleLines = m_idleText.Left(cr + 1);
-                m_idleText.Delete(0, cr + 1);
-            }
-            if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+            idleLines = TakeIdleLines();
         }
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());

@@ -602,6 +602,7 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
         for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
             const QRect band(shown.left(), top, shown.width(), std::min(kBandRows, shown.bottom() + 1 - top));
             QImage opaque(band.size(), image->format());
+            if (opaque.isNull()) continue;
             const int width = band.width();
             for (int y = 0; y < band.height(); ++y) {
                 const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(band.top() + y)) + band.left();

@@ -1,7 +1,7 @@
 #include "tools/trace/TraceDrawing.h"
 
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -206,7 +206,7 @@ void DrawGraphGround(TraceCanvas& canvas, const CTraceModel& model, const TraceL
 
 // Adds the points of one channel's waveform in graph coordinates.
 void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, const TraceView& view, int top,
-                BOOL bEverySample, std::vector<POINT>& points)
+                bool everySample, std::vector<POINT>& points)
 {
     points.clear();
     const std::int32_t n = model.m_nAllocatedNum;
@@ -236,7 +236,7 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     std::int64_t last = ((view.nScrollPos + width + step + 1) * rate) / kPixelsPerStep + 1;
     last = std::clamp<std::int64_t>(last, first, n);
 
-    if (bEverySample || rate <= kPixelsPerStep) {
+    if (everySample || rate <= kPixelsPerStep) {
         points.reserve(static_cast<std::size_t>(last - first + 1));
         for (std::int64_t i = first; i <= last; ++i)
             points.push_back(POINT{left + static_cast<LONG>(TraceSampleX(i, rate, view.nScrollPos)), yOf(sample(i))});
@@ -671,18 +671,18 @@ std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int n
     return std::clamp<std::int64_t>(nPos, 0, most);
 }
 
-void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, BOOL bKeepCentre)
+void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre)
 {
     const int width = layout.rcGraph.Width();
     const std::int64_t oldWidth = view.nTotalWidth;
     view.nTotalWidth = nNewWidth;
     if (nNewWidth + 1 <= width) {
         view.nScrollPos = 0;
-        view.bScrollShown = FALSE;
+        view.bScrollShown = false;
         return;
     }
-    view.bScrollShown = TRUE;
-    if (bKeepCentre && oldWidth > 0) view.nScrollPos = nNewWidth * (view.nScrollPos + width / 2) / oldWidth - width / 2;
+    view.bScrollShown = true;
+    if (keepCentre && oldWidth > 0) view.nScrollPos = nNewWidth * (view.nScrollPos + width / 2) / oldWidth - width / 2;
     view.nScrollPos = ClampTraceScroll(view.nScrollPos, nNewWidth, width);
 }
 
@@ -825,12 +825,12 @@ TraceCanvas::~TraceCanvas()
     }
 }
 
-BOOL TraceCanvas::Resize(int nWidth, int nHeight)
+bool TraceCanvas::Resize(int nWidth, int nHeight)
 {
     nWidth = std::max(nWidth, 1);
     nHeight = std::max(nHeight, 1);
-    if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return TRUE;
-    if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return FALSE;
+    if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return true;
+    if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return false;
     if (m_hBitmap) {
         m_dc.SelectObject(m_hOld);
         ::DeleteObject(m_hBitmap);
@@ -849,13 +849,13 @@ BOOL TraceCanvas::Resize(int nWidth, int nHeight)
     if (!m_hBitmap || !bits) {
         m_hBitmap = HBITMAP();
         m_nWidth = m_nHeight = 0;
-        return FALSE;
+        return false;
     }
     m_pBits = static_cast<std::uint32_t*>(bits);
     m_hOld = m_dc.SelectObject(HGDIOBJ(m_hBitmap));
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    return TRUE;
+    return true;
 }
 
 namespace {
@@ -992,11 +992,11 @@ void FillBackground(TraceCanvas& canvas, const TraceLayout& layout, const CRect&
 
 void TraceWaves::Update(const CTraceModel& model, const TraceLayout& layout, const TraceView& view)
 {
-    const BOOL bEverySample = m_bEverySample;
+    const bool everySample = m_everySample;
     // Everything the points are worked out from, but the samples' values.
     std::vector<std::int64_t> key = {layout.rcGraph.left, layout.rcGraph.top, layout.rcGraph.right,
                                      layout.nGraphHeight, layout.nSplit, view.nScrollPos,
-                                     TraceZoomRate(model.m_GraphSet.ZOOM), bEverySample, model.m_nAllocatedNum,
+                                     TraceZoomRate(model.m_GraphSet.ZOOM), everySample, model.m_nAllocatedNum,
                                      model.m_Options.GRAPH_DISP_MODE, model.m_nUpdatePointer, model.m_bPtrLooped};
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
         std::int64_t nMax = 0;
@@ -1007,17 +1007,17 @@ void TraceWaves::Update(const CTraceModel& model, const TraceLayout& layout, con
                                static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(model.m_DispData.pCh[ch].data())),
                                static_cast<std::int64_t>(model.m_DispData.pCh[ch].size())});
     }
-    if (!m_bStale && key == m_key) return;
+    if (!m_stale && key == m_key) return;
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
         const int graph = model.m_GraphSet.GRAPH_NO_CH[ch];
         if (!model.m_GraphSet.DRAW_CH[ch] || graph < 0 || graph >= layout.nSplit) {
             m_points[ch].clear();
             continue;
         }
-        WavePoints(model, ch, layout, view, GraphTop(layout, graph), bEverySample, m_points[ch]);
+        WavePoints(model, ch, layout, view, GraphTop(layout, graph), everySample, m_points[ch]);
     }
     m_key = std::move(key);
-    m_bStale = FALSE;
+    m_stale = false;
 }
 
 void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
@@ -1055,9 +1055,9 @@ void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLay
 }
 
 void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     TraceFonts& fonts, BOOL bEverySample)
+                     TraceFonts& fonts, bool everySample)
 {
-    TraceWaves waves(bEverySample);
+    TraceWaves waves(everySample);
     DrawTraceArea(canvas, model, layout, view, fonts, waves, CRect(0, 0, canvas.Width(), canvas.Height()));
 }
 

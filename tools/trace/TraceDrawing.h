@@ -11,7 +11,7 @@
 // covers exactly the pixels that drawing every sample covers.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/ui/DC.h"
 
@@ -39,7 +39,7 @@ struct TraceLayout {
 struct TraceView {
     std::int64_t nScrollPos = 0;
     std::int64_t nTotalWidth = 0;
-    BOOL bScrollShown = FALSE;
+    bool bScrollShown = false;
     int nHoverCursor = -1;  // 0 A, 1 B: the pointer is over that cursor's line
 };
 
@@ -64,7 +64,7 @@ TraceLayout ComputeTraceLayout(const CTraceModel& model, const CRect& rcClient, 
                                int nStatusBarHeight);
 // The scroll position after W changed from nOldWidth, keeping the centre,
 // clamped; 0 and hidden when the whole trace fits.
-void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, BOOL bKeepCentre);
+void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre);
 std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int nGraphWidth);
 
 // The y of a raw sample in a graph of height h (64-bit arithmetic; a range
@@ -89,8 +89,8 @@ public:
     TraceCanvas(const TraceCanvas&) = delete;
     TraceCanvas& operator=(const TraceCanvas&) = delete;
 
-    // A picture of this size (kept when it already has it); FALSE without memory.
-    BOOL Resize(int nWidth, int nHeight);
+    // A picture of this size (kept when it already has it); false without memory.
+    bool Resize(int nWidth, int nHeight);
     CDC& DC() { return m_dc; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -137,10 +137,10 @@ struct TraceFonts {
 // after SamplesChanged: the samples themselves carry no mark of a change.
 class TraceWaves {
 public:
-    // bEverySample: a point for every sample even where several share a
+    // everySample: a point for every sample even where several share a
     // pixel column (for comparing the two pictures).
-    explicit TraceWaves(BOOL bEverySample = FALSE) : m_bEverySample(bEverySample) {}
-    void SamplesChanged() { m_bStale = TRUE; }
+    explicit TraceWaves(bool everySample = false) : m_everySample(everySample) {}
+    void SamplesChanged() { m_stale = true; }
     // Points for this model and view (kept when they are still right).
     void Update(const CTraceModel& model, const TraceLayout& layout, const TraceView& view);
     // The points of a channel, in client coordinates, x never decreasing;
@@ -150,14 +150,14 @@ public:
 private:
     std::vector<std::int64_t> m_key;
     std::vector<POINT> m_points[kTraceChannelCount];
-    BOOL m_bEverySample;
-    BOOL m_bStale = TRUE;
+    bool m_everySample;
+    bool m_stale = true;
 };
 
-// Draws the whole client area. bEverySample draws every sample even where
+// Draws the whole client area. everySample draws every sample even where
 // several share a pixel column (for comparing the two pictures).
 void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     TraceFonts& fonts, BOOL bEverySample = FALSE);
+                     TraceFonts& fonts, bool everySample = false);
 // Draws the part of the client area inside rcArea exactly as the whole
 // drawing draws it there, and nothing outside it; the waveforms come from
 // waves (brought up to date first when the area reaches a graph).
