@@ -157,13 +157,14 @@ TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnY
     {
         SCOPED_TRACE("No: the controller runs its own point");
         emulator.ClearLog();
-        world.Boxes().Answer(IDOK).Answer(IDNO);
+        // The end of the program is told; on a quick machine before the
+        // click returns, so its answer is waiting from the start.
+        world.Boxes().Answer(IDOK).Answer(IDNO).Answer(IDOK, u"");
         panel.Click(IDC_MAN_START);
-        EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
         EXPECT_GE(IndexOf(emulator, "@START2.1"), 0);
         EXPECT_EQ(IndexOf(emulator, "@P"), -1) << "no point was written";
-        world.Boxes().Answer(IDOK, u"");
-        ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_MAN_START); }, 10000));
+        ASSERT_TRUE(uitest::WaitUntil(
+            [&] { return world.Boxes().PendingAnswers() == 0 && panel.Enabled(IDC_MAN_START); }, 10000));
         EXPECT_EQ(emulator.Controller(1).DValue(0), 2000) << "the axis went to the controller's point 2";
         EXPECT_EQ(emulator.Controller(1).Point(2)[1], 2000);
         EXPECT_TRUE(pane.Grid().GetCellBold(row, 2)) << "the edit stays unsent";
@@ -173,16 +174,15 @@ TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnY
         emulator.ClearLog();
         world.Boxes().Answer(IDOK).Answer(IDYES);
         // The window's own write, with its question and its report.
-        world.Boxes().Answer(IDOK).Answer(IDOK);
+        world.Boxes().Answer(IDOK).Answer(IDOK).Answer(IDOK, u"");
         panel.Click(IDC_MAN_START);
-        EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
         const int written = IndexOf(emulator, "@P2.1=");
         const int start = IndexOf(emulator, "@START2.1");
         ASSERT_GE(written, 0) << "the edited point was written";
         ASSERT_GE(start, 0);
         EXPECT_LT(written, start) << "before the program started";
-        world.Boxes().Answer(IDOK, u"");
-        ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_MAN_START); }, 10000));
+        ASSERT_TRUE(uitest::WaitUntil(
+            [&] { return world.Boxes().PendingAnswers() == 0 && panel.Enabled(IDC_MAN_START); }, 10000));
         EXPECT_EQ(emulator.Controller(1).Point(2)[1], 1250);
         EXPECT_EQ(emulator.Controller(1).DValue(0), 1250) << "the axis went to the edited point";
         EXPECT_FALSE(pane.Grid().GetCellBold(row, 2)) << "written: the mark goes";
