@@ -36,7 +36,9 @@ inline constexpr UINT UM_MANUAL_TEACH = WM_APP + 0x15;          // wParam the ra
 inline constexpr UINT UM_MANUAL_HAS_UNSENT = WM_APP + 0x29;     // answer non-zero: unsent point data
 inline constexpr UINT UM_MANUAL_SEND_POINTS = WM_APP + 0x3B;    // answer non-zero: sending failed
 inline constexpr UINT UM_MANUAL_ACCESS_LEVEL = WM_APP + 0x4A;   // wParam the new level
-inline constexpr UINT UM_MANUAL_PARAM_WRITTEN = WM_APP + 0x5E;  // wParam 8 (K9), 9 (K10), 10 (K11)
+// wParam 8 (K9), 9 (K10), 10 (K11): the window's value is the controller's
+// again (written, or put back after a write that did not happen).
+inline constexpr UINT UM_MANUAL_PARAM_WRITTEN = WM_APP + 0x5E;
 
 class CDlgManual : public CConnectableDialog {
 public:
@@ -122,6 +124,12 @@ private:
     void GiveBackPanel();
     void Inch(BOOL forward);
     void WriteWithConfirmation(int k, UINT labelId);
+    // Writes K9, K10 or K11; a write that does not happen is told, and the
+    // edit shows the controller's value again.
+    bool WriteOrTell(int k, UINT labelId);
+    // The controller's value of K9, K10 or K11 back in the edit and the
+    // window's data; the text shown.
+    CString ShowControllerValue(int k);
     BOOL WriteParameterValue(int k);
     void TakeClampedInteger(int id, int k);
     void TakeK11();

@@ -4,7 +4,7 @@
 // its window has no link and while the controller runs its own program, and
 // with two controller windows side by side each panel shows and teaches its
 // own controller, whichever window the status poll served last.
-#include "manager/ui/tests/ManagerTestSupport.h"
+#include "manager/ui/tests/ManualPanelTestSupport.h"
 
 #include "manager/core/DataManager.h"
 #include "manager/session/ControllerSession.h"
@@ -22,19 +22,6 @@ namespace {
 
 using namespace mgrtest;
 using namespace std::chrono_literals;
-
-emu::PointFields PointAt(int32_t position)
-{
-    emu::PointFields p{};
-    p[0] = 1;  // M
-    p[1] = position;
-    p[2] = 100;
-    p[3] = 100;
-    p[4] = 100;
-    p[5] = 100;
-    p[6] = 100;
-    return p;
-}
 
 // Where in the emulator's log a command stands (-1: never sent).
 int IndexOf(const emu::Emulator& emulator, const std::string& prefix)
@@ -72,50 +59,7 @@ std::string PointShown(CDlgManual& manual, int point)
     return display ? display->FormatValue(point).ToUtf8() : std::string();
 }
 
-void Picture(ManagerWorld& world, const std::string& name)
-{
-    uitest::Pump(50);
-    EXPECT_TRUE(world.Grab(name + ".png")) << name;
-}
-
-// Each language once, and the controller's answers once with and once without
-// its node.
-struct PanelRun {
-    const char* language;
-    emu::AnswerForm answers;
-};
-
-constexpr PanelRun kPanelRuns[] = {{"en", emu::AnswerForm::WithNode}, {"ja", emu::AnswerForm::WithoutNode}};
-
-std::string PanelRunName(const ::testing::TestParamInfo<PanelRun>& info)
-{
-    return std::string(info.param.language) + (info.param.answers == emu::AnswerForm::WithoutNode ? "_nonode" : "");
-}
-
-class ManagerManualPanelTest : public ::testing::TestWithParam<PanelRun> {
-protected:
-    ManagerManualPanelTest()
-    {
-        emu::ControllerModel& c = emulator.AddController(1, "Q05");
-        c.SetControllerName("KX-Q05");
-        c.SetRobot("SA4-L06");
-        c.SetParameter(72, 2);
-        c.SetParameter(9, 40);
-        for (int point = 1; point <= 8; ++point) c.SetPoint(point, PointAt(1000 * point));
-        c.SetMotionTime(emu::Motion::Start, 100ms);
-    }
-    void TearDown() override { uitest::FlushDeletedWidgets(); }
-
-    // An online window on COM3, its point table shown.
-    CChildFrame* OpenOnline(ManagerWorld& world)
-    {
-        CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
-        if (child) ShowPane(child, 1);
-        return child;
-    }
-
-    emu::Emulator emulator;
-};
+class ManagerManualPanelTest : public ManualPanelFixture {};
 
 // A point edited in the grid, not yet written to the controller.
 void EditPointPosition(ManagerWorld& world, CRightpanePointtable& pane, int point, const CString& text)

@@ -149,21 +149,6 @@ CString HistoryLine(CListCtrl& list, int row)
     return line;
 }
 
-// Runs a window command that opens a modal dialog, found by one of its controls.
-void RunCommandDialog(ManagerWorld& world, UINT command, int controlId,
-                      const std::function<void(uitest::DialogDriver&)>& script)
-{
-    uitest::RunModal([&] {
-        world.Command(command);
-        return INT_PTR(IDOK);
-    },
-    [controlId] {
-        const HWND active = ::GetActiveWindow();
-        return active && ::GetDlgItem(active, controlId) ? active : HWND();
-    },
-    script, 60000);
-}
-
 class WorkingDayMachineTest : public DayTest {};
 
 TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
@@ -415,7 +400,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
             EXPECT_TRUE(uitest::WaitUntil([&] { return Rows(alarms) == 0; }, kWaitMs));
             Picture(d.Dialog(), "machine-10-alarms-saved");
             d.Click(IDCANCEL);
-        });
+        }, 60000);
         // The window's status no longer says alarm once it was reset.
         CDlgControllerStatus& status = child->GetLeftpaneFormView()->Panel();
         const CString stopped = Shown("Stopped", "停止中");
