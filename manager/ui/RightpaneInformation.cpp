@@ -4,7 +4,6 @@
 #include "controller/NumberText.h"
 #include "manager/core/ParamDef.h"
 #include "manager/ui/ManagerMessages.h"
-#include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "resources/manager/resource_ids.h"
@@ -100,7 +99,7 @@ void CRightpaneInformation::FillPrintGrid()
     int row = 0;
     for (const auto& [label, box] : rows) {
         CWnd* item = GetDlgItem(box);
-        if (!item || !item->IsWindowVisible() && ::IsWindowVisible(GetSafeHwnd())) continue;
+        if (!item || (!item->IsWindowVisible() && ::IsWindowVisible(GetSafeHwnd()))) continue;
         if (IsOffline() && box == IDC_INFO_NODE) continue;
         m_print.SetRows(row + 1);
         CString labelText, value;
