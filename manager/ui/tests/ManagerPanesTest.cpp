@@ -494,11 +494,11 @@ TEST_P(ManagerParameterMarkTest, AValueThatIsNoChoiceStaysMarkedWhenTheGridIsUnl
     EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(CParameterGrid::kNoChoiceTextColor, "editable");
     ChangeMode(world, 1);
-    ASSERT_TRUE(child->GetTreeView()->IsBusy());
+    ASSERT_TRUE(child->Session()->IsBusy());
     EXPECT_TRUE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(::GetSysColor(COLOR_GRAYTEXT), "locked");
     ChangeMode(world, 0);
-    ASSERT_FALSE(child->GetTreeView()->IsBusy());
+    ASSERT_FALSE(child->Session()->IsBusy());
     EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(CParameterGrid::kNoChoiceTextColor, "unlocked");
     EXPECT_EQ(grid.GetCellBackColor(row, CParameterGrid::kValueCol), CFlxGrid::kChangedBackColor);
