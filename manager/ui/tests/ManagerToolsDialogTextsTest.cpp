@@ -6,6 +6,7 @@
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/core/DataManager.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/ui/DlgControllerStatus.h"
 #include "manager/ui/LeftpaneFormView.h"
 #include "manager/ui/ManagerMessages.h"
@@ -110,7 +111,7 @@ TEST_P(ManagerToolsDialogTextsTest, TheWindowLosingItsLinkUnderAToolsDialogKeeps
         ASSERT_NE(child, nullptr) << emulator.LastError();
         // Labels under the icons: a bar built from the wrong module shows blanks.
         world.App().Options().SetToolBarTextLabels(true);
-        ASSERT_TRUE(child->GetTreeView()->IsConnected());
+        ASSERT_TRUE(child->Session()->IsConnected());
         // The manager's own texts, read before any dialog is up.
         child->SendMessage(UM_REBUILDTOOLBAR, 1, 0);
         ASSERT_NE(child->ToolBar(), nullptr);
@@ -141,7 +142,7 @@ TEST_P(ManagerToolsDialogTextsTest, TheWindowLosingItsLinkUnderAToolsDialogKeeps
             },
             [&](uitest::DialogDriver& d) {
                 c.cut(emulator, world);
-                EXPECT_TRUE(uitest::WaitUntil([&] { return !child->GetTreeView()->IsConnected(); }, 20000))
+                EXPECT_TRUE(uitest::WaitUntil([&] { return !child->Session()->IsConnected(); }, 20000))
                     << "the window hears of it while the dialog is up";
                 ruleShown = d.Text(IDC_NAME_RULE);
                 // The picture is kept with the link text shown.
@@ -161,7 +162,7 @@ TEST_P(ManagerToolsDialogTextsTest, TheWindowLosingItsLinkUnderAToolsDialogKeeps
             EXPECT_EQ(std::u16string(shown[i].text.GetString()), linkFailed) << "every box the manager's";
         EXPECT_FALSE(ruleShown.IsEmpty()) << "the dialog kept its own texts";
 
-        EXPECT_FALSE(child->GetTreeView()->IsConnected());
+        EXPECT_FALSE(child->Session()->IsConnected());
         ASSERT_NE(child->ToolBar(), nullptr);
         const BarFace rebuilt = FaceOf(*child->ToolBar());
         EXPECT_TRUE(rebuilt.labels.contains(IDM_CONNECT)) << "the bar was rebuilt for the disconnected window";
