@@ -236,6 +236,16 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     EXPECT_EQ(right->CurrentSlot(), 3);
     EXPECT_EQ(right->Parameter().Group(), 'M');
     world.Grab("panes-parameters-M-" + language + ".png");
+    {
+        // Every name of the group shows whole: the column is as wide as the
+        // widest one needs (a long English name was cut at the usual width).
+        CParameterGrid& names = right->Parameter().Grid();
+        const int width = names.GetColWidth(1);
+        EXPECT_GE(width, 170);
+        names.AutoFitColumn(1);
+        EXPECT_LE(names.GetColWidth(1), width) << "a name is wider than its column";
+        names.SetColWidth(1, width);
+    }
     const fs::path parametersPdf = world.Folder() / ("parameters-" + language + ".pdf");
     {
         PdfPrintDialogs dialogs(parametersPdf);
