@@ -236,16 +236,18 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     EXPECT_EQ(right->CurrentSlot(), 3);
     EXPECT_EQ(right->Parameter().Group(), 'M');
     world.Grab("panes-parameters-M-" + language + ".png");
-    {
-        // Every name of the group shows whole: the column is as wide as the
-        // widest one needs (a long English name was cut at the usual width).
+    // Every parameter's name shows whole in its column (two English names
+    // were cut once).
+    for (int slot = 3; slot <= 6; ++slot) {
+        ShowPane(child, slot);
         CParameterGrid& names = right->Parameter().Grid();
         const int width = names.GetColWidth(1);
-        EXPECT_GE(width, 170);
         names.AutoFitColumn(1);
-        EXPECT_LE(names.GetColWidth(1), width) << "a name is wider than its column";
+        EXPECT_LE(names.GetColWidth(1), width) << "a name of group " << char(right->Parameter().Group())
+                                               << " is wider than its column";
         names.SetColWidth(1, width);
     }
+    ShowPane(child, 3);
     const fs::path parametersPdf = world.Folder() / ("parameters-" + language + ".pdf");
     {
         PdfPrintDialogs dialogs(parametersPdf);
