@@ -49,6 +49,7 @@ HWND WindowRegistry::Add(CWnd* wnd, std::shared_ptr<ThreadQueue> queue, const Wi
 std::unique_ptr<IWindowPeer> WindowRegistry::Free(std::uint32_t index)
 {
     Slot& slot = m_slots[index];
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     std::unique_ptr<IWindowPeer> peer = std::move(slot.peer);
     slot.wnd = nullptr;
     slot.queue.reset();
@@ -128,6 +129,18 @@ bool WindowRegistry::FindOwned(HWND hwnd, const ThreadQueue* queue, CWnd** wnd) 
     return true;
 }
 
+bool WindowRegistry::Entry(HWND hwnd, CWnd** wnd, HWND* parent, const ThreadQueue** queue) const
+{
+    std::shared_lock lock(m_mutex);
+    const Slot* slot = Lookup(hwnd);
+    if (!slot)
+        return false;
+    *wnd = slot->wnd;
+    *parent = slot->attributes.parent;
+    *queue = slot->queue.get();
+    return true;
+}
+
 bool WindowRegistry::ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement)
 {
     std::unique_lock lock(m_mutex);
@@ -135,6 +148,7 @@ bool WindowRegistry::ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement)
     if (!slot || slot->wnd != expected)
         return false;
     slot->wnd = replacement;
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -177,6 +191,7 @@ bool WindowRegistry::SetParent(HWND hwnd, HWND parent, HWND* previous)
     }
     *previous = slot->attributes.parent;
     slot->attributes.parent = parent;
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -90,14 +91,67 @@ WindowPeerFactory SetWindowPeerFactory(WindowPeerFactory factory)
 
 namespace detail {
 
+namespace {
+
+// What this thread last looked up of a few windows, valid while the
+// registry's epoch stays: a run of messages to one window (a burst of posts,
+// a reply read piece by piece) costs no look-up each.
+struct WindowEntry {
+    HWND hwnd;
+    std::uint64_t epoch = ~std::uint64_t{0};
+    CWnd* wnd = nullptr;
+    HWND parent;
+    const ThreadQueue* queue = nullptr;
+};
+thread_local std::array<WindowEntry, 8> t_windowEntries;
+
+bool LookUp(HWND hwnd, CWnd** wnd, HWND* parent, const ThreadQueue** queue)
+{
+    WindowRegistry& registry = WindowRegistry::Instance();
+    const std::uint64_t epoch = registry.Epoch();
+    WindowEntry& entry = t_windowEntries[hwnd.Index() % t_windowEntries.size()];
+    if (entry.hwnd != hwnd || entry.epoch != epoch) {
+        if (!registry.Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue)) {
+            entry = WindowEntry{};
+            return false;
+        }
+        entry.hwnd = hwnd;
+        entry.epoch = epoch;
+    }
+    *wnd = entry.wnd;
+    *parent = entry.parent;
+    *queue = entry.queue;
+    return true;
+}
+
+// FindOwned through the entries.
+bool FindOwnedHere(HWND hwnd, CWnd** wnd)
+{
+    const ThreadQueue* current = CurrentQueueIfAny();
+    HWND parent;
+    const ThreadQueue* queue = nullptr;
+    return current && LookUp(hwnd, wnd, &parent, &queue) && queue == current;
+}
+
+}  // namespace
+
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time)
 {
     CWnd* wnd = nullptr;
-    if (!WindowRegistry::Instance().FindOwned(hwnd, CurrentQueueIfAny(), &wnd))
+    if (!FindOwnedHere(hwnd, &wnd))
         return 0;
     if (!wnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     return CallWindow(*wnd, hwnd, message, wParam, lParam, time);
+}
+
+bool DeliverIfOwned(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    CWnd* wnd = nullptr;
+    if (!FindOwnedHere(hwnd, &wnd))
+        return false;
+    *result = wnd ? CallWindow(*wnd, hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
+    return true;
 }
 
 bool PreTranslateChain(MSG* msg)
@@ -108,7 +162,8 @@ bool PreTranslateChain(MSG* msg)
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
         CWnd* wnd = nullptr;
         HWND parent;
-        if (!WindowRegistry::Instance().Links(hwnd, &wnd, &parent))
+        const ThreadQueue* queue = nullptr;
+        if (!LookUp(hwnd, &wnd, &parent, &queue))
             break;
         if (wnd && wnd->PreTranslateMessage(msg))
             return true;
