@@ -254,6 +254,58 @@ TEST_P(LinkedController, QueryFromTheUserInterfaceWhileThePollWaits)
     EXPECT_EQ(emulator.ReceivedCommands(), std::vector<std::string>{"@?K38.1"});
 }
 
+// A window of the user-interface thread that a message reaches while a
+// command of that thread waits: it stops the axis, as the STOP button does.
+class CStopButtonWindow : public CWnd {
+public:
+    static constexpr UINT kPress = WM_APP + 7;
+    explicit CStopButtonWindow(CControllerProtocol& protocol) : m_protocol(protocol)
+    {
+        CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
+    }
+    ~CStopButtonWindow() override { DestroyWindow(); }
+
+    bool pressedWhileWaiting = false;
+    int stopSent = -1;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kPress) return CWnd::WindowProc(message, wParam, lParam);
+        pressedWhileWaiting = m_protocol.IsBusy() != FALSE;
+        stopSent = m_protocol.StopCommand(1);
+        return 0;
+    }
+
+private:
+    CControllerProtocol& m_protocol;
+};
+
+TEST_P(LinkedController, AReplyWaitedForOnTheWindowsThreadLetsItsMessagesAndAStopThrough)
+{
+    emulator.Controller(1).SetControllerName("LB-20");
+    ASSERT_TRUE(Serve()) << emulator.LastError();
+    CStopButtonWindow button(protocol);
+    // The reply comes long after the command: the waiting thread sees to its
+    // messages meanwhile, and STOP goes out while the command still waits.
+    emulator.Script().NextReply(emu::Fault::Late(400));
+    const HWND target = button.m_hWnd;
+    std::thread user([target] {
+        std::this_thread::sleep_for(100ms);
+        PostMessageW(target, CStopButtonWindow::kPress, 0, 0);
+    });
+    CString text;
+    const bool read = QueryControllerName(nullptr, &protocol, 1, text) != FALSE;
+    user.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(text.ToUtf8(), "LB-20") << "the stop's own OK is no answer of the query";
+    EXPECT_TRUE(button.pressedWhileWaiting) << "the message waited for the reply";
+    EXPECT_EQ(button.stopSent, 1);
+    EXPECT_EQ(emulator.ReceivedCommands(), (std::vector<std::string>{"@?CONT.1", "@STOP.1"}));
+    // The next command is answered as usual, and nothing of the stop is taken for its answer.
+    ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+    EXPECT_EQ(text.ToUtf8(), "LB-20");
+}
+
 TEST_P(LinkedController, AfterADroppedLinkTheNextCommandFailsCleanly)
 {
     ASSERT_TRUE(Serve()) << emulator.LastError();
