@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -159,29 +160,34 @@ TEST_P(LinkedController, ReadsAWholeControllerAsTheDataManagerDoes)
     c.SetHParameter(3, -7);
     ASSERT_TRUE(Serve()) << emulator.LastError();
 
-    CString text;
-    ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
-    EXPECT_EQ(text.ToUtf8(), "LB-20");
-    ASSERT_TRUE(QueryControllerType(nullptr, &protocol, 1, text));
-    EXPECT_EQ(text.ToUtf8(), "LB");
-    ASSERT_TRUE(QueryComData(nullptr, &protocol, 1, 2, text));
-    EXPECT_EQ(text.ToUtf8(), "Line A");
-    ASSERT_TRUE(QueryRobotName(nullptr, &protocol, 1, text));
-    EXPECT_EQ(text.ToUtf8(), "RX 10");
+    // Answer lines with the node ("K12.1=500") and without it ("K12=500").
+    for (const auto& [form, node] : {std::pair{emu::AnswerForm::WithNode, ".1"}, std::pair{emu::AnswerForm::WithoutNode, ""}}) {
+        SCOPED_TRACE(*node ? "with the node" : "without the node");
+        emulator.SetAnswerForm(form);
+        CString text;
+        ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+        EXPECT_EQ(text.ToUtf8(), "LB-20");
+        ASSERT_TRUE(QueryControllerType(nullptr, &protocol, 1, text));
+        EXPECT_EQ(text.ToUtf8(), "LB");
+        ASSERT_TRUE(QueryComData(nullptr, &protocol, 1, 2, text));
+        EXPECT_EQ(text.ToUtf8(), "Line A");
+        ASSERT_TRUE(QueryRobotName(nullptr, &protocol, 1, text));
+        EXPECT_EQ(text.ToUtf8(), "RX 10");
 
-    ControllerData data;
-    data.paramSets.resize(1);
-    ASSERT_TRUE(ReadPointTable(nullptr, &protocol, 1, text));
-    for (CString rest = text; !rest.IsEmpty();) {
-        const int end = rest.Find(u"\r\n");
-        ParsePointLine(comm::WithoutAnswerNode(rest.Left(end < 0 ? rest.GetLength() : end).view()), data);
-        rest = end < 0 ? CString() : rest.Mid(end + 2);
+        ControllerData data;
+        data.paramSets.resize(1);
+        ASSERT_TRUE(ReadPointTable(nullptr, &protocol, 1, text));
+        for (CString rest = text; !rest.IsEmpty();) {
+            const int end = rest.Find(u"\r\n");
+            ParsePointLine(comm::WithoutAnswerNode(rest.Left(end < 0 ? rest.GetLength() : end).view()), data);
+            rest = end < 0 ? CString() : rest.Mid(end + 2);
+        }
+        EXPECT_EQ(data.points[11], (PointRecord{12, 1, -1000, 200, 30, 30, 0, 0, 0, 0, 0, 0, 0, 0}));
+        ASSERT_TRUE(ReadParameterTable(nullptr, &protocol, 1, text));
+        EXPECT_NE(text.ToUtf8().find(std::string("\r\nK12") + node + "=500\r\n"), std::string::npos) << text.ToUtf8();
+        ASSERT_TRUE(ReadHParameterTable(nullptr, &protocol, 1, text));
+        EXPECT_NE(text.ToUtf8().find(std::string("H3") + node + "=-7\r\n"), std::string::npos) << text.ToUtf8();
     }
-    EXPECT_EQ(data.points[11], (PointRecord{12, 1, -1000, 200, 30, 30, 0, 0, 0, 0, 0, 0, 0, 0}));
-    ASSERT_TRUE(ReadParameterTable(nullptr, &protocol, 1, text));
-    EXPECT_NE(text.Find(u"\r\nK12.1=500\r\n"), -1);
-    ASSERT_TRUE(ReadHParameterTable(nullptr, &protocol, 1, text));
-    EXPECT_NE(text.Find(u"H3.1=-7\r\n"), -1);
 }
 
 TEST_P(LinkedController, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
