@@ -100,13 +100,38 @@ void CControllerProtocol::SetControllerLink(ControllerLink* link)
 
 void CControllerProtocol::ClearBusy()
 {
+    CString idleLines;
     {
         std::lock_guard guard(m_lock);
         m_node = 0;
         m_command.Empty();
         m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
     }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
     SignalText();
+}
+
+CString CControllerProtocol::KeepUntakenForActionEnd()
+{
+    // What came after the command's own reply, never taken by its wait, may
+    // hold the awaited action's END (or the start of its line): it is read
+    // as text after the command.
+    if (m_notifyWindow) m_idleText = m_endHead.IsEmpty() ? m_receive : m_endHead;
+    m_endHead.Empty();
+    return TakeIdleLines();
+}
+
+CString CControllerProtocol::TakeIdleLines()
+{
+    CString lines;
+    const int cr = m_idleText.ReverseFind(u'\r');
+    if (cr >= 0) {
+        lines = m_idleText.Left(cr + 1);
+        m_idleText.Delete(0, cr + 1);
+    }
+    if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+    return lines;
 }
 
 CString CControllerProtocol::GetLastErrorText() const
@@ -178,11 +203,13 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
     {
         std::lock_guard guard(m_lock);
         // Whatever came after the last command (a late reply, the rest of a
-        // timed-out one) is no part of this command's answer.
+        // timed-out one) is no part of this command's answer; the unfinished
+        // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
         m_replyChars = 0;
         m_keepReply = wholeReply;
+        m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
         m_lineError.Empty();
@@ -206,11 +233,16 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
 
 void CControllerProtocol::EndCommand(std::uint32_t id)
 {
-    std::lock_guard guard(m_lock);
-    if (m_inFlight.load() != id) return;
-    m_node = 0;
-    m_command.Empty();
-    m_inFlight.store(0);
+    CString idleLines;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_inFlight.load() != id) return;
+        m_node = 0;
+        m_command.Empty();
+        m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
+    }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
 }
 
 int CControllerProtocol::Send(const CString& text)
@@ -398,6 +430,19 @@ void CControllerProtocol::OnDataArrived()
             const int before = m_receive.GetLength();
             if (!link->AppendInBuffAtOnce(m_receive)) return;
             const std::u16string_view text = m_receive.view().substr(static_cast<size_t>(before));
+            if (!m_endHead.IsEmpty()) {
+                // The rest of the action's line cut by this command's start.
+                const size_t cr = text.find(u'\r');
+                if (cr != std::u16string_view::npos) {
+                    idleLines = m_endHead;
+                    idleLines.str().append(text.substr(0, cr + 1));
+                    m_endHead.Empty();
+                } else {
+                    m_endHead.str().append(text);
+                    if (m_endHead.GetLength() > kMaxIdleChars) m_endHead.Empty();
+                }
+            }
+            // Last: an overflow takes the text back off, which ends the view of it.
             if (m_replyChars + text.size() > static_cast<std::size_t>(kMaxReplyChars)) {
                 m_overflow = true;
                 m_receive.str().resize(static_cast<size_t>(before));
@@ -413,12 +458,7 @@ void CControllerProtocol::OnDataArrived()
             if (text.IsEmpty()) return;
             // An action's END may come long after its wait ended.
             m_idleText += text;
-            const int cr = m_idleText.ReverseFind(u'\r');
-            if (cr >= 0) {
-                idleLines = m_idleText.Left(cr + 1);
-                m_idleText.Delete(0, cr + 1);
-            }
-            if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+            idleLines = TakeIdleLines();
         }
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());

@@ -3,14 +3,14 @@
 // reply time-out, the language module and environment variables.
 #pragma once
 
-#include "tools/CommandSession.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/link/CommandSession.h"
 
 #include "comm/CommManager.h"
 #include "comm/tests/LinkTestSupport.h"
 
-#include "tests/support/emulator/Emulator.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 
