@@ -636,12 +636,12 @@ CCommManager::LineWait CCommManager::WaitOnLineOnOwnThread(int timeoutMs)
     // the line while another thread holds it.
     if (!m_link->HoldLine(self)) return LineWait::kUnavailable;
     if (!m_watchHeld.exchange(true)) {
-        // The watcher keeps still until this thread is idle again: a run of
-        // commands does not wake it for each.
+        // The watcher keeps still until this thread next sees to its
+        // messages. Not later: text that comes between commands (an action's
+        // END) must reach the engine as it comes, never inside the next
+        // command's reply, where it would be taken for that command's.
         client.PauseReadNotifications();
-        const HWND window = GetSafeHwnd();
-        const WPARAM linkId = m_link->linkId.load();
-        platform::CallWhenIdle([window, linkId] { ::SendMessageW(window, kWatchAgainMessage, linkId, 0); });
+        PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
     const DWORD start = GetTickCount();
     const platform::TcpClient::WaitOutcome outcome = client.WaitReadableOrInput(timeoutMs);

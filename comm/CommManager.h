@@ -83,8 +83,8 @@ public:
     //  - On this window's thread, over TCP: the thread sleeps on the socket
     //    and on its own messages together; data that comes is handled as a
     //    read event at once, the attached window included. The line is held
-    //    only while the thread sleeps; the socket's watcher looks again once
-    //    the thread is idle.
+    //    only while the thread sleeps; the socket's watcher looks again when
+    //    the thread next sees to its messages.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
@@ -235,8 +235,8 @@ private:
     // A Close during a port call that pumps messages waits for the call's end.
     bool m_bCloseRequested = false;
     // After a reply taken on the line the socket's watcher stays paused until
-    // this thread is next idle, so that waking it again is no part of the
-    // reply's way, nor of a run of commands; any thread may ask.
+    // this thread next sees to its messages, so that waking it again is no
+    // part of the reply's way; any thread may ask.
     std::atomic<bool> m_watchHeld{false};
     // Guards the port pointers' changes against the threads that use the
     // ports without being the link's own: HasUnreadInput, and the writes and
