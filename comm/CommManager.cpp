@@ -122,7 +122,6 @@ BOOL CCommManager::Initialize()
         if (!CreateEx(0, className, u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr, 0)) return FALSE;
     }
     m_CommSet.hNotifyWnd = m_hWnd;
-    m_ownThread = ::GetWindowThreadProcessId(m_hWnd, nullptr);
     // Every link has its own locks: a name would make every manager of the process share them.
     if (!m_CommSet.hOutBufMutex) m_CommSet.hOutBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
     if (!m_CommSet.hInBufMutex) m_CommSet.hInBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
@@ -248,15 +247,15 @@ int CCommManager::SendData(const CString& strData)
     // after a round through the writer thread and this thread's messages; the
     // writer thread is woken only for what it does not take. The port pointer
     // is looked at on that thread only: the thread that closes the link.
-    if (OnOwnThread()) {
-        if (!m_pTcpPort) return InitBuffs(strData) ? 1 : 0;
-        {
-            // Queued and written under one hold of the out buffer.
-            BufferLock outLock(m_CommSet.hOutBufMutex);
-            if (!outLock || !QueueText(strData, false)) return 0;
-            WriteTcpLocked();
+    const bool ownThread =
+        GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId();
+    if (ownThread) {
+        const bool direct = m_pTcpPort != nullptr;
+        if (!InitBuffs(strData, !direct)) return 0;
+        if (direct) {
+            WriteTcp();
+            if (m_link->outPending.load()) m_link->SetOutPending(true);
         }
-        if (m_link->outPending.load()) m_link->SetOutPending(true);
         return 1;
     }
     // On another thread (a status poll) the text goes to the port at once
@@ -289,7 +288,10 @@ bool CCommManager::WriteHeldOut()
     if (!m_link->outPending.load() || m_link->LazyHoldLeftMs() > 0) return false;
     if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
     if (m_pSerialPort) {
-        WriteSerial(true);
+        BufferLock lock(m_CommSet.hOutBufMutex);
+        m_bLazyDelay = true;
+        WriteSerial();
+        m_bLazyDelay = false;
     } else {
         WriteTcp();
     }
@@ -301,16 +303,10 @@ bool CCommManager::WriteHeldOut()
 bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
 {
     if (strData.IsEmpty()) return true;
-    BufferLock outLock(m_CommSet.hOutBufMutex);
-    return outLock && QueueText(strData, wakeWriter);
-}
-
-bool CCommManager::QueueText(const CString& strData, bool wakeWriter)
-{
-    if (strData.IsEmpty()) return true;
     // The out buffer stays locked until the in buffer is empty: the text cannot
     // go out, nor its reply come in, before (a sender on another thread).
-    if (!AddToOutBufLocked(strData, wakeWriter)) return false;
+    BufferLock outLock(m_CommSet.hOutBufMutex);
+    if (!outLock || !AddToOutBuf(strData, wakeWriter)) return false;
     BufferLock inLock(m_CommSet.hInBufMutex);
     if (inLock) m_CommSet.strInBuff.Empty();
     return true;
@@ -319,14 +315,9 @@ bool CCommManager::QueueText(const CString& strData, bool wakeWriter)
 bool CCommManager::AddToOutBuf(const CString& strData, bool wakeWriter)
 {
     BufferLock lock(m_CommSet.hOutBufMutex);
-    return lock && AddToOutBufLocked(strData, wakeWriter);
-}
-
-bool CCommManager::AddToOutBufLocked(const CString& strData, bool wakeWriter)
-{
-    // Looked at under the lock, under which Close empties the buffer: a text
-    // queued after that would wait there and go out on the next link.
-    if (!m_CommSet.bOpen || !m_CommSet.bReady) return false;
+    // Looked at again under the lock, under which Close empties the buffer: a
+    // text queued after that would wait there and go out on the next link.
+    if (!lock || !m_CommSet.bOpen || !m_CommSet.bReady) return false;
     m_CommSet.strOutBuff += strData;
     if (wakeWriter) {
         m_link->SetOutPending(!m_CommSet.strOutBuff.IsEmpty());
@@ -356,14 +347,6 @@ void CCommManager::GetInBuffAtOnce(CString& out)
     } else {
         out.Empty();
     }
-}
-
-bool CCommManager::AppendInBuffAtOnce(CString& out)
-{
-    BufferLock lock(m_CommSet.hInBufMutex);
-    if (!lock || m_CommSet.strInBuffAtOnce.IsEmpty()) return false;
-    out.str().append(m_CommSet.strInBuffAtOnce.view());
-    return true;
 }
 
 CString CCommManager::GetOutBuffAtOnce()
@@ -472,12 +455,13 @@ void CCommManager::WriteIniFile()
     if (!m_strIniPath.IsEmpty()) comm::WriteCommSettings(m_strIniPath, m_CommSet);
 }
 
-CCommManager::LineWait CCommManager::WaitOnLine(int timeoutMs, const std::function<void()>& delivered,
-                                               const std::function<bool()>& keepWaiting)
+bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& delivered,
+                                    const std::function<bool()>& keepWaiting)
 {
-    if (timeoutMs <= 0 || !GetSafeHwnd()) return LineWait::kUnavailable;
-    if (OnOwnThread()) return WaitOnLineOnOwnThread(timeoutMs);
-    if (!delivered || !m_waiterMayRead.load()) return LineWait::kUnavailable;
+    if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
+    if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
+        return WaitForInputOnOwnThread(timeoutMs);
+    if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
     // link's thread waits for one slice at most.
@@ -485,54 +469,39 @@ CCommManager::LineWait CCommManager::WaitOnLine(int timeoutMs, const std::functi
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= static_cast<DWORD>(timeoutMs) || (keepWaiting && !keepWaiting())) return LineWait::kNothing;
+        if (elapsed >= static_cast<DWORD>(timeoutMs) || (keepWaiting && !keepWaiting())) return false;
         const int slice = std::min<int>(kSliceMs, timeoutMs - static_cast<int>(elapsed));
-        // The rest of the command waits for the end of its line's send delay
-        // while the controller answers the line: the thread sleeps the delay
-        // out and then takes what came, one wake-up for both.
-        bool slept = false;
-        if (m_link->LineHolder() == self && m_link->outPending.load()) {
-            if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0) {
-                Sleep(std::min<DWORD>(rest, static_cast<DWORD>(slice)));
-                slept = true;
-            }
-        }
         bool read = false;
         bool broken = false;
         {
             if (m_portsGoing.load()) {
                 m_link->GiveLineBack(self);
-                return LineWait::kUnavailable;
+                return false;
             }
             std::lock_guard guard(m_portLock);
             const bool tcp = m_pTcpPort && m_pTcpPort->IsStarted();
-            if (!m_CommSet.bReady || (!m_pSerialPort && !tcp)) return LineWait::kUnavailable;
+            if (!m_CommSet.bReady || (!m_pSerialPort && !tcp)) return false;
             const bool held = m_link->LineHolder() == self;
             if (!held) {
-                if (!m_link->HoldLine(self)) return LineWait::kUnavailable;
+                if (!m_link->HoldLine(self)) return false;
                 // The watcher looks no more for data until the line is given back.
                 if (tcp) m_pTcpPort->Client().PauseReadNotifications();
             }
-            // The answer that came during the delay first: the rest of the
-            // command then goes out with the next one.
-            if (slept) read = m_pSerialPort ? ReadHeldSerial(0, broken) : ReadHeldTcp(0, broken);
-            if (!read && !broken) {
-                // What is left of the command goes out when its send delay ends.
-                WriteHeldOut();
-                int wait = slice;
-                if (m_link->outPending.load() && m_link->LazyHoldLeftMs() > 0)
-                    wait = std::min<int>(wait, static_cast<int>(m_link->LazyHoldLeftMs()));
-                read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
-            }
+            // What is left of the command goes out when its send delay ends.
+            WriteHeldOut();
+            int wait = slice;
+            if (m_link->outPending.load() && m_link->LazyHoldLeftMs() > 0)
+                wait = std::min<int>(wait, static_cast<int>(m_link->LazyHoldLeftMs()));
+            read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
         }
         if (read) {
             delivered();
-            return LineWait::kDelivered;
+            return true;
         }
         if (broken) {
             // The port's reader tells of a hang-up or a closed peer.
             GiveLineBack();
-            return LineWait::kUnavailable;
+            return false;
         }
     }
 }
@@ -540,8 +509,8 @@ CCommManager::LineWait CCommManager::WaitOnLine(int timeoutMs, const std::functi
 void CCommManager::GiveLineBack()
 {
     const DWORD self = ::GetCurrentThreadId();
-    // The link's own thread holds its line only while it sleeps on it.
-    if (OnOwnThread()) return;
+    // The link's own thread gives its line back when it pumps its messages.
+    if (GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == self) return;
     if (m_link->LineHolder() != self) return;
     // What this thread still has to write goes out first, its delays kept
     // (within a bound: a line that takes nothing leaves the rest to the writer).
@@ -561,9 +530,9 @@ void CCommManager::GiveLineBack()
 bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
 {
     platform::SerialPort& port = m_pSerialPort->Port();
-    BYTE* const area = m_holdArea.Room(kCommReceiveAreaBytes);
+    if (m_holdArea.size() < kCommReceiveAreaBytes) m_holdArea.resize(kCommReceiveAreaBytes);
     std::size_t got = 0;
-    const platform::SerialStatus status = port.Read(area, kCommReceiveAreaBytes, timeoutMs, got);
+    const platform::SerialStatus status = port.Read(m_holdArea.data(), kCommReceiveAreaBytes, timeoutMs, got);
     if (status != platform::SerialStatus::Ok) {
         broken = status != platform::SerialStatus::TimedOut;
         return false;
@@ -571,14 +540,13 @@ bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
     if (got == 0) return false;
     BufferLock lock(m_CommSet.hInBufMutex);
     if (!lock) return false;
-    TakeRead(std::string_view(reinterpret_cast<const char*>(area), got), true);
+    TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), true);
     // The rest of what is queued in the same read, as ReadSerial takes it.
-    // A read that did not fill the area took all the driver held.
     std::size_t total = got;
-    while (got == kCommReceiveAreaBytes && total < kMaxReadPassBytes && port.InputQueueBytes() > 0) {
+    while (total < kMaxReadPassBytes && port.InputQueueBytes() > 0) {
         got = 0;
-        if (port.Read(area, kCommReceiveAreaBytes, 0, got) != platform::SerialStatus::Ok || got == 0) break;
-        TakeRead(std::string_view(reinterpret_cast<const char*>(area), got), false);
+        if (port.Read(m_holdArea.data(), kCommReceiveAreaBytes, 0, got) != platform::SerialStatus::Ok || got == 0) break;
+        TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), false);
         total += got;
     }
     return true;
@@ -591,15 +559,15 @@ bool CCommManager::ReadHeldTcp(int timeoutMs, bool& broken)
         broken = !client.IsConnected();
         return false;
     }
-    BYTE* const area = m_holdArea.Room(kMaxReadPassBytes);
+    if (m_holdArea.size() < kMaxReadPassBytes) m_holdArea.resize(kMaxReadPassBytes);
     BufferLock lock(m_CommSet.hInBufMutex);
     if (!lock) return false;
-    const int areaBytes = static_cast<int>(kMaxReadPassBytes);
+    const int areaBytes = static_cast<int>(m_holdArea.size());
     std::size_t total = 0;
     while (total < kMaxReadPassBytes) {
-        const int n = m_pTcpPort->Receive(area, areaBytes);
+        const int n = m_pTcpPort->Receive(m_holdArea.data(), areaBytes);
         if (n <= 0) break;
-        TakeRead(std::string_view(reinterpret_cast<const char*>(area), static_cast<std::size_t>(n)),
+        TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), static_cast<std::size_t>(n)),
                  total == 0);
         total += static_cast<std::size_t>(n);
         if (n < areaBytes) break;
@@ -614,61 +582,44 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     std::u16string& text = m_CommSet.strInBuffAtOnce.str();
     if (first) text.clear();
     const std::size_t from = text.size();
-    // At most a character a byte: a long reply grows the buffer once.
-    if (text.capacity() < from + bytes.size()) text.reserve(std::max(from + bytes.size(), 2 * text.capacity()));
     // Decoded a receive area at a time: a long reply makes no large passing
     // copies, which the allocator would hand back to the system and fetch
     // again for the next one.
     while (!bytes.empty()) {
         const std::size_t piece = std::min(bytes.size(), kCommReceiveAreaBytes);
-        m_decoder.FeedInto(bytes.substr(0, piece), text);
+        text += m_decoder.Feed(bytes.substr(0, piece));
         bytes.remove_prefix(piece);
     }
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
 }
 
-CCommManager::LineWait CCommManager::WaitOnLineOnOwnThread(int timeoutMs)
+bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
 {
-    if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return LineWait::kUnavailable;
+    if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return false;
     platform::TcpClient& client = m_pTcpPort->Client();
-    const DWORD self = ::GetCurrentThreadId();
     // A read the watcher has announced goes its usual way, in order; so does
     // the line while another thread holds it.
-    if (!m_link->HoldLine(self)) return LineWait::kUnavailable;
+    if (!m_link->HoldLine(::GetCurrentThreadId())) return false;
     if (!m_watchHeld.exchange(true)) {
-        // The watcher keeps still until this thread next sees to its
-        // messages. Not later: text that comes between commands (an action's
-        // END) must reach the engine as it comes, never inside the next
-        // command's reply, where it would be taken for that command's.
+        // The watcher keeps still until this thread next pumps its messages
+        // (while it waits for a later reply, or is idle): a run of commands
+        // does not wake it for each.
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
-    const DWORD start = GetTickCount();
-    const platform::TcpClient::WaitOutcome outcome = client.WaitReadableOrInput(timeoutMs);
-    // The line is this thread's only while it sleeps on it: a poll may take it
-    // while this thread sees to its messages (the watcher stays paused).
-    m_link->GiveLineBack(self);
-    switch (outcome) {
-    case platform::TcpClient::WaitOutcome::Readable: break;
-    case platform::TcpClient::WaitOutcome::Input: return LineWait::kInterrupted;
-    case platform::TcpClient::WaitOutcome::TimedOut:
-        // Ended before its time: the toolkit's own events are seen to first.
-        return GetTickCount() - start < static_cast<DWORD>(timeoutMs) ? LineWait::kInterrupted : LineWait::kNothing;
-    case platform::TcpClient::WaitOutcome::NotConnected: return LineWait::kUnavailable;
-    }
-    // Handled at once as the read event the watcher would have announced,
-    // through the window as any read (its handler may even destroy this
-    // manager: only the shared part is looked at afterwards).
+    const bool readable = client.WaitReadable(timeoutMs);
+    // The line is this thread's only while it waits on it: a poll may take it
+    // while this thread is busy elsewhere (the watcher stays paused).
+    m_link->GiveLineBack(::GetCurrentThreadId());
+    if (!readable) return false;
+    // As the watcher would have announced it.
     const std::shared_ptr<comm::LinkShared> link = m_link;
-    const HWND window = GetSafeHwnd();
-    link->lastReadChars = 0;
+    const HWND self = GetSafeHwnd();
     link->AnnounceRead([&] {
-        ::SendMessageW(window, WM_COMM_LINK_EVENT, link->linkId.load(), MakeLinkEvent(LINK_EVENT_READ));
+        ::SendMessageW(self, WM_COMM_LINK_EVENT, link->linkId.load(), MakeLinkEvent(LINK_EVENT_READ));
         return true;
     });
-    // Readable with nothing to read: the peer has gone, which the watcher
-    // reports through this thread's messages.
-    return link->lastReadChars == 0 ? LineWait::kUnavailable : LineWait::kDelivered;
+    return true;
 }
 
 LRESULT CCommManager::OnWatchAgain(WPARAM wParam, LPARAM)
@@ -805,8 +756,8 @@ void CCommManager::ReadTcp()
     {
         BufferLock lock(m_CommSet.hInBufMutex);
         if (lock) {
-            BYTE* const area = m_tcpReadArea.Room(kMaxReadPassBytes);
-            const int areaBytes = static_cast<int>(kMaxReadPassBytes);
+            if (m_tcpReadArea.empty()) m_tcpReadArea.resize(kMaxReadPassBytes);
+            const int areaBytes = static_cast<int>(m_tcpReadArea.size());
             // Decoded straight into the record's buffers, which keep their room
             // from read to read.
             m_CommSet.strInBuffAtOnce.str().clear();
@@ -814,11 +765,10 @@ void CCommManager::ReadTcp()
             // a reply of many blocks is not one round through the messages each.
             std::size_t total = 0;
             while (total < kMaxReadPassBytes) {
-                const int n = m_pTcpPort->Receive(area, areaBytes);
+                const int n = m_pTcpPort->Receive(m_tcpReadArea.data(), areaBytes);
                 if (n <= 0) break;
                 total += static_cast<std::size_t>(n);
-                m_link->lastReadChars = total;
-                TakeRead(std::string_view(reinterpret_cast<const char*>(area), static_cast<std::size_t>(n)),
+                TakeRead(std::string_view(reinterpret_cast<const char*>(m_tcpReadArea.data()), static_cast<std::size_t>(n)),
                          false);
                 if (n < areaBytes) break;
             }
@@ -850,7 +800,7 @@ void CCommManager::TakeWritten(std::size_t chunkCharacters, std::size_t written)
     m_nOutSkipBytes = skip;
 }
 
-void CCommManager::WriteSerial(bool lazyDelay)
+void CCommManager::WriteSerial()
 {
     if (!m_CommSet.bOpen || !m_CommSet.bReady || !m_pSerialPort->IsPortOpen()) return;
     BufferLock lock(m_CommSet.hOutBufMutex);
@@ -860,7 +810,7 @@ void CCommManager::WriteSerial(bool lazyDelay)
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed) {
         // The rest of the send delay of the line holder's last line becomes a
         // timed one for any other writer: its turn comes when it ends.
-        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0 && !lazyDelay) {
+        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0 && !m_bLazyDelay) {
             m_pSerialPort->StartSendDelay(rest);
             m_link->outPending = true;
             return;
@@ -881,7 +831,7 @@ void CCommManager::WriteSerial(bool lazyDelay)
                 TakeWritten(chunk.characters, written);
                 if (written == chunk.bytes.size()) {
                     m_bWriteFailed = false;
-                    if (chunk.delayMs > 0 && lazyDelay) m_link->HoldLazily(chunk.delayMs);
+                    if (chunk.delayMs > 0 && m_bLazyDelay) m_link->HoldLazily(chunk.delayMs);
                     else if (chunk.delayMs > 0) m_pSerialPort->StartSendDelay(chunk.delayMs);
                 } else if (!m_bWriteFailed) {
                     // What did not go out stays queued; the attached window learns of the failure once.
@@ -898,12 +848,7 @@ void CCommManager::WriteTcp()
 {
     if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
     BufferLock lock(m_CommSet.hOutBufMutex);
-    if (lock) WriteTcpLocked();
-}
-
-void CCommManager::WriteTcpLocked()
-{
-    if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
+    if (!lock) return;
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed && m_pTcpPort->IsStarted()) {

@@ -67,40 +67,22 @@ public:
     // The same into out, whose room is reused: a reader that takes every read
     // does not allocate for each.
     void GetInBuffAtOnce(CString& out);
-    // The same appended to out; false when the last read brought nothing.
-    bool AppendInBuffAtOnce(CString& out);
-    // How a wait on the line ended.
-    enum class LineWait {
-        kUnavailable,  // not here: text comes as read events, through the window's thread
-        kDelivered,    // text came and was handed over
-        kInterrupted,  // this thread has messages (or the toolkit its events) to see to
-        kNothing,      // nothing came in the time, or keepWaiting said to stop
-    };
     // Waits up to timeoutMs for a reply on the line itself, holding the line
     // (see HoldLine in LinkShared) so that the port's reader keeps out of the
-    // way: the reply is taken where it arrives, without a round through
-    // another thread.
-    //  - On this window's thread, over TCP: the thread sleeps on the socket
-    //    and on its own messages together; data that comes is handled as a
-    //    read event at once, the attached window included. The line is held
-    //    only while the thread sleeps; the socket's watcher looks again when
-    //    the thread next sees to its messages.
+    // way: the reply is taken without a round through another thread.
+    //  - On this window's thread, over TCP: data that comes is handled as a
+    //    read event at once, the attached window included; the line is given
+    //    back when this thread next pumps its messages.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
     //    is called on this thread, the window not told; the line is held
-    //    until that thread calls GiveLineBack. The wait ends early (kNothing)
+    //    until that thread calls GiveLineBack. The wait ends early (false)
     //    once keepWaiting says so.
-    // kUnavailable (and nothing handled) when a read event is already on its
-    // way, another thread holds the line, or neither case applies.
-    LineWait WaitOnLine(int timeoutMs, const std::function<void()>& delivered = {},
-                        const std::function<bool()>& keepWaiting = {});
-    // WaitOnLine, true when text was handed over.
+    // False (and nothing handled) when nothing came, a read event is already
+    // on its way, another thread holds the line, or neither case applies.
     bool WaitForInputHere(int timeoutMs, const std::function<void()>& delivered = {},
-                          const std::function<bool()>& keepWaiting = {})
-    {
-        return WaitOnLine(timeoutMs, delivered, keepWaiting) == LineWait::kDelivered;
-    }
+                          const std::function<bool()>& keepWaiting = {});
     // Gives back the line the calling thread held for WaitForInputHere; the
     // port's reader reads again. Nothing when the thread holds no line.
     void GiveLineBack();
@@ -168,7 +150,7 @@ private:
     void ReadSerial();
     void ReadTcp();
     // On the link's own thread, over TCP.
-    LineWait WaitOnLineOnOwnThread(int timeoutMs);
+    bool WaitForInputOnOwnThread(int timeoutMs);
     // With m_portLock held, on the thread that holds the line: writes what
     // is queued once the send delay of its last line has ended, while it may
     // take the turn; false when nothing was written.
@@ -179,29 +161,19 @@ private:
     bool ReadHeldTcp(int timeoutMs, bool& broken);
     // With the in-buffer lock: the text of a read into the buffers.
     void TakeRead(std::string_view bytes, bool first);
-    // lazyDelay: the thread that holds the line writes; it keeps the send
-    // delay itself (LinkShared::HoldLazily) instead of a timer.
-    void WriteSerial(bool lazyDelay = false);
+    void WriteSerial();
     void WriteTcp();
-    void WriteTcpLocked();
     // False when the text was not queued (the link closed meanwhile). Without
     // wakeWriter the caller writes at once and wakes the writer thread itself
     // for what is left.
     bool InitBuffs(const CString& strData, bool wakeWriter = true);
-    // InitBuffs with the out buffer locked by the caller.
-    bool QueueText(const CString& strData, bool wakeWriter);
     bool AddToOutBuf(const CString& strData, bool wakeWriter = true);
-    bool AddToOutBufLocked(const CString& strData, bool wakeWriter);
-    // On the thread of the hidden window (the link's own).
-    bool OnOwnThread() const { return m_ownThread != 0 && m_hWnd && m_ownThread == ::GetCurrentThreadId(); }
     void DestroyPorts();
     void FinishDeferredClose();
     // Called with the out-buffer lock held.
     void TakeWritten(std::size_t chunkCharacters, std::size_t written);
 
     BOOL m_bInitialized;
-    // The thread of the hidden window.
-    DWORD m_ownThread = 0;
     CString m_strIniPath;
     commsettag m_CommSet;
     CSerialPort* m_pSerialPort;
@@ -215,27 +187,17 @@ private:
     platform::StreamDecoder m_decoder;
     // What a TCP read takes from the socket at once: all a long reply holds,
     // in one call, where the record's receive area would take several.
-    // Room that reads fill; taken as it is, never cleared first: a fresh
-    // link's first reply does not pay for zeroing what it will not use.
-    struct ReadArea {
-        std::unique_ptr<BYTE[]> bytes;
-        std::size_t size = 0;
-        BYTE* Room(std::size_t n)
-        {
-            if (size < n) {
-                bytes = std::make_unique_for_overwrite<BYTE[]>(n);
-                size = n;
-            }
-            return bytes.get();
-        }
-    };
-    ReadArea m_tcpReadArea;
+    std::vector<BYTE> m_tcpReadArea;
     // A failed write is reported once, until a write succeeds again.
     bool m_bWriteFailed = false;
+    // The write in progress is one of the thread that holds the line: its
+    // send delay is kept without a timer (LinkShared::HoldLazily). Under the
+    // out-buffer lock.
+    bool m_bLazyDelay = false;
     // A Close during a port call that pumps messages waits for the call's end.
     bool m_bCloseRequested = false;
     // After a reply taken on the line the socket's watcher stays paused until
-    // this thread next sees to its messages, so that waking it again is no
+    // this thread next looks at its messages, so that waking it again is no
     // part of the reply's way; any thread may ask.
     std::atomic<bool> m_watchHeld{false};
     // Guards the port pointers' changes against the threads that use the
@@ -249,5 +211,5 @@ private:
     HWND m_readsWithout;
     std::atomic<bool> m_waiterMayRead{false};
     // Where a thread that holds the line reads to.
-    ReadArea m_holdArea;
+    std::vector<BYTE> m_holdArea;
 };

@@ -104,10 +104,6 @@ struct LinkShared {
         m_lineGiven.wait(lock, [&] { return m_lineHolder == 0 || !running.load(); });
     }
 
-    // On the manager's thread only: the characters the last read event took
-    // (0: the socket was readable with nothing to read, the peer has gone).
-    std::size_t lastReadChars = 0;
-
     // On the manager's thread only: port calls that pump messages and are
     // running. A handler inside one of them may destroy the manager; the
     // port then stays here until the outermost such call has returned.

@@ -21,26 +21,16 @@ public:
     virtual CString GetInBuffAtOnce() = 0;
     // The same into text, whose room a link may reuse.
     virtual void GetInBuffAtOnce(CString& text) { text = GetInBuffAtOnce(); }
-    // The same appended to text; false (text unchanged) when the read brought nothing.
-    virtual bool AppendInBuffAtOnce(CString& text)
-    {
-        const CString read = GetInBuffAtOnce();
-        text += read;
-        return !read.IsEmpty();
-    }
     virtual int GetPortType() = 0;
     // Text has come in that the link has not handed over yet (its data
     // event waits for the thread that reads it); any thread may ask.
     virtual bool HasUnreadInput() { return false; }
-    // How a wait on the line ended.
-    enum class LineWait {
-        kUnavailable,  // the link cannot here: text comes through the window's messages
-        kDelivered,    // text came and went to the engine (OnDataArrived)
-        kInterrupted,  // the thread has messages to see to first
-        kNothing,      // nothing came in the time, or keepWaiting said to stop
-    };
-    // Waits up to ms for reply text on the line itself, where the link can on
-    // the calling thread, and hands it to the engine before it returns. The
-    // wait ends early once keepWaiting says so.
-    virtual LineWait WaitForInput(DWORD, const std::function<bool()>& /*keepWaiting*/) { return LineWait::kUnavailable; }
+    // Waits up to ms for reply text on the line itself and hands it to the
+    // engine (OnDataArrived) before returning true; false when the link cannot
+    // do this on the calling thread or nothing came. The wait ends early once
+    // keepWaiting says so.
+    virtual bool WaitForInput(DWORD, const std::function<bool()>& /*keepWaiting*/) { return false; }
+    // The calling thread serves none of the link's windows, so it may sit on
+    // the line for the whole of a wait, not only just after a send.
+    virtual bool WaitsAwayFromWindows() { return false; }
 };

@@ -41,6 +41,10 @@ constexpr const char16_t* kCancelledAnswerText = u"Cancelled";
 
 // The text after the last command: only its last, unfinished line is kept.
 constexpr int kMaxIdleChars = 4096;
+// How long after a command went out its wait may sit on the line itself
+// (when the link can), not pumping this thread's messages meanwhile: a reply
+// that comes at once is taken without a round through another thread.
+constexpr auto kLineWait = std::chrono::milliseconds(2);
 // How long a reply that has come in but waits to be read (the thread that
 // reads the link is busy) may extend the wait.
 constexpr DWORD kUnreadGraceMs = 20000;
@@ -51,18 +55,16 @@ public:
     int SendData(const CString& text) override { return m_link->SendData(text); }
     CString GetInBuffAtOnce() override { return m_link->GetInBuffAtOnce(); }
     void GetInBuffAtOnce(CString& text) override { m_link->GetInBuffAtOnce(text); }
-    bool AppendInBuffAtOnce(CString& text) override { return m_link->AppendInBuffAtOnce(text); }
     int GetPortType() override { return m_link->GetPortType(); }
     bool HasUnreadInput() override { return m_link->HasUnreadInput(); }
-    LineWait WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting) override
+    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting) override
     {
-        switch (m_link->WaitOnLine(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting)) {
-        case CCommManager::LineWait::kDelivered: return LineWait::kDelivered;
-        case CCommManager::LineWait::kInterrupted: return LineWait::kInterrupted;
-        case CCommManager::LineWait::kNothing: return LineWait::kNothing;
-        case CCommManager::LineWait::kUnavailable: break;
-        }
-        return LineWait::kUnavailable;
+        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting);
+    }
+    bool WaitsAwayFromWindows() override
+    {
+        const HWND window = m_link->GetSafeHwnd();
+        return window && ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
     }
 
 private:
@@ -192,7 +194,7 @@ CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
     return text;
 }
 
-int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id, bool wholeReply)
+int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id)
 {
     id = m_lastId.fetch_add(1) + 1;
     if (id == 0) id = m_lastId.fetch_add(1) + 1;  // 0 means idle
@@ -207,8 +209,6 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
         // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
-        m_replyChars = 0;
-        m_keepReply = wholeReply;
         m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
@@ -223,6 +223,7 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
             m_actionEnd.Empty();
         }
     }
+    m_sentAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     // Outside the lock: a link may hand over its reply before SendData returns.
     if (!link || !link->SendData(text)) {
         EndCommand(id);
@@ -317,25 +318,29 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
 void CControllerProtocol::SignalText()
 {
     ++m_textSignals;
-    // Only a wait on the event needs it set: text taken on the line, the
-    // usual way, costs no event.
-    if (m_eventWaiters.load() > 0) SetEvent(m_textEvent);
+    SetEvent(m_textEvent);
 }
 
 void CControllerProtocol::WaitForText(DWORD ms)
 {
     const std::uint64_t signals = m_textSignals.load();
     const DWORD start = GetTickCount();
-    // On the line itself, where the link can: the reply is taken on this
-    // thread where it arrives, with no round through another thread, and
-    // this thread's messages still end the wait (one is seen to per pass).
+    // First on the line itself, where the link can: the reply is taken where
+    // it arrives. A thread that serves no window (the status poll) sits there
+    // for the whole wait; the user-interface thread only just after a send,
+    // and only then looks at its messages, so that a run of commands keeps
+    // the line.
     if (ControllerLink* link = m_link.load()) {
-        switch (link->WaitForInput(ms, [&] { return m_textSignals.load() == signals; })) {
-        case ControllerLink::LineWait::kDelivered:
-        case ControllerLink::LineWait::kNothing: return;
-        case ControllerLink::LineWait::kInterrupted: PumpMessages(1); return;
-        case ControllerLink::LineWait::kUnavailable: break;
+        DWORD lineMs = 0;
+        if (link->WaitsAwayFromWindows()) {
+            lineMs = ms;
+        } else {
+            const auto sent = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_sentAt.load()));
+            const auto left = kLineWait - (std::chrono::steady_clock::now() - sent);
+            if (left.count() > 0)
+                lineMs = std::min<DWORD>(ms, static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
+        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; })) return;
         if (m_textSignals.load() != signals) return;
     }
     // The link's events reach the engine through this thread's messages when
@@ -344,10 +349,7 @@ void CControllerProtocol::WaitForText(DWORD ms)
     if (m_textSignals.load() != signals) return;
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
-    // Counted in before the last look: a signal from now on sets the event.
-    ++m_eventWaiters;
-    if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
-    --m_eventWaiters;
+    MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
@@ -422,40 +424,32 @@ void CControllerProtocol::OnDataArrived()
 {
     ControllerLink* link = m_link.load();
     if (!link) return;
+    // Kept from read to read: a long reply is not a fresh allocation each time.
+    thread_local CString text;
+    link->GetInBuffAtOnce(text);
+    if (text.IsEmpty()) return;
     CString idleLines;
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != 0) {
-            // Straight onto the text still to be read: a long reply is copied once.
-            const int before = m_receive.GetLength();
-            if (!link->AppendInBuffAtOnce(m_receive)) return;
-            const std::u16string_view text = m_receive.view().substr(static_cast<size_t>(before));
+            if (m_reply.GetLength() + text.GetLength() > kMaxReplyChars) {
+                m_overflow = true;
+            } else {
+                m_receive += text;
+                m_reply += text;
+            }
             if (!m_endHead.IsEmpty()) {
                 // The rest of the action's line cut by this command's start.
-                const size_t cr = text.find(u'\r');
-                if (cr != std::u16string_view::npos) {
-                    idleLines = m_endHead;
-                    idleLines.str().append(text.substr(0, cr + 1));
+                const int cr = text.Find(u'\r');
+                if (cr >= 0) {
+                    idleLines = m_endHead + text.Left(cr + 1);
                     m_endHead.Empty();
                 } else {
-                    m_endHead.str().append(text);
+                    m_endHead += text;
                     if (m_endHead.GetLength() > kMaxIdleChars) m_endHead.Empty();
                 }
             }
-            // Last: an overflow takes the text back off, which ends the view of it.
-            if (m_replyChars + text.size() > static_cast<std::size_t>(kMaxReplyChars)) {
-                m_overflow = true;
-                m_receive.str().resize(static_cast<size_t>(before));
-            } else {
-                m_replyChars += text.size();
-                // Only a query to all nodes hands on the whole reply.
-                if (m_keepReply) m_reply.str().append(text);
-            }
         } else if (m_notifyWindow) {
-            // Kept from read to read: a long reply is not a fresh allocation each time.
-            thread_local CString text;
-            link->GetInBuffAtOnce(text);
-            if (text.IsEmpty()) return;
             // An action's END may come long after its wait ended.
             m_idleText += text;
             idleLines = TakeIdleLines();
@@ -640,14 +634,14 @@ BOOL CControllerProtocol::Collect(std::uint32_t id, CString* out)
 BOOL CControllerProtocol::SendAndCollectOk(const CString& text)
 {
     std::uint32_t id = 0;
-    if (BeginCommand(0, text + kLineEnd, HWND(), id, true) != kReplySent) return FALSE;
+    if (BeginCommand(0, text + kLineEnd, HWND(), id) != kReplySent) return FALSE;
     return Collect(id, nullptr);
 }
 
 BOOL CControllerProtocol::SendAndCollectText(const CString& text, CString& out)
 {
     std::uint32_t id = 0;
-    if (BeginCommand(0, text + kLineEnd, HWND(), id, true) != kReplySent) return FALSE;
+    if (BeginCommand(0, text + kLineEnd, HWND(), id) != kReplySent) return FALSE;
     return Collect(id, &out);
 }
 

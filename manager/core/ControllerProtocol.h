@@ -131,8 +131,7 @@ private:
     // WaitLine's result when the command it waited for was ended by ClearBusy.
     static constexpr int kWaitCancelled = -1;
 
-    // wholeReply: the command's whole reply is kept (a query to all nodes).
-    int BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id, bool wholeReply = false);
+    int BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id);
     void EndCommand(std::uint32_t id);
     int WaitLineFor(std::uint32_t id, CString& line);
     // Reads the reply of the command in flight up to its own OK, NG or (with
@@ -164,14 +163,12 @@ private:
     std::atomic<std::uint32_t> m_inFlight{0};  // id of the command in flight, 0 when idle
     std::atomic<std::uint32_t> m_lastId{0};
     HANDLE m_textEvent;  // set whenever reply text arrives or a command is ended
-    std::atomic<std::uint64_t> m_textSignals{0};  // counts the signals of new text or an ended command
-    std::atomic<int> m_eventWaiters{0};  // waits on m_textEvent now
+    std::atomic<std::uint64_t> m_textSignals{0};  // counts the settings of m_textEvent
+    std::atomic<std::int64_t> m_sentAt{0};  // when the last command went out, steady clock
 
     mutable std::mutex m_lock;
     CString m_receive;    // text not yet taken by WaitLine
-    CString m_reply;      // every text of the command in flight, when it is kept
-    bool m_keepReply = false;
-    std::size_t m_replyChars = 0;  // characters of the reply so far
+    CString m_reply;      // every text of the command in flight, for the answer
     bool m_overflow = false;
     CString m_command;    // command in flight without its line end
     int m_node = 0;       // node of the command in flight, 0 for none or all
