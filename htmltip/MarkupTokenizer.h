@@ -28,8 +28,6 @@ public:
     // The next run with the tag that ends it; false when the text is used up.
     bool Next(MarkupToken& token);
 
-    std::size_t Position() const { return m_pos; }
-
 private:
     std::u16string_view m_text;
     std::size_t m_pos = 0;

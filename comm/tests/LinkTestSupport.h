@@ -106,7 +106,6 @@ public:
     }
     ~EventLog() override { DestroyWindow(); }
 
-    void Watch(CCommManager* link) { m_link = link; }
     const std::vector<Event>& Events() const { return m_events; }
     int Count(WORD kind) const
     {

@@ -43,7 +43,6 @@ public:
     void ReleaseLink();
 
     ControllerData* GetControllerData() const { return m_pControllerData; }
-    CControllerProtocol* GetProtocol() const { return m_pProtocol; }
     BOOL IsCreated() const { return m_bCreated ? TRUE : FALSE; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

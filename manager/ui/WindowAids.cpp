@@ -46,12 +46,6 @@ HBRUSH CommonBackgroundBrush()
     return TheCache().brush;
 }
 
-const LOGFONT& CachedDefaultFont()
-{
-    if (!TheCache().cached) CacheSystemColors();
-    return TheCache().font;
-}
-
 void DrawPaneFrame(CDC& dc, const RECT& rect)
 {
     dc.Draw3dRect(&rect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));

@@ -15,7 +15,6 @@ bool CacheSystemColors();
 COLORREF CachedButtonFaceColor();
 // The common background brush (made on first use when not yet cached).
 HBRUSH CommonBackgroundBrush();
-const LOGFONT& CachedDefaultFont();
 
 // A sunken frame of one pixel around a pane's rectangle, in the shadow and
 // highlight colours; the rectangle is the frame's outside.

@@ -79,7 +79,6 @@ public:
     EnglishManagerModule(const EnglishManagerModule&) = delete;
     EnglishManagerModule& operator=(const EnglishManagerModule&) = delete;
 
-    bool Loaded() const { return m_module != nullptr; }
 
 private:
     HMODULE m_module = nullptr;
@@ -87,8 +86,6 @@ private:
 };
 
 enum class Transport { kTcp, kPty };
-
-inline const char* TransportName(Transport t) { return t == Transport::kTcp ? "TCP" : "pseudo-terminal"; }
 
 inline constexpr int kComNumber = 47;
 inline constexpr DWORD kLoopbackAddress = 0x7F000001;
