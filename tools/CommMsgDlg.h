@@ -21,7 +21,6 @@ public:
     // FALSE when it cannot, and the object is then the caller's to delete.
     BOOL CreateOn(CWnd* pParent);
     void SetMessage(const CString& strMessage);
-    const CString& GetMessage() const { return m_strMessage; }
 
     BOOL OnInitDialog() override;
 
