@@ -9,6 +9,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/core/MessageMap.h"
 #include "platform/core/Synchronization.h"
+#include "platform/core/Time.h"
 
 #include <algorithm>
 #include <limits>
@@ -78,7 +79,8 @@ BEGIN_MESSAGE_MAP(CCommManager, CWnd)
 END_MESSAGE_MAP()
 
 CCommManager::CCommManager()
-    : m_bInitialized(FALSE), m_pSerialPort(nullptr), m_pTcpPort(nullptr), m_link(std::make_shared<comm::LinkShared>())
+    : m_bInitialized(FALSE), m_pSerialPort(nullptr), m_pTcpPort(nullptr), m_link(std::make_shared<comm::LinkShared>()),
+      m_readsWithout()
 {
     ResetCommSet();
     ReadIniFile();
@@ -151,18 +153,22 @@ int CCommManager::Open()
     m_nOutSkipBytes = 0;
     m_decoder.Reset();
     m_bWriteFailed = false;
+    m_link->lazyHoldEnds = 0;
     m_bCloseRequested = false;
     m_watchHeld = false;
 
     switch (type) {
-    case PORT_SERIAL:
+    case PORT_SERIAL: {
+        std::unique_lock guard(m_portLock);
         m_pSerialPort = new CSerialPort(&m_CommSet, m_link);
+        guard.unlock();
         if (!m_pSerialPort->OpenPort()) {
             DestroyPorts();
             m_CommSet.bOpen = 0;
             return 0;
         }
         break;
+    }
     case PORT_TCP: {
         {
             std::lock_guard guard(m_portLock);
@@ -211,9 +217,14 @@ void CCommManager::Close()
 
 void CCommManager::DestroyPorts()
 {
+    // A thread that waits on the held line looks at it in short slices, and
+    // its port stays until the slice has ended; it takes no further one.
+    m_portsGoing = true;
+    if (m_pSerialPort) m_pSerialPort->Port().CancelWaits();
+    std::lock_guard guard(m_portLock);
+    m_portsGoing = false;
     delete m_pSerialPort;
     m_pSerialPort = nullptr;
-    std::lock_guard guard(m_portLock);
     delete m_pTcpPort;
     m_pTcpPort = nullptr;
 }
@@ -238,13 +249,55 @@ int CCommManager::SendData(const CString& strData)
     // is looked at on that thread only: the thread that closes the link.
     const bool ownThread =
         GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId();
-    const bool direct = ownThread && m_pTcpPort;
-    if (!InitBuffs(strData, !direct)) return 0;
-    if (direct) {
-        WriteTcp();
-        if (m_link->outPending.load()) m_link->SetOutPending(true);
+    if (ownThread) {
+        const bool direct = m_pTcpPort != nullptr;
+        if (!InitBuffs(strData, !direct)) return 0;
+        if (direct) {
+            WriteTcp();
+            if (m_link->outPending.load()) m_link->SetOutPending(true);
+        }
+        return 1;
+    }
+    // On another thread (a status poll) the text goes to the port at once
+    // when the writer thread sleeps with nothing to do, as a turn of its own:
+    // no round through the writer thread nor the window's thread. A thread
+    // that may hold the line for its reply keeps the line's send delays
+    // itself: it waits out the rest of the last one here, and writes what is
+    // left of the text while it waits for the reply.
+    const DWORD self = ::GetCurrentThreadId();
+    const bool holder = m_waiterMayRead.load() && m_link->HoldLine(self);
+    if (const DWORD rest = holder ? m_link->LazyHoldLeftMs() : 0; rest > 0) Sleep(rest);
+    std::lock_guard guard(m_portLock);
+    if (!InitBuffs(strData, false)) return 0;
+    if (holder && m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().PauseReadNotifications();
+    if (!(holder && WriteHeldOut())) {
+        const bool port = m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted());
+        if (port && m_link->TakeTurnHere()) {
+            if (m_pSerialPort) WriteSerial();
+            else WriteTcp();
+            m_link->EndHandedOutTurn();
+        } else if (m_link->outPending.load()) {
+            m_link->SetOutPending(true);
+        }
     }
     return 1;
+}
+
+bool CCommManager::WriteHeldOut()
+{
+    if (!m_link->outPending.load() || m_link->LazyHoldLeftMs() > 0) return false;
+    if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
+    if (m_pSerialPort) {
+        BufferLock lock(m_CommSet.hOutBufMutex);
+        m_bLazyDelay = true;
+        WriteSerial();
+        m_bLazyDelay = false;
+    } else {
+        WriteTcp();
+    }
+    // What is left waits for the end of this write's delay: still this thread's.
+    m_link->EndHandedOutTurn(m_pSerialPort != nullptr && m_link->LazyHoldLeftMs() > 0);
+    return true;
 }
 
 bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
@@ -312,13 +365,23 @@ int CCommManager::DeleteInBuff(int nStart, int nCount)
 
 void CCommManager::SetAddToInBuff(BOOL bAdd) { m_CommSet.bAddToInBuff = bAdd ? 1 : 0; }
 
-void CCommManager::AttatchWnd(HWND hWnd) { m_hAttachedWnd = hWnd; }
+void CCommManager::AttatchWnd(HWND hWnd)
+{
+    m_hAttachedWnd = hWnd;
+    m_waiterMayRead = m_readsWithout && m_hAttachedWnd == m_readsWithout;
+}
 
 HWND CCommManager::DetatchWnd()
 {
     const HWND previous = m_hAttachedWnd;
-    m_hAttachedWnd = HWND();
+    AttatchWnd(HWND());
     return previous;
+}
+
+void CCommManager::AllowReadsWithout(HWND window)
+{
+    m_readsWithout = window;
+    AttatchWnd(m_hAttachedWnd);
 }
 
 void CCommManager::GetCommSet(commsettag* pCommSet)
@@ -392,25 +455,164 @@ void CCommManager::WriteIniFile()
     if (!m_strIniPath.IsEmpty()) comm::WriteCommSettings(m_strIniPath, m_CommSet);
 }
 
-bool CCommManager::WaitForInputHere(int timeoutMs)
+bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& delivered,
+                                    const std::function<bool()>& keepWaiting)
 {
-    if (timeoutMs <= 0 || !m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted() || !GetSafeHwnd()) return false;
-    if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) != ::GetCurrentThreadId()) return false;
-    platform::TcpClient& client = m_pTcpPort->Client();
-    // The watcher keeps still meanwhile, so the data is not announced twice;
-    // a read it has announced (or is announcing) goes its usual way, in order.
-    const bool noneAnnounced = client.PauseReadNotifications();
-    if (!noneAnnounced || m_link->readsAnnounced.load() > 0 || !client.WaitReadable(timeoutMs)) {
-        m_watchHeld = false;
-        // A read the watcher announced is still on its way: announcing the
-        // same text again would make a second, empty read of it.
-        client.ResumeReadNotifications(noneAnnounced);
+    if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
+    if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
+        return WaitForInputOnOwnThread(timeoutMs);
+    if (!delivered || !m_waiterMayRead.load()) return false;
+    const DWORD self = ::GetCurrentThreadId();
+    // In slices, the port lock taken for one slice at a time: a close on the
+    // link's thread waits for one slice at most.
+    constexpr int kSliceMs = 50;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= static_cast<DWORD>(timeoutMs) || (keepWaiting && !keepWaiting())) return false;
+        const int slice = std::min<int>(kSliceMs, timeoutMs - static_cast<int>(elapsed));
+        bool read = false;
+        bool broken = false;
+        {
+            if (m_portsGoing.load()) {
+                m_link->GiveLineBack(self);
+                return false;
+            }
+            std::lock_guard guard(m_portLock);
+            const bool tcp = m_pTcpPort && m_pTcpPort->IsStarted();
+            if (!m_CommSet.bReady || (!m_pSerialPort && !tcp)) return false;
+            const bool held = m_link->LineHolder() == self;
+            if (!held) {
+                if (!m_link->HoldLine(self)) return false;
+                // The watcher looks no more for data until the line is given back.
+                if (tcp) m_pTcpPort->Client().PauseReadNotifications();
+            }
+            // What is left of the command goes out when its send delay ends.
+            WriteHeldOut();
+            int wait = slice;
+            if (m_link->outPending.load() && m_link->LazyHoldLeftMs() > 0)
+                wait = std::min<int>(wait, static_cast<int>(m_link->LazyHoldLeftMs()));
+            read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
+        }
+        if (read) {
+            delivered();
+            return true;
+        }
+        if (broken) {
+            // The port's reader tells of a hang-up or a closed peer.
+            GiveLineBack();
+            return false;
+        }
+    }
+}
+
+void CCommManager::GiveLineBack()
+{
+    const DWORD self = ::GetCurrentThreadId();
+    // The link's own thread gives its line back when it pumps its messages.
+    if (GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == self) return;
+    if (m_link->LineHolder() != self) return;
+    // What this thread still has to write goes out first, its delays kept
+    // (within a bound: a line that takes nothing leaves the rest to the writer).
+    const DWORD start = GetTickCount();
+    while (m_link->outPending.load() && !m_portsGoing.load() && GetTickCount() - start < kSerialWriteTimeoutMs) {
+        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0) Sleep(rest);
+        std::lock_guard guard(m_portLock);
+        if (!WriteHeldOut()) break;
+    }
+    std::lock_guard guard(m_portLock);
+    m_link->GiveLineBack(self);
+    // Text left is the writer's again.
+    if (m_link->outPending.load()) m_link->SetOutPending(true);
+    if (m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().ResumeReadNotifications();
+}
+
+bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
+{
+    platform::SerialPort& port = m_pSerialPort->Port();
+    if (m_holdArea.size() < kCommReceiveAreaBytes) m_holdArea.resize(kCommReceiveAreaBytes);
+    std::size_t got = 0;
+    const platform::SerialStatus status = port.Read(m_holdArea.data(), kCommReceiveAreaBytes, timeoutMs, got);
+    if (status != platform::SerialStatus::Ok) {
+        broken = status != platform::SerialStatus::TimedOut;
         return false;
     }
-    // As the watcher would have announced it. The watcher is woken again
-    // once this thread next pumps its messages (while it waits for the next
-    // reply, or is idle), not before the reply is handled.
-    if (!m_watchHeld.exchange(true)) PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
+    if (got == 0) return false;
+    BufferLock lock(m_CommSet.hInBufMutex);
+    if (!lock) return false;
+    TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), true);
+    // The rest of what is queued in the same read, as ReadSerial takes it.
+    std::size_t total = got;
+    while (total < kMaxReadPassBytes && port.InputQueueBytes() > 0) {
+        got = 0;
+        if (port.Read(m_holdArea.data(), kCommReceiveAreaBytes, 0, got) != platform::SerialStatus::Ok || got == 0) break;
+        TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), false);
+        total += got;
+    }
+    return true;
+}
+
+bool CCommManager::ReadHeldTcp(int timeoutMs, bool& broken)
+{
+    platform::TcpClient& client = m_pTcpPort->Client();
+    if (!client.WaitReadable(timeoutMs)) {
+        broken = !client.IsConnected();
+        return false;
+    }
+    if (m_holdArea.size() < kMaxReadPassBytes) m_holdArea.resize(kMaxReadPassBytes);
+    BufferLock lock(m_CommSet.hInBufMutex);
+    if (!lock) return false;
+    const int areaBytes = static_cast<int>(m_holdArea.size());
+    std::size_t total = 0;
+    while (total < kMaxReadPassBytes) {
+        const int n = m_pTcpPort->Receive(m_holdArea.data(), areaBytes);
+        if (n <= 0) break;
+        TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), static_cast<std::size_t>(n)),
+                 total == 0);
+        total += static_cast<std::size_t>(n);
+        if (n < areaBytes) break;
+    }
+    // Readable with nothing to read: the peer has closed.
+    if (total == 0) broken = true;
+    return total > 0;
+}
+
+void CCommManager::TakeRead(std::string_view bytes, bool first)
+{
+    std::u16string& text = m_CommSet.strInBuffAtOnce.str();
+    if (first) text.clear();
+    const std::size_t from = text.size();
+    // Decoded a receive area at a time: a long reply makes no large passing
+    // copies, which the allocator would hand back to the system and fetch
+    // again for the next one.
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min(bytes.size(), kCommReceiveAreaBytes);
+        text += m_decoder.Feed(bytes.substr(0, piece));
+        bytes.remove_prefix(piece);
+    }
+    if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
+}
+
+bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
+{
+    if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return false;
+    platform::TcpClient& client = m_pTcpPort->Client();
+    // A read the watcher has announced goes its usual way, in order; so does
+    // the line while another thread holds it.
+    if (!m_link->HoldLine(::GetCurrentThreadId())) return false;
+    if (!m_watchHeld.exchange(true)) {
+        // The watcher keeps still until this thread next pumps its messages
+        // (while it waits for a later reply, or is idle): a run of commands
+        // does not wake it for each.
+        client.PauseReadNotifications();
+        PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
+    }
+    const bool readable = client.WaitReadable(timeoutMs);
+    // The line is this thread's only while it waits on it: a poll may take it
+    // while this thread is busy elsewhere (the watcher stays paused).
+    m_link->GiveLineBack(::GetCurrentThreadId());
+    if (!readable) return false;
+    // As the watcher would have announced it.
     const std::shared_ptr<comm::LinkShared> link = m_link;
     const HWND self = GetSafeHwnd();
     link->AnnounceRead([&] {
@@ -423,6 +625,8 @@ bool CCommManager::WaitForInputHere(int timeoutMs)
 LRESULT CCommManager::OnWatchAgain(WPARAM wParam, LPARAM)
 {
     if (wParam != m_link->linkId.load() || !m_watchHeld.exchange(false)) return 0;
+    // A poll that holds the line resumes the watcher when it gives it back.
+    if (m_link->LineHolder() != 0) return 0;
     if (m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().ResumeReadNotifications();
     return 0;
 }
@@ -524,7 +728,7 @@ void CCommManager::ReadSerial()
         BufferLock lock(m_CommSet.hInBufMutex);
         if (lock) {
             platform::SerialPort& port = m_pSerialPort->Port();
-            m_CommSet.strInBuffAtOnce.Empty();
+            m_CommSet.strInBuffAtOnce.str().clear();
             std::size_t total = 0;
             // A line that never falls silent must not keep this thread here for good.
             while (total < kMaxReadPassBytes) {
@@ -534,10 +738,7 @@ void CCommManager::ReadSerial()
                 std::size_t got = 0;
                 port.Read(m_CommSet.byRecvBuff, n, kSerialReadTimeoutMs, got);
                 if (got == 0) break;
-                const CString text(m_decoder.Feed(
-                    std::string_view(reinterpret_cast<const char*>(m_CommSet.byRecvBuff), got)));
-                if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff += text;
-                m_CommSet.strInBuffAtOnce += text;
+                TakeRead(std::string_view(reinterpret_cast<const char*>(m_CommSet.byRecvBuff), got), false);
                 total += got;
             }
         }
@@ -559,8 +760,7 @@ void CCommManager::ReadTcp()
             const int areaBytes = static_cast<int>(m_tcpReadArea.size());
             // Decoded straight into the record's buffers, which keep their room
             // from read to read.
-            std::u16string& text = m_CommSet.strInBuffAtOnce.str();
-            text.clear();
+            m_CommSet.strInBuffAtOnce.str().clear();
             // Everything the socket holds in one pass, as a serial read does:
             // a reply of many blocks is not one round through the messages each.
             std::size_t total = 0;
@@ -568,18 +768,10 @@ void CCommManager::ReadTcp()
                 const int n = m_pTcpPort->Receive(m_tcpReadArea.data(), areaBytes);
                 if (n <= 0) break;
                 total += static_cast<std::size_t>(n);
-                // Decoded a receive area at a time: a long reply makes no
-                // large passing copies, which the allocator would hand back to
-                // the system and fetch again for the next one.
-                std::string_view bytes(reinterpret_cast<const char*>(m_tcpReadArea.data()), static_cast<std::size_t>(n));
-                while (!bytes.empty()) {
-                    const std::size_t piece = std::min(bytes.size(), kCommReceiveAreaBytes);
-                    text += m_decoder.Feed(bytes.substr(0, piece));
-                    bytes.remove_prefix(piece);
-                }
+                TakeRead(std::string_view(reinterpret_cast<const char*>(m_tcpReadArea.data()), static_cast<std::size_t>(n)),
+                         false);
                 if (n < areaBytes) break;
             }
-            if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff += m_CommSet.strInBuffAtOnce;
         }
     }
     if (started && !m_watchHeld.load()) client.ResumeReadNotifications();
@@ -616,6 +808,13 @@ void CCommManager::WriteSerial()
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed) {
+        // The rest of the send delay of the line holder's last line becomes a
+        // timed one for any other writer: its turn comes when it ends.
+        if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0 && !m_bLazyDelay) {
+            m_pSerialPort->StartSendDelay(rest);
+            m_link->outPending = true;
+            return;
+        }
         platform::SerialPort& port = m_pSerialPort->Port();
         const long queued = port.OutputQueueBytes();
         // Never more than the driver's queue can take without overflowing.
@@ -632,7 +831,8 @@ void CCommManager::WriteSerial()
                 TakeWritten(chunk.characters, written);
                 if (written == chunk.bytes.size()) {
                     m_bWriteFailed = false;
-                    if (chunk.delayMs > 0) m_pSerialPort->StartSendDelay(chunk.delayMs);
+                    if (chunk.delayMs > 0 && m_bLazyDelay) m_link->HoldLazily(chunk.delayMs);
+                    else if (chunk.delayMs > 0) m_pSerialPort->StartSendDelay(chunk.delayMs);
                 } else if (!m_bWriteFailed) {
                     // What did not go out stays queued; the attached window learns of the failure once.
                     m_bWriteFailed = true;

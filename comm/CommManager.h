@@ -26,8 +26,10 @@
 #include "platform/core/Wnd.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 class CSerialPort;
@@ -65,13 +67,29 @@ public:
     // The same into out, whose room is reused: a reader that takes every read
     // does not allocate for each.
     void GetInBuffAtOnce(CString& out);
-    // On this window's thread, over TCP: waits up to timeoutMs on the socket
-    // itself and, when data comes, handles it as a read event at once, the
-    // attached window included. A reply is taken without the round through
-    // the socket's watcher thread and this thread's messages. False (and
-    // nothing handled) when nothing came, a read event is already queued, or
-    // the link is no started TCP link of this thread.
-    bool WaitForInputHere(int timeoutMs);
+    // Waits up to timeoutMs for a reply on the line itself, holding the line
+    // (see HoldLine in LinkShared) so that the port's reader keeps out of the
+    // way: the reply is taken without a round through another thread.
+    //  - On this window's thread, over TCP: data that comes is handled as a
+    //    read event at once, the attached window included; the line is given
+    //    back when this thread next pumps its messages.
+    //  - On another thread (a status poll), over either port, while the
+    //    window named by AllowReadsWithout is the attached one: the text read
+    //    goes into the buffers as a read would put it there and `delivered`
+    //    is called on this thread, the window not told; the line is held
+    //    until that thread calls GiveLineBack. The wait ends early (false)
+    //    once keepWaiting says so.
+    // False (and nothing handled) when nothing came, a read event is already
+    // on its way, another thread holds the line, or neither case applies.
+    bool WaitForInputHere(int timeoutMs, const std::function<void()>& delivered = {},
+                          const std::function<bool()>& keepWaiting = {});
+    // Gives back the line the calling thread held for WaitForInputHere; the
+    // port's reader reads again. Nothing when the thread holds no line.
+    void GiveLineBack();
+    // While window is the attached one, a thread that waits for a reply may
+    // take it off the line without a read event: window would only hand the
+    // text to the command waiting for it. Null: never.
+    void AllowReadsWithout(HWND window);
     // Text has come in that this window's thread has not read yet (its read
     // event waits in the queue). Any thread may ask.
     bool HasUnreadInput() const;
@@ -131,6 +149,18 @@ private:
     void WriteProc();
     void ReadSerial();
     void ReadTcp();
+    // On the link's own thread, over TCP.
+    bool WaitForInputOnOwnThread(int timeoutMs);
+    // With m_portLock held, on the thread that holds the line: writes what
+    // is queued once the send delay of its last line has ended, while it may
+    // take the turn; false when nothing was written.
+    bool WriteHeldOut();
+    // With m_portLock held: reads what the held line brought into the
+    // buffers; nothing read when it had nothing or failed (broken).
+    bool ReadHeldSerial(int timeoutMs, bool& broken);
+    bool ReadHeldTcp(int timeoutMs, bool& broken);
+    // With the in-buffer lock: the text of a read into the buffers.
+    void TakeRead(std::string_view bytes, bool first);
     void WriteSerial();
     void WriteTcp();
     // False when the text was not queued (the link closed meanwhile). Without
@@ -160,12 +190,26 @@ private:
     std::vector<BYTE> m_tcpReadArea;
     // A failed write is reported once, until a write succeeds again.
     bool m_bWriteFailed = false;
+    // The write in progress is one of the thread that holds the line: its
+    // send delay is kept without a timer (LinkShared::HoldLazily). Under the
+    // out-buffer lock.
+    bool m_bLazyDelay = false;
     // A Close during a port call that pumps messages waits for the call's end.
     bool m_bCloseRequested = false;
     // After a reply taken on the line the socket's watcher stays paused until
     // this thread next looks at its messages, so that waking it again is no
     // part of the reply's way; any thread may ask.
     std::atomic<bool> m_watchHeld{false};
-    // Guards m_pTcpPort's changes against HasUnreadInput from another thread.
+    // Guards the port pointers' changes against the threads that use the
+    // ports without being the link's own: HasUnreadInput, and the writes and
+    // line waits of a status poll.
     mutable std::mutex m_portLock;
+    // Set while the link's thread waits for m_portLock to destroy the ports:
+    // a line wait of another thread gives way at once.
+    std::atomic<bool> m_portsGoing{false};
+    // The window AllowReadsWithout named, and whether it is the attached one.
+    HWND m_readsWithout;
+    std::atomic<bool> m_waiterMayRead{false};
+    // Where a thread that holds the line reads to.
+    std::vector<BYTE> m_holdArea;
 };

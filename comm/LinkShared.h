@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,75 @@ struct LinkShared {
         if (post()) return true;
         --readsAnnounced;
         return false;
+    }
+
+    // The send delay after a line that the thread holding the line wrote
+    // runs without a timer: it ends at this time (steady clock), and that
+    // thread writes what follows once it has ended; a write of any other
+    // thread before then turns the rest into a timed delay. 0: none.
+    std::atomic<std::int64_t> lazyHoldEnds{0};
+    void HoldLazily(DWORD ms)
+    {
+        lazyHoldEnds = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    }
+    DWORD LazyHoldLeftMs() const
+    {
+        const std::int64_t ends = lazyHoldEnds.load();
+        if (ends == 0) return 0;
+        const auto left = std::chrono::steady_clock::duration(ends) - std::chrono::steady_clock::now().time_since_epoch();
+        return left.count() <= 0 ? 0 : static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+
+    // The line may be held by one thread at a time: a thread that waits for
+    // a reply reads it off the line itself, and the port's reader keeps out of
+    // the way until the line is given back. A read event on its way (or
+    // unhandled) keeps the line from being held, and none is announced while
+    // it is: the two never read the same text.
+    bool HoldLine(DWORD thread)
+    {
+        std::lock_guard guard(m_lineLock);
+        if (m_lineHolder == thread) return true;
+        if (m_lineHolder != 0 || readsAnnounced.load() > 0) return false;
+        m_lineHolder = thread;
+        return true;
+    }
+    // False when the thread did not hold the line.
+    bool GiveLineBack(DWORD thread)
+    {
+        {
+            std::lock_guard guard(m_lineLock);
+            if (m_lineHolder != thread) return false;
+            m_lineHolder = 0;
+        }
+        m_lineGiven.notify_all();
+        return true;
+    }
+    DWORD LineHolder()
+    {
+        std::lock_guard guard(m_lineLock);
+        return m_lineHolder;
+    }
+    // The reader's announcement of a read, unless another thread holds the
+    // line (held tells which, the announcement is then left to the holder).
+    template <class Post>
+    bool AnnounceReadUnlessHeld(Post&& post, bool& held)
+    {
+        {
+            std::lock_guard guard(m_lineLock);
+            held = m_lineHolder != 0;
+            if (held) return false;
+            ++readsAnnounced;
+        }
+        if (post()) return true;
+        --readsAnnounced;
+        return false;
+    }
+    // The reader waits while another thread holds the line, or until running
+    // has become false (and WakeWriters was called).
+    void WaitForLine(const std::atomic<bool>& running)
+    {
+        std::unique_lock lock(m_lineLock);
+        m_lineGiven.wait(lock, [&] { return m_lineHolder == 0 || !running.load(); });
     }
 
     // On the manager's thread only: port calls that pump messages and are
@@ -72,13 +142,15 @@ struct LinkShared {
     // was one handed out without the writer thread (which then is not
     // waiting for its end); text still queued goes on as the writer would
     // go on with it.
-    bool EndHandedOutTurn()
+    // With restStaysHere the thread that ended the turn writes what is left
+    // itself (it holds the line and keeps its send delay without a timer).
+    bool EndHandedOutTurn(bool restStaysHere = false)
     {
         {
             std::lock_guard guard(m_outLock);
             if (m_turn != Turn::kPosted) return false;
             m_turn = Turn::kWriter;
-            if (!outPending.load()) return true;
+            if (!outPending.load() || restStaysHere) return true;
             // A send delay holds the rest: the delay's end posts the next turn.
             if (m_writesHeld && m_postWrite) {
                 m_turn = Turn::kOwedAtHoldEnd;
@@ -142,6 +214,21 @@ struct LinkShared {
         { std::lock_guard guard(m_outLock); }
         m_outQueued.notify_all();
         m_holdEnded.notify_all();
+        { std::lock_guard guard(m_lineLock); }
+        m_lineGiven.notify_all();
+    }
+    // With text queued, the thread that queued it may write it at once
+    // (under the out-buffer lock, as every writer does); false while a send
+    // delay holds writes. With the writer thread asleep for lack of text this
+    // is a handed-out turn, which the thread ends with EndHandedOutTurn; a
+    // turn already given to another thread (the window's, which may be busy
+    // elsewhere for a while) finds less to write when it comes to it.
+    bool TakeTurnHere()
+    {
+        std::lock_guard guard(m_outLock);
+        if (!outPending.load() || m_writesHeld) return false;
+        if (m_turn == Turn::kWriter && m_writersWaiting > 0) m_turn = Turn::kPosted;
+        return true;
     }
 
 private:
@@ -171,6 +258,9 @@ private:
     Turn m_turn = Turn::kWriter;
     int m_writersWaiting = 0;
     std::function<bool()> m_postWrite;
+    std::mutex m_lineLock;
+    std::condition_variable m_lineGiven;
+    DWORD m_lineHolder = 0;
 };
 
 }  // namespace comm

@@ -220,8 +220,13 @@ DWORD CSerialPort::ReaderThread(LPVOID parameter)
             std::fprintf(stderr, "CommError : %u\n", static_cast<unsigned>(errors.Mask()));
         }
         if (events.input) {
-            if (IsWindow(s.notify) && s.link->AnnounceRead([&] { return s.Post(LINK_EVENT_READ); })) {
+            bool held = false;
+            if (IsWindow(s.notify) && s.link->AnnounceReadUnlessHeld([&] { return s.Post(LINK_EVENT_READ); }, held)) {
                 s.WaitForTurn(s.readEnd, s.readerRunning);
+            } else if (held) {
+                // A thread waiting for a reply reads the line itself; what it
+                // leaves is seen once it has given the line back.
+                s.link->WaitForLine(s.readerRunning);
             } else {
                 s.port.Purge(true, false);
             }

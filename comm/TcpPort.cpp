@@ -66,7 +66,12 @@ CTcpPort::CTcpPort(commsettag* pCommSet, std::shared_ptr<comm::LinkShared> link)
     // The client's callbacks run on its watcher thread; Close waits for it, so `this` outlives them.
     m_pClient = std::make_unique<platform::TcpClient>(platform::TcpCallbacks{
         [this](const platform::TcpConnectResult& result) { OnConnected(result); },
-        [shared] { shared->link->AnnounceRead([&] { return shared->Post(MakeLinkEvent(LINK_EVENT_READ)); }); },
+        // While another thread holds the line it reads what came, and the
+        // watcher is asked again when the line is given back.
+        [shared] {
+            bool held = false;
+            shared->link->AnnounceReadUnlessHeld([&] { return shared->Post(MakeLinkEvent(LINK_EVENT_READ)); }, held);
+        },
         [shared](int error) { shared->Post(MakeLinkEvent(LINK_EVENT_CLOSE, static_cast<WORD>(error))); },
     });
 }

@@ -49,7 +49,7 @@ public:
     void CancelConnect();
 
     bool IsResolving() const { return m_bResolving.load(); }
-    bool IsStarted() const { return !m_bNotStarted; }
+    bool IsStarted() const { return !m_bNotStarted.load(); }
     // One receive of at most size bytes without waiting; 0 on any error.
     int Receive(BYTE* buffer, int size);
     platform::TcpClient& Client() { return *m_pClient; }
@@ -72,7 +72,8 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<platform::TcpClient> m_pClient;
     HANDLE m_hWriterThread;
-    bool m_bNotStarted = true;
+    // Read by a status poll that writes or waits on the line from its own thread.
+    std::atomic<bool> m_bNotStarted{true};
     std::atomic<bool> m_bResolving{false};
     std::atomic<bool> m_bCancel{false};
 

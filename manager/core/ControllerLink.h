@@ -5,6 +5,8 @@
 
 #include "platform/core/CString.h"
 
+#include <functional>
+
 // Port type of a link that has no port: commands succeed without being sent.
 inline constexpr int kOfflinePortType = 3;
 
@@ -25,6 +27,10 @@ public:
     virtual bool HasUnreadInput() { return false; }
     // Waits up to ms for reply text on the line itself and hands it to the
     // engine (OnDataArrived) before returning true; false when the link cannot
-    // do this on the calling thread or nothing came.
-    virtual bool WaitForInput(DWORD) { return false; }
+    // do this on the calling thread or nothing came. The wait ends early once
+    // keepWaiting says so.
+    virtual bool WaitForInput(DWORD, const std::function<bool()>& /*keepWaiting*/) { return false; }
+    // The calling thread serves none of the link's windows, so it may sit on
+    // the line for the whole of a wait, not only just after a send.
+    virtual bool WaitsAwayFromWindows() { return false; }
 };

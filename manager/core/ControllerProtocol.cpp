@@ -51,16 +51,25 @@ constexpr DWORD kUnreadGraceMs = 20000;
 
 class CommManagerLink : public ControllerLink {
 public:
-    explicit CommManagerLink(CCommManager* link) : m_link(link) {}
+    CommManagerLink(CCommManager* link, CControllerProtocol* engine) : m_link(link), m_engine(engine) {}
     int SendData(const CString& text) override { return m_link->SendData(text); }
     CString GetInBuffAtOnce() override { return m_link->GetInBuffAtOnce(); }
     void GetInBuffAtOnce(CString& text) override { m_link->GetInBuffAtOnce(text); }
     int GetPortType() override { return m_link->GetPortType(); }
     bool HasUnreadInput() override { return m_link->HasUnreadInput(); }
-    bool WaitForInput(DWORD ms) override { return m_link->WaitForInputHere(static_cast<int>(ms)); }
+    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting) override
+    {
+        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting);
+    }
+    bool WaitsAwayFromWindows() override
+    {
+        const HWND window = m_link->GetSafeHwnd();
+        return window && ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
+    }
 
 private:
     CCommManager* m_link;
+    CControllerProtocol* m_engine;
 };
 
 static_assert(kOfflinePortType == PORT_OFFLINE);
@@ -79,7 +88,7 @@ void CControllerProtocol::SetLink(CCommManager* link)
     // The data manager sets its link again each time it applies settings;
     // the same link keeps its adapter, which a command may be using.
     if (link && link == m_commManager.load() && m_link.load() == m_commManagerLink.get()) return;
-    std::unique_ptr<ControllerLink> adapter = link ? std::make_unique<CommManagerLink>(link) : nullptr;
+    std::unique_ptr<ControllerLink> adapter = link ? std::make_unique<CommManagerLink>(link, this) : nullptr;
     m_link.store(adapter.get());
     m_commManager.store(link);
     m_commManagerLink = std::move(adapter);
@@ -93,13 +102,38 @@ void CControllerProtocol::SetControllerLink(ControllerLink* link)
 
 void CControllerProtocol::ClearBusy()
 {
+    CString idleLines;
     {
         std::lock_guard guard(m_lock);
         m_node = 0;
         m_command.Empty();
         m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
     }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
     SignalText();
+}
+
+CString CControllerProtocol::KeepUntakenForActionEnd()
+{
+    // What came after the command's own reply, never taken by its wait, may
+    // hold the awaited action's END (or the start of its line): it is read
+    // as text after the command.
+    if (m_notifyWindow) m_idleText = m_endHead.IsEmpty() ? m_receive : m_endHead;
+    m_endHead.Empty();
+    return TakeIdleLines();
+}
+
+CString CControllerProtocol::TakeIdleLines()
+{
+    CString lines;
+    const int cr = m_idleText.ReverseFind(u'\r');
+    if (cr >= 0) {
+        lines = m_idleText.Left(cr + 1);
+        m_idleText.Delete(0, cr + 1);
+    }
+    if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+    return lines;
 }
 
 CString CControllerProtocol::GetLastErrorText() const
@@ -171,9 +205,11 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
     {
         std::lock_guard guard(m_lock);
         // Whatever came after the last command (a late reply, the rest of a
-        // timed-out one) is no part of this command's answer.
+        // timed-out one) is no part of this command's answer; the unfinished
+        // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
+        m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
         m_lineError.Empty();
@@ -198,11 +234,16 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
 
 void CControllerProtocol::EndCommand(std::uint32_t id)
 {
-    std::lock_guard guard(m_lock);
-    if (m_inFlight.load() != id) return;
-    m_node = 0;
-    m_command.Empty();
-    m_inFlight.store(0);
+    CString idleLines;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_inFlight.load() != id) return;
+        m_node = 0;
+        m_command.Empty();
+        m_inFlight.store(0);
+        idleLines = KeepUntakenForActionEnd();
+    }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
 }
 
 int CControllerProtocol::Send(const CString& text)
@@ -282,19 +323,33 @@ void CControllerProtocol::SignalText()
 
 void CControllerProtocol::WaitForText(DWORD ms)
 {
+    const std::uint64_t signals = m_textSignals.load();
+    const DWORD start = GetTickCount();
+    // First on the line itself, where the link can: the reply is taken where
+    // it arrives. A thread that serves no window (the status poll) sits there
+    // for the whole wait; the user-interface thread only just after a send,
+    // and only then looks at its messages, so that a run of commands keeps
+    // the line.
+    if (ControllerLink* link = m_link.load()) {
+        DWORD lineMs = 0;
+        if (link->WaitsAwayFromWindows()) {
+            lineMs = ms;
+        } else {
+            const auto sent = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_sentAt.load()));
+            const auto left = kLineWait - (std::chrono::steady_clock::now() - sent);
+            if (left.count() > 0)
+                lineMs = std::min<DWORD>(ms, static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
+        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; })) return;
+        if (m_textSignals.load() != signals) return;
+    }
     // The link's events reach the engine through this thread's messages when
     // it is the user-interface thread; a message or new text ends the wait.
-    const std::uint64_t signals = m_textSignals.load();
     PumpMessages(1);
     if (m_textSignals.load() != signals) return;
-    const auto sent = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_sentAt.load()));
-    const auto left = kLineWait - (std::chrono::steady_clock::now() - sent);
-    ControllerLink* link = m_link.load();
-    if (link && left.count() > 0) {
-        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        if (link->WaitForInput(std::min<DWORD>(ms, static_cast<DWORD>(leftMs)))) return;
-    }
-    MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms, QS_ALLINPUT);
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= ms) return;
+    MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
@@ -383,15 +438,21 @@ void CControllerProtocol::OnDataArrived()
                 m_receive += text;
                 m_reply += text;
             }
+            if (!m_endHead.IsEmpty()) {
+                // The rest of the action's line cut by this command's start.
+                const int cr = text.Find(u'\r');
+                if (cr >= 0) {
+                    idleLines = m_endHead + text.Left(cr + 1);
+                    m_endHead.Empty();
+                } else {
+                    m_endHead += text;
+                    if (m_endHead.GetLength() > kMaxIdleChars) m_endHead.Empty();
+                }
+            }
         } else if (m_notifyWindow) {
             // An action's END may come long after its wait ended.
             m_idleText += text;
-            const int cr = m_idleText.ReverseFind(u'\r');
-            if (cr >= 0) {
-                idleLines = m_idleText.Left(cr + 1);
-                m_idleText.Delete(0, cr + 1);
-            }
-            if (m_idleText.GetLength() > kMaxIdleChars) m_idleText.Empty();
+            idleLines = TakeIdleLines();
         }
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());

@@ -149,6 +149,11 @@ private:
     // flight must pass over; npos otherwise.
     size_t ScanForCommandEnd(std::u16string_view text);
     void NotifyCommandEnded(HWND window, WPARAM ended);
+    // Under the lock, when a command ends: the text its wait never took goes
+    // to the scan for the awaited action's end. Returns the complete lines.
+    CString KeepUntakenForActionEnd();
+    // Under the lock: the complete lines of the text after the last command.
+    CString TakeIdleLines();
 
     std::atomic<ControllerLink*> m_link{nullptr};
     std::unique_ptr<ControllerLink> m_commManagerLink;  // wraps the data manager's link
@@ -173,4 +178,5 @@ private:
     bool m_actionStopped = false;  // STOP went to the pending action's node
     CString m_actionEnd;
     CString m_idleText;   // text after the last command, scanned for its END
+    CString m_endHead;    // an action's unfinished line when a command started
 };

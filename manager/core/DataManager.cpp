@@ -158,6 +158,9 @@ CDataManager::CDataManager()
     m_link.Initialize();
     m_protocol.SetTimeOut(CControllerProtocol::kReplyTimeoutMs);
     m_link.AttatchWnd(m_hWnd);
+    // The link's read events only hand the text to the engine here: the
+    // status poll may take its replies off the line itself.
+    m_link.AllowReadsWithout(m_hWnd);
 }
 
 CDataManager::~CDataManager()
@@ -944,11 +947,13 @@ bool CDataManager::BeginPollQuery(LinkHandshake& handshake, const std::atomic<bo
     for (;;) {
         if (stop.load() || m_commandPending.load()) return false;
         // A window that borrowed the link, or a command of the user-interface
-        // thread in flight: the poll waits its turn.
+        // thread in flight: the poll waits its turn, and whoever reads the
+        // line meanwhile, not the poll.
         if (!m_protocol.IsBusy() && handshake.TryBeginPoll()) {
             if (!m_protocol.IsBusy()) return true;
             handshake.EndPoll();
         }
+        m_link.GiveLineBack();
         Sleep(kHoldRetryMs);
     }
 }
@@ -966,6 +971,13 @@ void CDataManager::PollCycle(PollFailureCounter& failures, StatusCells& cells, c
     CCommManager* link = &m_link;
     CControllerProtocol* protocol = &m_protocol;
     const int node = target.node;
+    // The cycle's queries take their replies off the line themselves, the
+    // line held from the first to the last; between cycles the link's reader
+    // has it again (an action's end may come at any time).
+    struct LineGivenBack {
+        CCommManager& link;
+        ~LineGivenBack() { link.GiveLineBack(); }
+    } lineGivenBack{m_link};
 
     enum class Step { kGood, kFailed, kStopped };
     const auto run = [&](auto query) {

@@ -189,6 +189,9 @@ void CDlgDesktopTerminal::OnOrigin()
         // Taken before the poll may use the engine again.
         if (!sent) reply = m_pProtocol->GetLastErrorText();
         ReleaseLink();
+    } else {
+        // Nothing was sent: the user hears why, not nothing at all.
+        reply = LoadText(IDS_CD_LINK_BUSY);
     }
     // A return that did not start ends now, whatever the reason: the panel
     // is never left busy waiting for an end that cannot come.
@@ -215,23 +218,20 @@ void CDlgDesktopTerminal::EndOrigin(WPARAM wParam, const CString& failure)
     if (!m_originPending) return;
     m_originPending = false;
     if (wParam != 0) {
+        // The end is always told; the distance only when it can be read.
         int value = 0;
-        BOOL read = FALSE;
-        CString reply;
-        if (AcquireLink()) {
-            read = QueryDValue(m_pCommManager, m_pProtocol, m_nNode, 17, value);
-            if (!read) reply = m_pProtocol->GetLastErrorText();
-            ReleaseLink();
-        }
-        if (read) {
+        CString unread;
+        if (!ReadOriginDistance(value, unread)) {
+            CString text;
+            text.Format(IDS_CD_DT_ORIGIN_DONE_UNREAD, unread.GetString());
+            ShowMessage(GetSafeHwnd(), text, MB_OK | MB_ICONEXCLAMATION);
+        } else {
             // D17 is the distance the return travelled, in position units.
             const ControllerData* data = GetControllerData();
             const RobotParameterSet* set = data ? data->FirstParamSet() : nullptr;
             CString text;
             text.Format(IDS_CD_DT_ORIGIN_DONE, FormatFixedDecimals(value, set ? PositionDecimals(*set) : 0).GetString());
             ShowMessage(GetSafeHwnd(), text, MB_OK | MB_ICONINFORMATION);
-        } else {
-            ShowReplyError(GetSafeHwnd(), reply);
         }
     } else {
         // A return the user stopped here is no error to show.
@@ -247,6 +247,27 @@ void CDlgDesktopTerminal::EndOrigin(WPARAM wParam, const CString& failure)
     if ((Mode() & 3) != 1) {
         if (CDlgManual* panel = ManualPanel()) panel->EnableOperation(TRUE, FALSE);
     }
+}
+
+bool CDlgDesktopTerminal::ReadOriginDistance(int& value, CString& why)
+{
+    // The borrow waits, bounded, for the status poll's query in flight.
+    if (!AcquireLink()) {
+        why = LoadText(IDS_CD_LINK_BUSY);
+        return false;
+    }
+    // A command of this thread in flight (the end came while it waited)
+    // would have the query refused, with no reply of its own to show.
+    if (m_pProtocol->IsBusy()) {
+        ReleaseLink();
+        why = LoadText(IDS_CD_LINK_BUSY);
+        return false;
+    }
+    const bool read = QueryDValue(m_pCommManager, m_pProtocol, m_nNode, 17, value) != FALSE;
+    if (!read) why = FormatReplyError(m_pProtocol->GetLastErrorText());
+    ReleaseLink();
+    if (!read && why.IsEmpty()) why = LoadText(IDS_CD_DT_NO_DISTANCE);
+    return read;
 }
 
 void CDlgDesktopTerminal::OnServo()
@@ -271,6 +292,8 @@ void CDlgDesktopTerminal::OnServo()
         sent = SendServo(m_pCommManager, m_pProtocol, m_nNode, (options & kOptionServoState) == 0);
         if (!sent) reply = m_pProtocol->GetLastErrorText();
         ReleaseLink();
+    } else {
+        reply = LoadText(IDS_CD_LINK_BUSY);
     }
     if (!sent) {
         m_servoWait = false;
@@ -297,6 +320,8 @@ void CDlgDesktopTerminal::OnBrake()
         sent = SendBrake(m_pCommManager, m_pProtocol, m_nNode, (options & kOptionBrakeState) == 0);
         if (!sent) reply = m_pProtocol->GetLastErrorText();
         ReleaseLink();
+    } else {
+        reply = LoadText(IDS_CD_LINK_BUSY);
     }
     if (!sent) {
         m_servoWait = false;

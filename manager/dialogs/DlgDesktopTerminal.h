@@ -67,6 +67,8 @@ private:
     int Mode() const;
     void Watch();
     void EndOrigin(WPARAM wParam, const CString& failure);
+    // The distance the return travelled (D17); false with the reason in words.
+    bool ReadOriginDistance(int& value, CString& why);
     void ShowServoState(bool servoOn, bool brakeOn);
     void EnableCloseCommand(bool enable);
     void StartWatch();

@@ -246,22 +246,36 @@ void CDlgManual::RefreshParameterValues()
     TakeK11();
 }
 
+bool CDlgManual::OperationAllowed() const { return m_operationEnabled && !m_busy; }
+
 void CDlgManual::EnableMotionControls(bool enable)
 {
+    // Whoever gives the panel back (a motion's end, the terminal, the end of
+    // busy mode) never overrides the pane's lock or the busy mode, and nothing
+    // starts beside a motion the panel runs.
+    enable = enable && OperationAllowed() && !m_jogRunning && !m_traceRunning;
     for (int id : kMotionControls) {
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(enable);
     }
 }
 
+void CDlgManual::EnableSpeedAndStop()
+{
+    for (int id : {IDC_MAN_K9_EDIT, IDC_MAN_K9_WRITE}) {
+        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(OperationAllowed());
+    }
+    // The stop goes dark only when the panel is locked (no link, the
+    // simulator holds the data, the panel rests); a motion under way can
+    // always be stopped, and so can a program the controller runs.
+    if (CWnd* stop = GetDlgItem(IDC_MAN_STOP)) stop->EnableWindow(m_operationEnabled || m_traceRunning || m_jogRunning);
+}
+
 void CDlgManual::EnableOperation(BOOL bEnable, BOOL bAll)
 {
     if (bAll) {
-        if (!m_traceRunning) EnableMotionControls(bEnable != FALSE);
-        for (int id : {IDC_MAN_K9_EDIT, IDC_MAN_K9_WRITE}) {
-            if (CWnd* w = GetDlgItem(id)) w->EnableWindow(bEnable);
-        }
-        // The stop goes dark only when the controller cannot be reached at all.
-        if (CWnd* stop = GetDlgItem(IDC_MAN_STOP)) stop->EnableWindow(bEnable || m_traceRunning || m_jogRunning);
+        m_operationEnabled = bEnable != FALSE;
+        EnableMotionControls(m_operationEnabled);
+        EnableSpeedAndStop();
         if (bEnable) m_display.SetActiveColor();
         else m_display.SetInactiveColor();
     } else {
@@ -271,11 +285,9 @@ void CDlgManual::EnableOperation(BOOL bEnable, BOOL bAll)
 
 void CDlgManual::SetBusy(BOOL bBusy)
 {
-    if (bBusy || !m_traceRunning) EnableMotionControls(!bBusy);
-    for (int id : {IDC_MAN_K9_EDIT, IDC_MAN_K9_WRITE}) {
-        if (CWnd* w = GetDlgItem(id)) w->EnableWindow(!bBusy);
-    }
-    if (CWnd* stop = GetDlgItem(IDC_MAN_STOP)) stop->EnableWindow(TRUE);
+    m_busy = bBusy != FALSE;
+    EnableMotionControls(!m_busy);
+    EnableSpeedAndStop();
 }
 
 void CDlgManual::GiveBackPanel()
@@ -283,6 +295,8 @@ void CDlgManual::GiveBackPanel()
     if (!ModeIsRunning()) EnableOperation(TRUE, FALSE);
     SetRunState(0);
     m_stopAllowed = true;
+    // The stop lit for the motion goes dark again on a locked panel.
+    EnableSpeedAndStop();
 }
 
 // --- Display ----------------------------------------------------------------------------
@@ -345,7 +359,7 @@ CDlgManual* CDlgManual::ActivePanel()
 
 LRESULT CDlgManual::OnJogPress(WPARAM wParam, LPARAM lParam)
 {
-    if (m_jogRunning || m_traceRunning || !m_pProtocol) return 0;
+    if (m_jogRunning || m_traceRunning || !m_pProtocol || !OperationAllowed()) return 0;
     if (wParam != CJogButton::kJogKind) return 0;
     const int code = static_cast<int>(lParam);
     CJogButton& pressed = code == 1 ? m_jogPlus : m_jogMinus;
@@ -397,7 +411,7 @@ LRESULT CDlgManual::OnJogRelease(WPARAM wParam, LPARAM)
 
 void CDlgManual::Inch(BOOL forward)
 {
-    if (m_jogRunning || m_traceRunning || !m_pProtocol) return;
+    if (m_jogRunning || m_traceRunning || !m_pProtocol || !OperationAllowed()) return;
     EnableMotionControls(false);
     if (!AcquireLink()) {
         GiveBackPanel();
@@ -424,7 +438,7 @@ void CDlgManual::OnInchPlus() { Inch(TRUE); }
 
 void CDlgManual::OnStartTrace()
 {
-    if (m_traceRunning || m_jogRunning) return;
+    if (m_traceRunning || m_jogRunning || !OperationAllowed()) return;
     if (m_selectedPoint == 0) return;
     EnableMotionControls(false);
     SetRunState(1);
@@ -508,7 +522,7 @@ void CDlgManual::OnTeachPosition()
 {
     // The position and the leave to teach are this controller's own, read
     // now: the status cells may still hold another window's controller.
-    if (!m_pProtocol) return;
+    if (!m_pProtocol || !OperationAllowed()) return;
     int options = 0;
     int position = 0;
     BOOL read = FALSE;
@@ -589,8 +603,10 @@ void CDlgManual::OnCommandEnded(WPARAM wParam)
     }
     m_stopRequested = false;
     GiveBackPanel();
-    if (CWnd* jog = GetDlgItem(IDC_MAN_JOG_MINUS)) jog->EnableWindow(!ModeIsRunning());
-    if (CWnd* jog = GetDlgItem(IDC_MAN_JOG_PLUS)) jog->EnableWindow(!ModeIsRunning());
+    if (ModeIsRunning()) {
+        for (int id : {IDC_MAN_JOG_MINUS, IDC_MAN_JOG_PLUS})
+            if (CWnd* jog = GetDlgItem(id)) jog->EnableWindow(FALSE);
+    }
 }
 
 void CDlgManual::OnCancel()
@@ -706,6 +722,7 @@ BOOL CDlgManual::WriteParameterValue(int k)
 
 void CDlgManual::WriteWithConfirmation(int k, UINT labelId)
 {
+    if (!OperationAllowed()) return;
     // What is in the edit counts, whether or not it was left.
     if (k == kParamK11) TakeK11();
     else TakeClampedInteger(kEditIds[k - kParamK9], k);

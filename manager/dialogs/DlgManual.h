@@ -112,8 +112,13 @@ private:
     void SetRunState(int state);
     int RunState() const;
     bool ModeIsRunning() const;
+    // Neither locked by the pane (no link, the simulator holds the data, the
+    // panel rests) nor held by the controller's busy mode.
+    bool OperationAllowed() const;
     // Every control but STOP, the K9 edit and its write button.
     void EnableMotionControls(bool enable);
+    // The K9 edit and its write button, and STOP, as the locks leave them.
+    void EnableSpeedAndStop();
     void GiveBackPanel();
     void Inch(BOOL forward);
     void WriteWithConfirmation(int k, UINT labelId);
@@ -137,6 +142,10 @@ private:
     CBrush m_editedBrush;
     CFont m_normalFont;
     CFont m_boldFont;
+    // The pane's lock (EnableOperation with all controls) and the busy mode
+    // (SetBusy), each kept until its owner lifts it.
+    bool m_operationEnabled = true;
+    bool m_busy = false;
     bool m_traceRunning = false;
     bool m_jogRunning = false;
     // The running motion of m_jogRunning is an inch, not a jog.

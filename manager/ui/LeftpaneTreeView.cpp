@@ -224,6 +224,7 @@ void CLeftpaneTreeView::SelectController(int index)
     }
     FillTree();
     FollowMode();
+    LockNewPanes();
     if (frame->IsOnline()) {
         manager->SetPollingEnabled(m_connected ? TRUE : FALSE);
         manager->MakeCurrent(RootItemText(), TRUE);
@@ -306,8 +307,44 @@ void CLeftpaneTreeView::Disconnect(bool timeoutMark)
     manager->SetPollingEnabled(FALSE);
     if (manager->IsPortOpen()) manager->GetLink()->Close();
     FollowMode();
+    LockForLink();
     Refresh();
     frame->SendMessage(UM_REBUILDTOOLBAR, 0);
+}
+
+void CLeftpaneTreeView::LockForLink()
+{
+    // What talks to the controller (the manual panel, the user-name button)
+    // is locked without a link and while the simulator holds the data; the
+    // grids stay editable without a link, their edits wait for the next write.
+    CChildFrame* frame = Frame();
+    CRightpaneFormView* right = frame ? frame->GetRightpaneFormView() : nullptr;
+    if (!right || !frame->IsOnline()) return;
+    right->LockPanes(!m_connected || RunsSimulatorHere() ? TRUE : FALSE, FALSE, TRUE);
+}
+
+void CLeftpaneTreeView::LockNewPanes()
+{
+    // Panes built anew come unlocked: they take the window's locks.
+    CChildFrame* frame = Frame();
+    CRightpaneFormView* right = frame ? frame->GetRightpaneFormView() : nullptr;
+    if (!right) return;
+    if (RunsSimulatorHere()) {
+        right->LockPanes(TRUE, TRUE, TRUE);
+        return;
+    }
+    if (m_busy) right->SetBusy(TRUE);
+    LockForLink();
+}
+
+void CLeftpaneTreeView::FollowModeOnPanes()
+{
+    const bool wasBusy = m_busy;
+    FollowMode();
+    // While the simulator holds the data its lock stays; its end sets the panes anew.
+    CChildFrame* frame = Frame();
+    CRightpaneFormView* right = frame ? frame->GetRightpaneFormView() : nullptr;
+    if (right && m_busy != wasBusy && !RunsSimulatorHere()) right->SetBusy(m_busy ? TRUE : FALSE);
 }
 
 void CLeftpaneTreeView::OnLinkStatus(WPARAM state)
@@ -414,7 +451,7 @@ bool CLeftpaneTreeView::ReadController(bool discardEdits, CWnd* owner, bool repo
             AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
         }
     }
-    FollowMode();
+    FollowModeOnPanes();
     Refresh();
     RefreshPanes();
     return ok;
@@ -459,7 +496,7 @@ int CLeftpaneTreeView::WriteToController(bool fromDialog)
             manager->BackupController(index);
         }
     }
-    FollowMode();
+    FollowModeOnPanes();
     Refresh();
     if (!ok) {
         CString text;
@@ -615,13 +652,14 @@ LRESULT CLeftpaneTreeView::MayClose(bool doNotAsk)
 bool CLeftpaneTreeView::RunsSimulatorHere() const
 {
     CQuorvaneApp* app = GetQuorvaneApp();
-    return app && app->Simulator().RunningFrame() == Frame();
+    // Asking makes no hand-over: none was made before a simulator ever started.
+    return app && app->HasSimulatorHandover() && app->Simulator().RunningFrame() == Frame();
 }
 
 bool CLeftpaneTreeView::AnyRunsSimulator() const
 {
     CQuorvaneApp* app = GetQuorvaneApp();
-    return app && app->Simulator().IsRunning();
+    return app && app->HasSimulatorHandover() && app->Simulator().IsRunning();
 }
 
 void CLeftpaneTreeView::OnSimulator()
@@ -667,10 +705,12 @@ void CLeftpaneTreeView::OnTimer(UINT_PTR nIDEvent)
     if (ControllerData* data = CurrentData()) app->Simulator().TakeBack(*data);
     FollowMode();
     // The panes show what the window now holds, and are usable again unless
-    // the controller's mode keeps them busy.
+    // the controller's mode keeps them busy; without a link what talks to the
+    // controller stays locked.
     if (CRightpaneFormView* right = Frame() ? Frame()->GetRightpaneFormView() : nullptr) {
         RefreshPanes();
-        right->LockPanes(FALSE, TRUE, TRUE);
+        right->LockPanes(FALSE, TRUE, FALSE);
+        LockForLink();
         if (m_busy) right->SetBusy(TRUE);
         right->SelectPane(right->CurrentSlot());
     }

@@ -126,6 +126,12 @@ private:
     bool AnyRunsSimulator() const;
     bool ModeForbidsWrite() const;
     void FollowMode();
+    // FollowMode, and the panes take the busy state when it changed.
+    void FollowModeOnPanes();
+    // The window's locks on its panes: without a link the manual panel and
+    // the user-name button; panes built anew take them all.
+    void LockForLink();
+    void LockNewPanes();
     int ParameterK(int n) const;
     bool ConnectAgain();
     // Online, connected, and this window is not handing its data to the simulator.

@@ -46,6 +46,7 @@ CString CRightpaneInformation::ChoiceText(const ParamDefTable* table, int index,
 BOOL CRightpaneInformation::OnInitDialog()
 {
     CPaneDialog::OnInitDialog();
+    m_locked = false;
     const bool offline = IsOffline();
     for (int id : {IDC_INFO_LABEL_NODE, IDC_INFO_NODE, IDC_PANE_USER_NAME_BUTTON})
         if (CWnd* item = GetDlgItem(id)) item->ShowWindow(offline ? SW_HIDE : SW_SHOW);
@@ -127,12 +128,13 @@ void CRightpaneInformation::PrintPreview()
 
 void CRightpaneInformation::Lock(BOOL lock)
 {
+    m_locked = lock != FALSE;
     if (CWnd* button = GetDlgItem(IDC_PANE_USER_NAME_BUTTON)) button->EnableWindow(lock ? FALSE : TRUE);
 }
 
 void CRightpaneInformation::OnUserName()
 {
-    if (!m_pData) return;
+    if (!m_pData || m_locked) return;
     CDataManager* manager = DataManagerOfWindow(this);
     CString name = m_pData->user;
     const RobotParameterSet* set = m_pData->FirstParamSet();

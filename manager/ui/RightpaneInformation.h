@@ -25,4 +25,6 @@ protected:
 private:
     void FillPrintGrid();
     CFlxGrid m_print;
+    // The user-name dialog talks to the controller: not without a link.
+    bool m_locked = false;
 };

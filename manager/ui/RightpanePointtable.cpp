@@ -121,6 +121,7 @@ void CRightpanePointtable::CreateManualDialog(CDataManager* manager, int node, R
     m_manualSize = CSize(made.Width(), made.Height());
     m_manual = std::move(manual);
     m_manualActive = true;
+    m_manualLocked = false;
     // While the panel is active the grid follows the point its program runs.
     m_manual->SetFollowCurrentPoint(true);
     if (CWnd* button = GetDlgItem(IDC_PANE_MANUAL_BUTTON)) button->ShowWindow(IsGridShown() ? SW_SHOW : SW_HIDE);
@@ -224,7 +225,13 @@ bool CRightpanePointtable::PointsDiffer() const
 
 void CRightpanePointtable::LockManual(BOOL lock)
 {
-    if (m_manual) m_manual->EnableOperation(lock ? FALSE : TRUE, TRUE);
+    m_manualLocked = lock != FALSE;
+    EnableManual();
+}
+
+void CRightpanePointtable::EnableManual()
+{
+    if (m_manual) m_manual->EnableOperation(m_manualActive && !m_manualLocked ? TRUE : FALSE, TRUE);
 }
 
 void CRightpanePointtable::SetBusy(BOOL busy)
@@ -258,7 +265,7 @@ void CRightpanePointtable::OnManualClicked()
     if (!m_manual) return;
     m_manualActive = !m_manualActive;
     SetDlgItemText(IDC_PANE_MANUAL_BUTTON, LoadFrameText(m_manualActive ? IDS_PANE_MANUAL_CLOSE : IDS_PANE_MANUAL_OPEN).GetString());
-    m_manual->EnableOperation(m_manualActive ? TRUE : FALSE, TRUE);
+    EnableManual();
     m_manual->SetFollowCurrentPoint(m_manualActive);
     if (!m_manualActive) m_grid.HighlightPoint(0);
     if (CWnd* box = GetDlgItem(IDC_PANE_HIDE_UNDEFINED)) box->EnableWindow(m_manualActive ? FALSE : TRUE);

@@ -63,6 +63,8 @@ private:
     bool IsPulseTrainModel() const;
     // The grid of a pulse-train controller is shown by the access level only.
     void ApplyAccessRule(bool atCreation);
+    // The panel is usable while it is active and not locked.
+    void EnableManual();
 
     CPointTableGrid m_grid;
     std::array<PointRecord, kPointCount>* m_pReference = nullptr;
@@ -71,5 +73,8 @@ private:
     CSize m_manualSize{0, 0};
     BOOL m_storeM = FALSE;
     bool m_manualActive = true;
+    // Locked by the window (no link, the simulator holds the data): the panel
+    // stays locked whatever the manual button does meanwhile.
+    bool m_manualLocked = false;
     HACCEL m_accelerators;
 };

@@ -292,6 +292,9 @@
 #define IDS_CD_REPLY_TIMEOUT        10319
 #define IDS_CD_REPLY_REFUSED        10320
 #define IDS_CD_REPLY_STOPPED        10321
+#define IDS_CD_DT_ORIGIN_DONE_UNREAD 10322
+#define IDS_CD_DT_NO_DISTANCE       10323
+#define IDS_CD_LINK_BUSY            10324
 // The name of each input bit (IN0..IN15) and output bit (OUT0..OUT15):
 // 1198 + 2 * (bit + 16 for an output); of the second layout's eight input
 // and eight output bits: 1300 + bit (+ 8 for an output).

@@ -97,6 +97,29 @@ TEST_F(DataManagerPoll, ReadsTheStatusCellsAboutEvery100MsAndNothingWhilePaused)
     EXPECT_TRUE(PumpUntil([&] { return emulator.ReceivedCommands().size() > paused; }));
 }
 
+TEST_F(DataManagerPoll, GoesOnWhileTheWindowsThreadIsBusy)
+{
+    // A window busy for a while (a long redraw, a file being written) holds
+    // no poll cycle back: the queries and their replies take no round
+    // through the window's thread.
+    emulator.AddController(1, "LB");
+    for (const Transport transport : {Transport::kPty, Transport::kTcp}) {
+        SCOPED_TRACE(transport == Transport::kPty ? "pseudo-terminal" : "TCP");
+        ASSERT_TRUE(Serve(transport)) << emulator.LastError();
+        manager.reset();
+        manager.emplace();
+        ASSERT_TRUE(Open(*manager, transport));
+        ASSERT_TRUE(manager->AddOnlineController(1));
+        StartPolling();
+        ASSERT_TRUE(PumpUntil([&] { return CountCommands("@?ALM1.1") >= 1; }));
+        const int before = CountCommands("@?ALM1.1");
+        // This thread, the window's, pumps nothing meanwhile.
+        std::this_thread::sleep_for(800ms);
+        EXPECT_GE(CountCommands("@?ALM1.1"), before + 3) << "whole cycles ran";
+        EXPECT_TRUE(PumpUntil([&] { return manager->PausePolling() == FALSE; }));
+    }
+}
+
 TEST_F(DataManagerPoll, PausingBeforeThePollEverRanLeavesNothingPending)
 {
     OpenOn("LB");
@@ -305,10 +328,12 @@ TEST_F(DataManagerPoll, AWindowThatHasNotHeardOfTheLossYetStillHearsOfItThroughA
 
 TEST_F(DataManagerPoll, ACloseEndsWithinBoundsWhenTheLinkDropsOrGoesSilentMeanwhile)
 {
+    // The poll's query waits for a reply that does not come; the link drops
+    // (or stays silent) while the window closes.
     const struct {
         const char* name;
-        emu::Fault fault;
-    } rows[] = {{"dropped", emu::Fault::DropLink()}, {"silent", emu::Fault::NoReply()}};
+        bool drop;
+    } rows[] = {{"dropped", true}, {"silent", false}};
     OpenOn("LB");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -319,10 +344,11 @@ TEST_F(DataManagerPoll, ACloseEndsWithinBoundsWhenTheLinkDropsOrGoesSilentMeanwh
         }
         StartPolling();
         ASSERT_TRUE(PumpUntil([&] { return CountCommands("@?ALM1.1") >= 1; }));
-        emulator.Script().OnLine("@", row.fault, 1);
+        emulator.Script().OnLine("@", emu::Fault::NoReply(), 1);
         ASSERT_TRUE(PumpUntil([&] { return manager->GetProtocol()->IsBusy() != FALSE; }));
 
         const auto start = Clock::now();
+        if (row.drop) emulator.DropLink();
         EXPECT_TRUE(manager->CloseWithProgress());
         EXPECT_LT(Clock::now() - start, 10s);
         EXPECT_FALSE(manager->IsPortOpen());

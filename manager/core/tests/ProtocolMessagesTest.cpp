@@ -121,6 +121,52 @@ TEST_F(Engine, EndDuringAnotherCommandIsToldToo)
     EXPECT_EQ(window.ended, std::vector<WPARAM>{1});
 }
 
+// However the reads cut the line of an action's end around another
+// command (the status poll's), the end reaches its window.
+TEST_F(Engine, AnEndThatAnotherCommandsReplyCutsIsToldToo)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // reads before the query
+        const char* reply;                // the query's reply, in one read
+        std::vector<std::string> after;   // reads after it
+    } cases[] = {
+        {"begun after the reply's OK, finished after the command", {}, "D0.1=7\r\nOK.1\r\nEN", {"D.1\r\n"}},
+        {"all but its line end after the reply's OK", {}, "D0.1=7\r\nOK.1\r\nEND.1", {"\r\n"}},
+        {"begun before the command, finished ahead of its reply", {"EN"}, "D.1\r\nD0.1=7\r\nOK.1\r\n", {}},
+        {"begun before the command, finished in reads of its own", {"E"}, "N", {"D.1\r", "\nD0.1=7\r\nOK.1\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.ended.clear();
+        link.ReplyNext("RUN.1\r\n");
+        ASSERT_TRUE(SendOrigin(nullptr, &protocol, 1, window));
+        for (const std::string& text : c.before) link.Deliver(text);
+        link.ReplyNext(c.reply);
+        int value = 0;
+        if (c.after.size() < 2) {
+            EXPECT_TRUE(QueryDValue(nullptr, &protocol, 1, 0, value));
+            EXPECT_EQ(value, 7) << "the query has its own answer";
+            for (const std::string& text : c.after) link.Deliver(text);
+        } else {
+            // The query's reply comes in reads while it waits.
+            window.onPoke = [&] {
+                for (const std::string& text : c.after) link.Deliver(text);
+            };
+            ASSERT_TRUE(window.PostMessage(kPokeMessage));
+            EXPECT_TRUE(QueryDValue(nullptr, &protocol, 1, 0, value));
+            EXPECT_EQ(value, 7) << "the query has its own answer";
+            window.onPoke = nullptr;
+        }
+        platform::PumpPendingMessages();
+        EXPECT_EQ(window.ended, std::vector<WPARAM>{1});
+        // The next command is not disturbed by what was left.
+        link.ReplyNext("D0.1=8\r\nOK.1\r\n");
+        EXPECT_TRUE(QueryDValue(nullptr, &protocol, 1, 0, value));
+        EXPECT_EQ(value, 8);
+    }
+}
+
 TEST_F(Engine, LinkErrorAfterTheWaitEndsTheAction)
 {
     link.ReplyNext("RUN.2\r\n");

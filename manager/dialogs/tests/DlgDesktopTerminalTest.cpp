@@ -7,6 +7,8 @@
 
 #include "manager/core/AlarmText.h"
 #include "manager/core/DontShowAgain.h"
+#include "manager/core/LinkHandshake.h"
+#include "manager/core/StatusCells.h"
 #include "platform/ui/Button.h"
 #include "resources/manager/ctrldlgs_ids.h"
 
@@ -66,6 +68,47 @@ TEST_F(DlgDesktopTerminalTest, OriginReturnRunsToItsEndWithCloseGreyedMeanwhile)
     EXPECT_EQ(Count("@?D17.1"), 1);
     ASSERT_TRUE(PumpUntil([&] { return Driver().Enabled(IDC_DT_ORIGIN); }));
     KeepPicture(terminal->GetSafeHwnd(), "DlgDesktopTerminal.en");
+}
+
+// The end of a return is told also when how far it travelled cannot be read:
+// the controller refuses the question or does not answer, or the link stays
+// held by a status query longer than a borrow waits.
+TEST_F(DlgDesktopTerminalTest, TheEndOfAReturnIsToldAlsoWhenItsDistanceCannotBeRead)
+{
+    Controller().SetMotionTime(emu::Motion::Origin, 300ms);
+    LinkHandshake& handshake = CDataManager::GetStatusCells()->Handshake();
+    const struct {
+        const char* name;
+        std::optional<emu::Fault> fault;  // the controller's answer to the distance question
+        bool linkHeld;
+        const char16_t* why;
+    } cases[] = {
+        {"refused", emu::Fault::Ng(0x45), false, u"Controller reply: NG.1=45"},
+        {"unanswered", emu::Fault::NoReply(), false, u"The controller did not answer in time."},
+        {"the link held by a query that does not end", std::nullopt, true,
+         u"The link to the controller stayed busy with another query."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) emulator.Script().OnLine("@?D17", *c.fault, 1);
+        boxes.Answer(IDOK, u"origin");
+        ASSERT_TRUE(PumpUntil([&] { return Driver().Enabled(IDC_DT_ORIGIN); }));
+        Driver().Click(IDC_DT_ORIGIN);
+        ASSERT_EQ(Controller().CurrentMotion(), emu::Motion::Origin);
+        // A status query in flight that does not end, as a poll stuck on a loaded machine.
+        if (c.linkHeld) ASSERT_TRUE(PumpUntil([&] { return handshake.TryBeginPoll(); }));
+        boxes.Answer(IDOK, c.why);
+        EXPECT_TRUE(PumpUntil([&] { return boxes.PendingAnswers() == 0; },
+                              std::chrono::milliseconds(LinkHandshake::kHoldTimeoutMs) + 10s))
+            << "the end was told";
+        if (c.linkHeld) handshake.EndPoll();
+        EXPECT_TRUE(boxes.Shown().back().text.view().starts_with(
+            u"The origin return has ended: the axis stands at its origin.\nHow far it travelled could not be read.\n"))
+            << boxes.Shown().back().text.ToUtf8();
+        EXPECT_TRUE(PumpUntil([&] { return terminal->IsCloseEnabled(); }));
+        EXPECT_EQ(terminal->GetBusy(), 0);
+        EXPECT_EQ(Controller().CurrentMotion(), emu::Motion::None);
+    }
 }
 
 TEST_F(DlgDesktopTerminalTest, EveryFailedOriginReturnEndsTheBusyStateAndGivesCloseBack)

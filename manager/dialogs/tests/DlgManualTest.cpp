@@ -157,6 +157,50 @@ TEST_F(DlgManualTest, InchMovesOneStepAndGivesThePanelBack)
     EXPECT_TRUE(PanelUsable());
 }
 
+// The pane locks the panel while its window has no link (or the simulator
+// holds the data); nothing that gives the panel back meanwhile lifts that
+// lock: the end of busy mode, the terminal after its origin return, the end
+// of a motion the panel ran. Lifting the lock gives the panel back.
+TEST_F(DlgManualTest, ALockedPanelStaysLockedWhateverGivesItBack)
+{
+    Controller().SetMotionTime(emu::Motion::InchPlus, 300ms);
+    const struct {
+        const char* name;
+        bool inchFirst;  // an inch runs when the lock comes
+        std::function<void()> giveBack;
+    } cases[] = {
+        {"the end of busy mode", false, [this] {
+             panel.SetBusy(TRUE);
+             panel.SetBusy(FALSE);
+         }},
+        {"the terminal after its origin return", false, [this] {
+             panel.EnableOperation(FALSE, FALSE);
+             panel.EnableOperation(TRUE, FALSE);
+         }},
+        {"the end of an inch", true, [this] { ASSERT_TRUE(PumpUntil([&] { return !panel.IsJogRunning(); })); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PanelUsable());
+        if (c.inchFirst) {
+            Driver().Click(IDC_MAN_INCH_PLUS);
+            ASSERT_TRUE(panel.IsJogRunning());
+        }
+        panel.EnableOperation(FALSE, TRUE);
+        c.giveBack();
+        for (int id : {IDC_MAN_JOG_MINUS, IDC_MAN_JOG_PLUS, IDC_MAN_INCH_MINUS, IDC_MAN_INCH_PLUS, IDC_MAN_START,
+                       IDC_MAN_TEACH, IDC_MAN_K9_WRITE, IDC_MAN_K10_WRITE, IDC_MAN_K11_WRITE, IDC_MAN_STOP})
+            EXPECT_FALSE(Driver().Enabled(id)) << "control " << id;
+        // A click that reaches a locked panel anyway moves nothing.
+        panel.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MAN_INCH_MINUS, BN_CLICKED), 0);
+        uitest::Pump(20);
+        EXPECT_EQ(Count("@INCH-"), 0);
+        EXPECT_EQ(Controller().CurrentMotion(), emu::Motion::None);
+        panel.EnableOperation(TRUE, TRUE);
+    }
+    EXPECT_TRUE(PanelUsable());
+}
+
 TEST_F(DlgManualTest, TeachHandsTheCurrentPositionToThePointTable)
 {
     Controller().SetOptionStatus(0x0008);

@@ -213,7 +213,8 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
         {"the controller holds what was typed, in Japanese", "ja", u"Press 7", nullptr, true, u"Press 7", "Press 7"},
         {"the controller shows its own form of the name", "en", u"Press 7", "COMR2.1=PRESS 7\r\nOK.1\r\n", true,
          u"PRESS 7", "Press 7"},
-        {"the link closed: an edit of the window's data", "en", u"Press 9", nullptr, false, u"Press 9", "Old name"},
+        {"the link lost while the dialog is open: an edit of the window's data", "en", u"Press 9", nullptr, false,
+         u"Press 9", "Old name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,18 +222,34 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
         ManagerWorld world(c.language);
         CChildFrame* child = Open(world);
         ASSERT_NE(child, nullptr);
+        CRightpaneFormView* right = child->GetRightpaneFormView();
+        CWnd* button = right->Information().GetDlgItem(IDC_PANE_USER_NAME_BUTTON);
+        ShowPane(child, 0);
         if (!c.linkOpen) {
+            SCOPED_TRACE("without a link the dialog cannot be opened");
             world.Boxes().Answer(IDOK);
             world.Command(IDM_DISCONNECT);
             ASSERT_FALSE(child->GetTreeView()->IsConnected());
+            EXPECT_FALSE(button->IsWindowEnabled());
+            world.Boxes().Answer(IDOK);
+            world.Command(IDM_CONNECT);
+            ASSERT_TRUE(child->GetTreeView()->IsConnected());
+            right = child->GetRightpaneFormView();
+            button = right->Information().GetDlgItem(IDC_PANE_USER_NAME_BUTTON);
         }
-        CRightpaneFormView* right = child->GetRightpaneFormView();
-        ShowPane(child, 0);
+        ASSERT_TRUE(button->IsWindowEnabled());
         if (c.heldForm) emulator.Script().OnLine("@?COMR2.1", emu::Fault::Garbage(c.heldForm), 1);
-        const std::string tag = std::string(c.linkOpen ? "online" : "offline") + "." + c.language;
+        const std::string tag = std::string(c.linkOpen ? "online" : "link-lost") + "." + c.language;
         world.Boxes().Answer(IDYES, u"Old name -> " + std::u16string(c.typed));
         RunFromButton(world, right->Information(), IDC_PANE_USER_NAME_BUTTON, IDC_NAME_NEW,
                       [&](uitest::DialogDriver& d) {
+                          if (!c.linkOpen) {
+                              // The computer goes to sleep, and the link with it.
+                              constexpr WPARAM kSuspending = 4;
+                              ::SendMessageW(world.FrameHwnd(), WM_POWERBROADCAST, kSuspending, 0);
+                              uitest::Pump(10);
+                              EXPECT_FALSE(child->GetTreeView()->IsConnected());
+                          }
                           d.Retype(IDC_NAME_NEW, c.typed);
                           PictureOver(world.FrameHwnd(), d.Dialog())
                               .save(QString::fromStdString(uitest::ArtifactFolder("manager") + "/user-name-dialog-" +
@@ -248,6 +265,7 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
             EXPECT_EQ(child->Document()->DataManager().GetNodeUserText(1), CString(c.windowData));
         } else {
             EXPECT_EQ(Reference(child).user, CString(u"Old name")) << "the controller still holds its own";
+            EXPECT_FALSE(button->IsWindowEnabled()) << "the link is still lost";
         }
         CString shown;
         right->Information().GetDlgItemText(IDC_INFO_USER, shown);

@@ -1,8 +1,9 @@
 // The manual panel inside the real program: its messages reach its own
 // controller window (points sent before a START, the parameter pane told of
-// a write, the running point followed in the point table), and with two
-// controller windows side by side each panel shows and teaches its own
-// controller, whichever window the status poll served last.
+// a write, the running point followed in the point table), it is locked while
+// its window has no link and while the controller runs its own program, and
+// with two controller windows side by side each panel shows and teaches its
+// own controller, whichever window the status poll served last.
 #include "manager/ui/tests/ManagerTestSupport.h"
 
 #include "manager/core/DataManager.h"
@@ -252,6 +253,141 @@ TEST_P(ManagerManualPanelTest, ThePointTableFollowsTheRunningPointWhileThePanelI
     emulator.Controller(1).SetDValue(13, 3);
     uitest::Pump(600);
     EXPECT_NE(grid.GetCurrentRow(), CPointTableGrid::RowOfSlot(2));
+    world.Quit();
+}
+
+// Without a link nothing in the window moves the axis or talks to the
+// controller, however the link went: the manual panel and the user-name button
+// are locked (also when the panel is put away and brought back meanwhile), the
+// point grid still takes edits, and connecting again gives both back with the
+// edits kept. A connect whose read fails leaves them locked.
+TEST_P(ManagerManualPanelTest, WithoutALinkThePanelAndTheUserNameButtonAreLockedAndTheGridStillTakesEdits)
+{
+    const std::string language = GetParam().language;
+    emulator.SetAnswerForm(GetParam().answers);
+    ManagerWorld world(language.c_str());
+    CChildFrame* child = OpenOnline(world);
+    ASSERT_NE(child, nullptr);
+    CLeftpaneTreeView* tree = child->GetTreeView();
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    CRightpanePointtable& pane = right->PointTable();
+    constexpr int kControls[] = {IDC_MAN_JOG_MINUS, IDC_MAN_JOG_PLUS, IDC_MAN_INCH_MINUS, IDC_MAN_INCH_PLUS,
+                                 IDC_MAN_START,     IDC_MAN_TEACH,    IDC_MAN_K9_WRITE,   IDC_MAN_K10_WRITE,
+                                 IDC_MAN_K11_WRITE, IDC_MAN_STOP};
+    const auto usable = [&](bool expected, const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(pane.Manual(), nullptr);
+        uitest::DialogDriver panel(pane.Manual()->GetSafeHwnd());
+        for (const int id : kControls) EXPECT_EQ(panel.Enabled(id), expected) << "panel control " << id;
+        EXPECT_EQ(right->Information().GetDlgItem(IDC_PANE_USER_NAME_BUTTON)->IsWindowEnabled() != FALSE, expected)
+            << "the user-name button";
+    };
+    const auto connect = [&](bool readFails) {
+        world.Boxes().Answer(IDOK);
+        if (readFails) world.Boxes().Answer(IDOK);
+        world.Command(IDM_CONNECT);
+        EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+        ShowPane(child, 1);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> lose;
+        std::function<void()> before;  // what is done before connecting again
+    };
+    const Case cases[] = {
+        {"disconnected",
+         [&] {
+             world.Boxes().Answer(IDOK);
+             world.Command(IDM_DISCONNECT);
+         },
+         [&] {
+             // The points cannot be read: the window stays without its link.
+             emulator.Script().OnLine("@READ PNT", emu::Fault::Ng(0x45), 1);
+             connect(true);
+             EXPECT_FALSE(tree->IsConnected()) << "a connect whose read failed";
+             usable(false, "after a connect whose read failed");
+         }},
+        {"the line dropped",
+         [&] {
+             world.Boxes().Answer(IDOK);
+             emulator.DropLink();
+             EXPECT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000));
+             EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the user was told";
+         },
+         [&] { ASSERT_TRUE(emulator.ReopenPty()); }},
+        {"the computer went to sleep",
+         [&] {
+             constexpr WPARAM kSuspending = 4;
+             ::SendMessageW(world.FrameHwnd(), WM_POWERBROADCAST, kSuspending, 0);
+             uitest::Pump(10);
+         },
+         [] {}},
+    };
+    int point = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPane(child, 1);
+        usable(true, "connected");
+        c.lose();
+        ASSERT_FALSE(tree->IsConnected());
+        usable(false, "without a link");
+        // The panel put away and brought back is still locked.
+        uitest::DialogDriver(pane.GetSafeHwnd()).Click(IDC_PANE_MANUAL_BUTTON);
+        uitest::DialogDriver(pane.GetSafeHwnd()).Click(IDC_PANE_MANUAL_BUTTON);
+        usable(false, "the panel put away and brought back");
+        // The grid is the window's data: it takes an edit, written with the next write.
+        EditPointPosition(world, pane, point, u"7.25");
+        Picture(world, std::string("manual-unlinked-") + std::to_string(point) + "-" + language);
+        ShowPane(child, 0);
+        Picture(world, std::string("information-unlinked-") + std::to_string(point) + "-" + language);
+        c.before();
+        connect(false);
+        ASSERT_TRUE(tree->IsConnected());
+        usable(true, "connected again");
+        const ControllerData* data = child->Document()->DataManager().GetCurrentController();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->points[static_cast<size_t>(point - 1)].p, 725) << "the edit is kept";
+        EXPECT_TRUE(pane.Grid().GetCellBold(CPointTableGrid::RowOfSlot(point - 1), 2)) << "and still marked unsent";
+        ++point;
+    }
+    // The edits are the window's: closing asks about them.
+    world.Boxes().Answer(IDNO);
+    world.Quit();
+}
+
+// A controller that runs its own program (bit 0 of its mode K20) keeps the
+// grids locked and nothing but STOP usable on the panel, from the moment its
+// window opens and again after the window connected anew.
+TEST_P(ManagerManualPanelTest, TheControllersBusyModeHoldsFromTheStartAndAcrossAReconnect)
+{
+    const std::string language = GetParam().language;
+    emulator.SetAnswerForm(GetParam().answers);
+    emulator.Controller(1).SetParameter(20, 1);
+    ManagerWorld world(language.c_str());
+    CChildFrame* child = OpenOnline(world);
+    ASSERT_NE(child, nullptr);
+    CRightpaneFormView* right = child->GetRightpaneFormView();
+    CRightpanePointtable& pane = right->PointTable();
+    const auto expectBusy = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(child->GetTreeView()->IsBusy());
+        EXPECT_FALSE(pane.AllowsEdit(ID_EDIT_PASTE)) << "the point grid";
+        EXPECT_FALSE(right->Parameter().AllowsEdit(ID_EDIT_PASTE)) << "the parameter grid";
+        ASSERT_NE(pane.Manual(), nullptr);
+        uitest::DialogDriver panel(pane.Manual()->GetSafeHwnd());
+        for (const int id : {IDC_MAN_JOG_PLUS, IDC_MAN_INCH_PLUS, IDC_MAN_START, IDC_MAN_TEACH, IDC_MAN_K9_WRITE})
+            EXPECT_FALSE(panel.Enabled(id)) << "panel control " << id;
+        EXPECT_TRUE(panel.Enabled(IDC_MAN_STOP)) << "the program can be stopped";
+    };
+    expectBusy("opened");
+    Picture(world, "manual-busy-" + language);
+    world.Boxes().Answer(IDOK);
+    world.Command(IDM_DISCONNECT);
+    EXPECT_FALSE(uitest::DialogDriver(pane.Manual()->GetSafeHwnd()).Enabled(IDC_MAN_STOP)) << "nothing to reach";
+    world.Boxes().Answer(IDOK);
+    world.Command(IDM_CONNECT);
+    EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+    expectBusy("connected again");
     world.Quit();
 }
 

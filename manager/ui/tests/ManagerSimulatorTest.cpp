@@ -186,4 +186,81 @@ TEST_F(ManagerSimulatorTest, TheTransportsRefuseTheWindowThatRunsTheSimulator)
     uitest::Pump(300);
 }
 
+// The simulator's lock and the lock of a window without a link are kept
+// apart: connecting again while the simulator holds the data leaves every
+// pane locked, and the simulator's end gives the grids back but not the
+// manual panel and the user-name button of a window that has no link.
+TEST_F(ManagerSimulatorTest, AReconnectKeepsTheSimulatorsLockAndItsEndKeepsTheLinksLock)
+{
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        emu::Emulator emulator;
+        emu::ControllerModel& c = emulator.AddController(1, "Q05");
+        c.SetControllerName("KX-Q05");
+        c.SetRobot("SA4-L06");
+        ManagerWorld world(language);
+        CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
+        ASSERT_NE(child, nullptr) << emulator.LastError();
+        const std::string hold = (world.Folder() / "release").string();
+        ScopedEnv wait("QV_FAKE_SIMULATOR_HOLD", hold);
+        ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "7");
+        world.App().SetSimulatorProgram(u"qvtest-simulator");
+        CLeftpaneTreeView* tree = child->GetTreeView();
+        CRightpaneFormView* right = child->GetRightpaneFormView();
+        CRightpanePointtable& points = right->PointTable();
+        struct State {
+            bool grids;
+            bool panel;
+            bool userName;
+        };
+        const auto expectState = [&](State expected, const std::string& when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(points.AllowsEdit(ID_EDIT_PASTE) != FALSE, expected.grids) << "the point grid";
+            EXPECT_EQ(right->Parameter().AllowsEdit(ID_EDIT_PASTE) != FALSE, expected.grids) << "the parameter grid";
+            ASSERT_NE(points.Manual(), nullptr);
+            uitest::DialogDriver panel(points.Manual()->GetSafeHwnd());
+            for (const int id : {IDC_MAN_JOG_PLUS, IDC_MAN_INCH_MINUS, IDC_MAN_START, IDC_MAN_TEACH, IDC_MAN_K9_WRITE})
+                EXPECT_EQ(panel.Enabled(id), expected.panel) << "panel control " << id;
+            EXPECT_EQ(right->Information().GetDlgItem(IDC_PANE_USER_NAME_BUTTON)->IsWindowEnabled() != FALSE,
+                      expected.userName)
+                << "the user-name button";
+        };
+        const auto connect = [&] {
+            world.Boxes().Answer(IDOK);
+            world.Command(IDM_CONNECT);
+            EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
+            EXPECT_TRUE(tree->IsConnected());
+        };
+        expectState({true, true, true}, "connected");
+
+        world.Command(IDM_SIMULATOR);
+        ASSERT_TRUE(world.App().Simulator().IsRunning());
+        expectState({false, false, false}, "the simulator holds the data");
+
+        world.Boxes().Answer(IDOK);
+        emulator.DropLink();
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000));
+        ASSERT_TRUE(emulator.ReopenPty());
+        connect();
+        expectState({false, false, false}, "connected again while the simulator holds the data");
+        ShowPane(child, 1);
+        world.Grab(std::string("simulator-reconnected-") + language + ".png");
+
+        // The computer goes to sleep and the link with it.
+        constexpr WPARAM kSuspending = 4;
+        ::SendMessageW(world.FrameHwnd(), WM_POWERBROADCAST, kSuspending, 0);
+        uitest::Pump(10);
+        ASSERT_FALSE(tree->IsConnected());
+        std::ofstream(hold) << "go\n";
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
+        uitest::Pump(300);
+        expectState({true, false, false}, "the simulator ended, without a link");
+        world.Grab(std::string("simulator-ended-unlinked-") + language + ".png");
+
+        connect();
+        expectState({true, true, true}, "connected again");
+        world.Quit();
+    }
+}
+
 }  // namespace

@@ -376,11 +376,14 @@ TEST_F(ManagerStartupTest, TheListenerTakesPathsOnlyFromTheSameUser)
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ::_exit(3);
         const char line[] = "/home/other/planted.yvekd\n";
-        if (::send(s, line, sizeof(line) - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(line) - 1)) ::_exit(4);
-        char answer = 0;
-        pollfd one{s, POLLIN, 0};
+        // The listener may look at the peer and hang up before the line is
+        // sent: a refused send is as good an answer as an empty one.
         long got = 0;
-        if (::poll(&one, 1, 2000) > 0 && ::read(s, &answer, 1) == 1) got = answer;
+        if (::send(s, line, sizeof(line) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(line) - 1)) {
+            char answer = 0;
+            pollfd one{s, POLLIN, 0};
+            if (::poll(&one, 1, 2000) > 0 && ::read(s, &answer, 1) == 1) got = answer;
+        }
         [[maybe_unused]] ssize_t n = ::write(report[1], &got, sizeof(got));
         ::_exit(0);
     }
