@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace bench {
 
@@ -59,6 +62,45 @@ inline std::vector<double> Ratios(const std::vector<double>& measured, const std
     for (std::size_t i = 0; i < std::min(measured.size(), baseline.size()); ++i)
         if (baseline[i] > 0) ratios.push_back(measured[i] / baseline[i]);
     return ratios;
+}
+
+// The processor time of the calling thread so far, in ms. Beside a wall
+// time it tells the work from the waits: on a busy machine the scheduler
+// takes the processor away from a task of any length now and then.
+inline double ThreadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Work of the processor alone (no memory beyond a few registers, no calls):
+// the baseline of a goal given as a time, run in the same rounds as what it
+// measures, so that both meet the same scheduler.
+inline std::uint64_t PlainWork(std::uint64_t steps)
+{
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t i = 0; i < steps; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+    }
+    return x;
+}
+
+// The steps of plain work that take `ms` of the thread's processor time.
+inline std::uint64_t PlainStepsFor(double ms)
+{
+    constexpr std::uint64_t kProbe = 200000;
+    std::vector<double> perStep;
+    volatile std::uint64_t sink = 0;
+    for (int i = 0; i < 31; ++i) {
+        const double c0 = ThreadCpuMs();
+        sink = sink + PlainWork(kProbe);
+        perStep.push_back((ThreadCpuMs() - c0) / static_cast<double>(kProbe));
+    }
+    std::sort(perStep.begin(), perStep.end());
+    return static_cast<std::uint64_t>(ms / perStep[perStep.size() / 2]);
 }
 
 // A limit on the median and one on the 90th percentile; NaN: none.

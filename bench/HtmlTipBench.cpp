@@ -1,7 +1,8 @@
 // A rich tooltip measured and drawn: 30 lines of styled text, a table of
 // 4 x 6 cells on a background effect and two icons. The warm tip takes turns
-// with the same 30 lines drawn as plain text with QPainter (for scale; goal:
-// the warm tip's p90 at most 0.6 ms); the first tip shown in a fresh process,
+// with the same 30 lines drawn as plain text with QPainter (for scale) and
+// with 0.6 ms of plain work (goals: the warm tip's p90 at most 0.6 ms, and on
+// a busy machine at most the plain work's); the first tip shown in a fresh process,
 // after the loop has run a moment as while the pointer travels to its tool
 // (goal: at most 10 ms: fonts and glyphs are ready before the first hover).
 // Also the cold drawer, the composed tip and long wrapping texts.
@@ -28,10 +29,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -205,8 +208,36 @@ BENCHMARK(BM_WrappingText)
     ->ComputeStatistics("p90", Percentile90)
     ->ReportAggregatesOnly(true);
 
-// The warm tip against the plain lines, in turns of rotating order.
-std::vector<double> g_warm, g_plain;
+// The warm tip against the plain lines and against plain work as long as the
+// goal allows (0.6 ms of the processor), in turns of rotating order. Each
+// turn keeps its wall time and the processor time of the thread in it: on a
+// busy machine the scheduler takes the processor away for milliseconds from a
+// task of any length now and then, which the wall time shows and the
+// processor time does not. The plain work meets the same scheduler in the
+// same rounds, so the tip against it, quantile by quantile, is the figure
+// the machine leaves honest.
+constexpr double kWarmGoalMs = 0.6;
+
+struct Turns {
+    std::vector<double> wall, cpu;
+};
+Turns g_warm, g_plain, g_work;
+
+// A side that keeps its turn's wall and processor times.
+template <class Work>
+std::function<double()> Turn(Turns& turns, Work work)
+{
+    using Clock = std::chrono::steady_clock;
+    return [&turns, work]() mutable {
+        const double c0 = bench::ThreadCpuMs();
+        const auto t0 = Clock::now();
+        work();
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        turns.cpu.push_back(bench::ThreadCpuMs() - c0);
+        turns.wall.push_back(wall);
+        return wall;
+    };
+}
 
 void BM_WarmAgainstPlain(benchmark::State& state)
 {
@@ -220,28 +251,35 @@ void BM_WarmAgainstPlain(benchmark::State& state)
         lines.push_back(QStringLiteral("K%1 speed limit %2 mm/s, accel. 0.%3 G").arg(i + 1).arg(100 + i * 7).arg(i % 10));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
-    using Clock = std::chrono::steady_clock;
+    const std::uint64_t steps = bench::PlainStepsFor(kWarmGoalMs);
+    volatile std::uint64_t sink = 0;
     for (auto _ : state) {
-        const auto sides = bench::Rotate(
-            400, {[&] {
-                      const auto t0 = Clock::now();
-                      MeasureAndDraw(drawer, measure, markup);
-                      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                  },
-                  [&] {
-                      const auto t0 = Clock::now();
-                      QImage image(300, 16 * kLines, QImage::Format_RGB32);
-                      image.fill(qRgb(255, 255, 225));
-                      QPainter p(&image);
-                      p.setFont(font);
-                      for (int i = 0; i < kLines; ++i) p.drawText(0, 13 + 16 * i, lines[static_cast<std::size_t>(i)]);
-                      p.end();
-                      return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                  }});
-        g_warm = sides[0];
-        g_plain = sides[1];
+        g_warm = g_plain = g_work = Turns{};
+        bench::Rotate(400, {Turn(g_warm, [&] { MeasureAndDraw(drawer, measure, markup); }),
+                            Turn(g_plain,
+                                 [&] {
+                                     QImage image(300, 16 * kLines, QImage::Format_RGB32);
+                                     image.fill(qRgb(255, 255, 225));
+                                     QPainter p(&image);
+                                     p.setFont(font);
+                                     for (int i = 0; i < kLines; ++i)
+                                         p.drawText(0, 13 + 16 * i, lines[static_cast<std::size_t>(i)]);
+                                     p.end();
+                                 }),
+                            Turn(g_work, [&] { sink = sink + bench::PlainWork(steps); })});
     }
 }
+
+// The share of turns the scheduler interrupted: wall time beyond the
+// processor time by more than 0.2 ms (a wake-up costs microseconds).
+double InterruptedPercent(const Turns& turns)
+{
+    int interrupted = 0;
+    for (std::size_t i = 0; i < turns.wall.size(); ++i)
+        if (turns.wall[i] - turns.cpu[i] > 0.2) ++interrupted;
+    return turns.wall.empty() ? 0.0 : 100.0 * interrupted / static_cast<double>(turns.wall.size());
+}
+
 BENCHMARK(BM_WarmAgainstPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -330,10 +368,19 @@ int main(int argc, char** argv)
     line("the same, each show a tip of a new size:", "BM_RichTooltipComposedNewShape", "goal: under 2 ms");
     line("64 KB of wrapping text laid out:", "BM_WrappingText/65536/0", "goal: under 5 ms");
     line("64 KB of wrapping text with stray \"<\" laid out:", "BM_WrappingText/65536/1", "goal: under 5 ms");
-    if (!g_warm.empty()) {
-        bench::Goal("rich tooltip", "warm, measured and drawn (ms)", g_warm, bench::P90AtMost(0.6));
-        bench::Scale("rich tooltip", "the same lines as plain QPainter text (ms)", g_plain);
-        bench::Scale("rich tooltip", "warm tip / plain text", bench::Ratios(g_warm, g_plain));
+    if (!g_warm.wall.empty()) {
+        bench::Goal("rich tooltip", "warm, measured and drawn (ms)", g_warm.wall, bench::P90AtMost(kWarmGoalMs));
+        bench::Goal("rich tooltip", "warm / 0.6 ms of plain work in the same rounds, quantile by quantile",
+                    bench::Median(g_warm.wall) / bench::Median(g_work.wall), bench::P90(g_warm.wall) / bench::P90(g_work.wall),
+                    bench::P90AtMost(1.0));
+        bench::Scale("rich tooltip", "warm, the thread's processor time (ms)", g_warm.cpu);
+        bench::Scale("rich tooltip", "0.6 ms of plain work, wall (ms)", g_work.wall);
+        bench::Scale("rich tooltip", "0.6 ms of plain work, the thread's processor time (ms)", g_work.cpu);
+        bench::Scale("rich tooltip", "the same lines as plain QPainter text (ms)", g_plain.wall);
+        bench::Scale("rich tooltip", "warm tip / plain text", bench::Ratios(g_warm.wall, g_plain.wall));
+        std::printf("turns the scheduler interrupted (wall beyond processor time by 0.2 ms): warm tip %.1f %%, "
+                    "plain work %.1f %%, plain text %.1f %%\n",
+                    InterruptedPercent(g_warm), InterruptedPercent(g_work), InterruptedPercent(g_plain));
     }
     std::vector<double> first, second;
     if (benchmark::GetBenchmarkFilter().empty() || benchmark::GetBenchmarkFilter() == "all" ||

@@ -9,8 +9,9 @@
 // 45 MB resident. For scale, the manager with its main window alone, and the
 // same under the application's own message loop. Also the start-up: the
 // processor time over the 3 s splash (goal: at most 30 ms: the wait sleeps)
-// and the start-up's own work with the splash only flashed (goal: p90 at
-// most 25 ms).
+// and the start-up's own work with the splash only flashed, less the sleep
+// waiting for it to go (goal: p90 at most 25 ms, and on a busy machine at
+// most 25 ms of plain work's in the same rounds).
 #include "BenchGoals.h"
 
 #include "manager/ui/ChildFrm.h"
@@ -496,11 +497,38 @@ std::vector<double>& StartUpOwnMs()
     return samples;
 }
 
+// The same starts: their whole time with the splash flashed, and the UI
+// thread's processor time in them.
+std::vector<double>& StartUpFlashedMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+std::vector<double>& StartUpThreadCpuMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+// Plain work as long as the goal allows a start (25 ms of the processor),
+// a turn beside each start: its wall time is what the machine does to a task
+// of that length in the same seconds.
+constexpr double kStartUpGoalMs = 25;
+
+std::vector<double>& StartUpPlainWallMs()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
 // Start-up: from a new application object to InitInstance's return with the
 // main window shown (goal: under 1 s in a Release build). Each repetition is
 // one start in a fresh settings folder. Argument 0: the splash keeps its own
-// display time, which the main window waits for; 1: the splash only flashes,
-// so the figure is the start-up's own work.
+// display time, which the main window waits for; 1: the splash only flashes
+// (its shortest time, 10 ms, from the timer's minimum), and the start-up's
+// own work is its time less the sleep waiting for the splash to go: the
+// flash outlasts a start that works less than 10 ms.
 void BM_StartUpToMainWindow(benchmark::State& state)
 {
     static int run = 0;
@@ -511,18 +539,38 @@ void BM_StartUpToMainWindow(benchmark::State& state)
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     AnswerAll boxes;
+    static const std::uint64_t plainSteps = bench::PlainStepsFor(kStartUpGoalMs);
+    static int round = 0;
+    volatile std::uint64_t plainSink = 0;
     for (auto _ : state) {
         CQuorvaneApp app;
         app.SetArguments({u"quorvane"});
         app.SetCheckRequiredFiles(false);
         if (state.range(0) == 1) app.SetSplashMs(10);
+        // The plain work takes its turn before the start in every other round.
+        const auto plainTurn = [&] {
+            const auto p0 = std::chrono::steady_clock::now();
+            plainSink = plainSink + bench::PlainWork(plainSteps);
+            StartUpPlainWallMs().push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count());
+        };
+        const bool plainFirst = state.range(0) == 1 && round++ % 2 == 0;
+        if (plainFirst) plainTurn();
         const double cpu0 = CpuSeconds();
+        const double threadCpu0 = bench::ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         const bool started = app.InitInstance() && app.m_pMainWnd && app.m_pMainWnd->IsWindowVisible();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(wall);
-        if (state.range(0) == 0) StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
-        else StartUpOwnMs().push_back(wall * 1000);
+        if (state.range(0) == 0) {
+            StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
+        } else {
+            const double slept = std::chrono::duration<double>(app.SplashWaitTime()).count();
+            StartUpOwnMs().push_back((wall - slept) * 1000);
+            StartUpFlashedMs().push_back(wall * 1000);
+            StartUpThreadCpuMs().push_back(bench::ThreadCpuMs() - threadCpu0);
+            if (!plainFirst) plainTurn();
+        }
         if (!started) {
             state.SkipWithError("the manager did not start");
             break;
@@ -539,13 +587,23 @@ void BM_StartUpToMainWindow(benchmark::State& state)
 
 }  // namespace
 
+// The 3 s splash seven times; the flashed one eleven times, so that its 90th
+// percentile is not simply the slowest start (nor the plain work's).
 BENCHMARK(BM_StartUpToMainWindow)
     ->ArgName("splash_flash")
     ->Arg(0)
-    ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(7)
+    ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartUpToMainWindow)
+    ->ArgName("splash_flash")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(11)
     ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
     ->Unit(benchmark::kMillisecond)
     ->ReportAggregatesOnly(true);
@@ -564,8 +622,17 @@ int main(int argc, char** argv)
     }
     if (!StartUpCpuMs().empty())
         bench::Goal("start-up", "processor time over the 3 s splash (ms)", StartUpCpuMs(), bench::AtMost(30, 30));
-    if (!StartUpOwnMs().empty())
-        bench::Goal("start-up", "own work to the main window, splash flashed (ms)", StartUpOwnMs(), bench::P90AtMost(25));
+    if (!StartUpOwnMs().empty()) {
+        bench::Goal("start-up", "own work to the main window, less the sleep for the splash (ms)", StartUpOwnMs(),
+                    bench::P90AtMost(25));
+        const std::vector<double>& plain = StartUpPlainWallMs();
+        bench::Goal("start-up", "own work / 25 ms of plain work in the same rounds, quantile by quantile",
+                    bench::Median(StartUpOwnMs()) / bench::Median(plain), bench::P90(StartUpOwnMs()) / bench::P90(plain),
+                    bench::P90AtMost(1.0));
+        bench::Scale("start-up", "25 ms of plain work beside each start, wall (ms)", plain);
+        bench::Scale("start-up", "the same starts whole, splash flashed (ms)", StartUpFlashedMs());
+        bench::Scale("start-up", "the same starts, the UI thread's processor time (ms)", StartUpThreadCpuMs());
+    }
     const IdleFigures& idle = Idle();
     if (!idle.ratio.empty()) {
         bench::Goal("manager idle, one online window polling", "CPU, manager / minimal poller (per second)", idle.ratio,

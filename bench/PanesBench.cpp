@@ -237,8 +237,12 @@ int main(int argc, char** argv)
     platform::UserInterface ui;
     InitNumberLocale();
     CManagerResources resources;
-    resources.LoadModule();
-    resources.LoadParamDefTables();
+    // Without its texts the table would show no move types, and a paste
+    // would define every point anew: another piece of work than a person's.
+    if (!resources.LoadModule() || !resources.LoadParamDefTables() || CPointTableGrid::MoveTypeName(1).IsEmpty()) {
+        std::fprintf(stderr, "the manager's resources did not load\n");
+        return 1;
+    }
     World world(resources.Table(0));
     g_world = &world;
     benchmark::Initialize(&argc, argv);

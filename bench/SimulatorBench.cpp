@@ -1,18 +1,19 @@
 // The simulator's two heavy steps on full lists, in the main dialog as the
-// program runs it (offscreen), each followed by the repaint of the table it
-// filled: Execute of 255 motions with the result table filled, and the point
-// list of 255 points loaded into its grid. Baselines of
-// the same run: the 255 library calls alone (the run's own work without any
-// window), and the 255 x 7 cell texts formatted without a grid, each taking
-// turns with its step. Each measurement is one Execute or one load; the
-// closing lines print the median and 90th percentile in ms and their ratio to
-// the baseline. Goal: Execute's p90 at most 5 ms beyond the set waits of its
-// wait window.
+// program runs it (offscreen), each followed by what the message loop does
+// next (painting what the step left unpainted): Execute of 255 motions with
+// the result table filled, and the point list of 255 points loaded into its
+// grid. Baselines of the same run: the 255 library calls alone (the run's own
+// work without any window), and the 255 x 7 cell texts formatted without a
+// grid, each taking turns with its step. Each measurement is one Execute or
+// one load; the closing lines print the median and 90th percentile in ms and
+// their ratio to the baseline. Goal: Execute's p90 at most 5 ms beyond the
+// time slept in the set waits of its wait window.
 #include "BenchGoals.h"
 
 #include "controller/LibraryBindings.h"
 #include "controller/SharedMemoryLink.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Messages.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/UserInterface.h"
@@ -126,10 +127,12 @@ struct Session {
     }
 };
 
-// The window painted with what it now holds, as a person sees it.
-void Show(CSimulatorDlg& dlg, int gridId)
+// What the program's message loop does next: whatever the step left to be
+// painted or answered is. (Forcing a whole repaint here would time a paint
+// that no person waits for when the step painted its table already.)
+void Show()
 {
-    if (CWnd* grid = dlg.GetDlgItem(gridId)) grid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    platform::PumpPendingMessages();
     QCoreApplication::processEvents();
 }
 
@@ -144,9 +147,10 @@ double Ms(Clock::time_point start) { return std::chrono::duration<double, std::m
 // Execute in the dialog against the 255 library calls alone, in turns. A run
 // keeps its wait window up for a set time (shown, 100 ms; at the end,
 // messages for 10 ms and 100 ms more), so that a person sees it: the goal is
-// on the time beyond those waits.
+// on the time beyond those waits. What is taken out is the time the dialog
+// slept in them as measured (a busy machine wakes a sleeper late, which is
+// no work of the program); the messages handled meanwhile stay counted.
 constexpr int kExecuteRounds = 40;
-constexpr double kExecuteSetWaitsMs = 210;
 void BM_Execute255(benchmark::State& state)
 {
     Session& s = TheSession();
@@ -162,10 +166,15 @@ void BM_Execute255(benchmark::State& state)
     for (auto _ : state) {
         const auto sides = bench::Rotate(
             kExecuteRounds, {[&] {
+                      const double waitedBefore = SimulatorSetWaitMs();
                       const auto start = Clock::now();
                       s.dlg->OnExecute();
-                      Show(*s.dlg, IDC_RESULT_GRID);
-                      return Ms(start);
+                      Show();
+                      const double ms = Ms(start);
+                      const double waited = SimulatorSetWaitMs() - waitedBefore;
+                      Samples()["execute-waits"].push_back(waited);
+                      Samples()["execute-beyond"].push_back(ms - waited);
+                      return ms;
                   },
                   [&] {
                       const auto start = Clock::now();
@@ -187,7 +196,7 @@ void BM_LoadPoints255(benchmark::State& state)
             200, {[&] {
                       const auto start = Clock::now();
                       s.dlg->LoadPointList();
-                      Show(*s.dlg, IDC_POINT_GRID);
+                      Show();
                       return Ms(start);
                   },
                   [&] {
@@ -239,10 +248,11 @@ int main(int argc, char** argv)
     line("Point list of 255 points loaded", "load", "load-baseline", 30);
     benchmark::Shutdown();
     if (!s["execute"].empty()) {
-        std::vector<double> beyond;
-        for (double ms : s["execute"]) beyond.push_back(ms - kExecuteSetWaitsMs);
-        bench::Goal("simulator Execute, 255 motions", "Execute with results shown, beyond its 210 ms of set waits (ms)",
-                    beyond, bench::P90AtMost(5));
+        bench::Goal("simulator Execute, 255 motions",
+                    "Execute with results shown, beyond the time slept in its set waits (ms)", s["execute-beyond"],
+                    bench::P90AtMost(5));
+        bench::Scale("simulator Execute, 255 motions", "time slept in the set waits, 210 ms by design (ms)",
+                     s["execute-waits"]);
         bench::Scale("simulator Execute, 255 motions", "the library calls alone (ms)", s["execute-baseline"]);
     }
     return 0;

@@ -13,34 +13,242 @@ namespace {
 // Files up to this size are read whole; a controller's data is some 20 KB.
 constexpr ULONGLONG kWholeReadBytes = 16 * 1024 * 1024;
 
-constexpr std::u16string_view kPointFieldKeys[] = {u"P", u"S", u"AC", u"DC", u"Q", u"ZL",
-                                                   u"ZH", u"N", u"J", u"F", u"C", u"T"};
+// The lines are parsed as they come, in UTF-16 (controller answers, the line
+// reader) or as the file's own bytes when a line is plain ASCII, which reads
+// the same in every code page: a whole file is then parsed without being
+// converted, and only its texts are.
+template <class Char>
+using View = std::basic_string_view<Char>;
+
+constexpr std::string_view kPointFieldKeys[] = {"P", "S", "AC", "DC", "Q", "ZL", "ZH", "N", "J", "F", "C", "T"};
+
+template <class Char>
+bool StartsWith(View<Char> line, std::string_view key)
+{
+    if (line.size() < key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (line[i] != static_cast<Char>(key[i])) return false;
+    return true;
+}
 
 // The value of a line: everything after its first "="; empty without one.
-std::u16string_view ValueOf(std::u16string_view line)
+template <class Char>
+View<Char> ValueOf(View<Char> line)
 {
-    const std::size_t eq = line.find(u'=');
-    return eq == std::u16string_view::npos ? std::u16string_view() : line.substr(eq + 1);
+    const std::size_t eq = line.find(Char('='));
+    return eq == View<Char>::npos ? View<Char>() : line.substr(eq + 1);
 }
+
+CString TextOf(std::u16string_view value) { return CString(value); }
+CString TextOf(std::string_view value) { return CString(platform::ToWide(value, CP_ACP)); }
 
 // The index between a key and the first "=" (the rest of the line without
 // one). Only a plain run of digits counts, so that a stray key such as
 // "HOST=1" is not taken for H0.
-bool ParseIndex(std::u16string_view line, std::size_t keyLength, int& index)
+template <class Char>
+bool ParseIndex(View<Char> line, std::size_t keyLength, int& index)
 {
-    std::u16string_view text = line.substr(keyLength);
-    text = text.substr(0, text.find(u'='));
+    View<Char> text = line.substr(keyLength);
+    text = text.substr(0, text.find(Char('=')));
     if (text.empty() || text.size() > 9) return false;
     int value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-        value = value * 10 + (c - u'0');
+    for (Char c : text) {
+        const unsigned digit = static_cast<unsigned>(c) - '0';
+        if (digit > 9) return false;
+        value = value * 10 + static_cast<int>(digit);
     }
     index = value;
     return true;
 }
 
-bool StartsWith(std::u16string_view line, std::u16string_view key) { return line.substr(0, key.size()) == key; }
+// ParseLeadingInt32 from p on, up to end; p is left after what was taken
+// (blanks, sign and digits).
+template <class Char>
+NumberParse ParseInt32At(const Char*& at, const Char* end, std::int32_t& value)
+{
+    // A local cursor: written through the reference each step, it would be
+    // stored at every digit.
+    const Char* p = at;
+    while (p < end && (*p == Char(' ') || *p == Char('\t'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == Char('+') || *p == Char('-'))) negative = *p++ == Char('-');
+    const Char* first = p;
+    constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
+    // Leading zeros count for nothing; past ten more digits the number is
+    // too large whatever they are, and they are only skipped.
+    while (p < end && *p == Char('0')) ++p;
+    const Char* significant = p;
+    std::uint64_t magnitude = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(*p)) - '0';
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
+    }
+    at = p;
+    if (p - significant > 10) magnitude = kLimit + 1;
+    if (p == first) {
+        value = 0;
+        return NumberParse::kNoDigits;
+    }
+    if (magnitude > kLimit || (!negative && magnitude == kLimit)) return NumberParse::kOutOfRange;
+    value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
+    return NumberParse::kOk;
+}
+
+template <class Char>
+NumberParse ParseInt32(View<Char> text, std::int32_t& value)
+{
+    const Char* p = text.data();
+    return ParseInt32At(p, text.data() + text.size(), value);
+}
+
+template <class Char>
+bool KeyAt(View<Char> fields, std::size_t at, std::string_view key)
+{
+    return at < fields.size() && StartsWith(fields.substr(at), key);
+}
+
+template <class Char>
+bool ParseFields(View<Char> fields, int number, PointRecord& row)
+{
+    PointRecord parsed;
+    const std::size_t mAt = fields.find(Char('M'));
+    if (mAt == View<Char>::npos) return false;
+    const Char* const begin = fields.data();
+    const Char* const end = begin + fields.size();
+    // A number ends at the first character that cannot be part of it, so its
+    // comma is searched for from there on.
+    const Char* p = begin + mAt + 1;
+    std::int32_t m = 0;
+    if (ParseInt32At(p, end, m) == NumberParse::kOutOfRange || m <= 0) return false;
+    parsed.number = number;
+    parsed.m = m;
+    std::size_t cursor = static_cast<std::size_t>(p - begin);
+    if (p < end && *p != Char(',')) cursor = fields.find(Char(','), cursor);
+    if (cursor == View<Char>::npos) cursor = fields.size();
+
+    for (int k = 0; k < 12; ++k) {
+        const std::string_view key = kPointFieldKeys[k];
+        // Usually the key comes right after the comma: no search needed (a
+        // key starts with a letter, so nothing earlier can match).
+        std::size_t at = cursor + 1;
+        if (!(cursor < fields.size() && fields[cursor] == Char(',') && KeyAt(fields, at, key))) {
+            at = View<Char>::npos;
+            for (std::size_t i = cursor; i < fields.size(); ++i) {
+                if (KeyAt(fields, i, key)) {
+                    at = i;
+                    break;
+                }
+            }
+        }
+        if (at == View<Char>::npos) {
+            // The keys come in order: once one is missing, the rest stay 0.
+            cursor = fields.size();
+            continue;
+        }
+        p = begin + at + key.size();
+        std::int32_t v = 0;
+        if (ParseInt32At(p, end, v) == NumberParse::kOutOfRange) return false;
+        parsed.Field(PointRecord::kP + k) = v;
+        cursor = static_cast<std::size_t>(p - begin);
+        if (p < end && *p != Char(',')) cursor = fields.find(Char(','), cursor);
+        if (cursor == View<Char>::npos) cursor = fields.size();
+    }
+    row = parsed;
+    return true;
+}
+
+template <class Char>
+bool ParsePoint(View<Char> line, ControllerData& data)
+{
+    if (!StartsWith(line, "PNT")) return false;
+    int number = 0;
+    if (!ParseIndex(line, 3, number) || number < 1 || number > kPointCount) return false;
+    return ParseFields(ValueOf(line), number, data.points[static_cast<std::size_t>(number - 1)]);
+}
+
+template <class Char>
+bool ParseParameter(View<Char> line, RobotParameterSet& set)
+{
+    if (!StartsWith(line, "K")) return false;
+    int n = 0;
+    if (!ParseIndex(line, 1, n) || n < 1 || n > kKParamCount) return false;
+    std::int32_t v = 0;
+    if (ParseInt32(ValueOf(line), v) != NumberParse::kOk) return false;
+    set.K(n) = v;
+    return true;
+}
+
+template <class Char>
+bool ParseHParameter(View<Char> line, RobotParameterSet& set)
+{
+    if (!StartsWith(line, "H")) return false;
+    int n = 0;
+    if (!ParseIndex(line, 1, n) || n < 0 || n >= kHParamCount) return false;
+    std::int32_t v = 0;
+    if (ParseInt32(ValueOf(line), v) != NumberParse::kOk) return false;
+    set.H(n) = v;
+    return true;
+}
+
+template <class Char>
+void ApplyLine(View<Char> line, ControllerData& data, bool withRobot, bool withPoints, bool withParameters)
+{
+    if (line.empty()) return;
+    // The keys differ in their first letters (IF and IPADDR aside), so the
+    // first letter picks the one key that may match.
+    switch (line[0]) {
+    case Char('C'):
+        if (StartsWith(line, "CONT")) data.controller = TextOf(ValueOf(line));
+        break;
+    case Char('U'):
+        if (StartsWith(line, "USER")) data.user = TextOf(ValueOf(line));
+        break;
+    case Char('R'):
+        if (!withRobot || !StartsWith(line, "ROBOT")) break;
+        data.robot = TextOf(ValueOf(line));
+        if (RobotParameterSet* set = data.FirstParamSet()) set->name = data.robot;
+        break;
+    case Char('I'):
+        if (StartsWith(line, "IF")) {
+            data.interfaceText = TextOf(ValueOf(line));
+        } else if (StartsWith(line, "IPADDR")) {
+            if (DottedToHexAddress(TextOf(ValueOf(line)).view(), data.ipAddress) != 0) data.ipAddress.Empty();
+        }
+        break;
+    case Char('V'):
+        if (StartsWith(line, "VER")) data.version = TextOf(ValueOf(line));
+        break;
+    case Char('D'):
+        if (StartsWith(line, "DBVER")) data.dbVersion = TextOf(ValueOf(line));
+        break;
+    case Char('M'):
+        if (StartsWith(line, "MASK") && DottedToHexAddress(TextOf(ValueOf(line)).view(), data.subnetMask) != 0)
+            data.subnetMask.Empty();
+        break;
+    case Char('G'):
+        if (StartsWith(line, "GATEWAY") && DottedToHexAddress(TextOf(ValueOf(line)).view(), data.gateway) != 0)
+            data.gateway.Empty();
+        break;
+    case Char('P'):
+        if (withPoints) ParsePoint(line, data);
+        break;
+    case Char('K'):
+        if (RobotParameterSet* set = data.FirstParamSet(); withParameters && set) ParseParameter(line, *set);
+        break;
+    case Char('H'):
+        if (RobotParameterSet* set = data.FirstParamSet(); withParameters && set) ParseHParameter(line, *set);
+        break;
+    default: break;
+    }
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (char b : bytes) any |= static_cast<unsigned char>(b);
+    return any < 0x80;
+}
 
 // A text value written on one line: a line break in it would start a new
 // line of the file, so each break becomes one blank.
@@ -85,128 +293,23 @@ bool IsWrittenRow(const PointRecord& row) { return row.number != 0 && row.m > 0;
 
 }  // namespace
 
-NumberParse ParseLeadingInt32(std::u16string_view text, std::int32_t& value)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    const std::size_t first = i;
-    std::int64_t magnitude = 0;
-    constexpr std::int64_t kLimit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1;
-    bool tooLarge = false;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (!tooLarge) {
-            magnitude = magnitude * 10 + (text[i] - u'0');
-            if (magnitude > kLimit) tooLarge = true;
-        }
-    }
-    if (i == first) {
-        value = 0;
-        return NumberParse::kNoDigits;
-    }
-    if (tooLarge || (!negative && magnitude == kLimit)) return NumberParse::kOutOfRange;
-    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-    return NumberParse::kOk;
-}
+NumberParse ParseLeadingInt32(std::u16string_view text, std::int32_t& value) { return ParseInt32(text, value); }
 
 bool ParsePointFields(std::u16string_view fields, int number, PointRecord& row)
 {
-    PointRecord parsed;
-    const std::size_t mAt = fields.find(u'M');
-    if (mAt == std::u16string_view::npos) return false;
-    std::size_t cursor = fields.find(u',', mAt + 1);
-    const std::u16string_view mText = fields.substr(mAt + 1, cursor == std::u16string_view::npos ? cursor : cursor - mAt - 1);
-    std::int32_t m = 0;
-    if (ParseLeadingInt32(mText, m) == NumberParse::kOutOfRange || m <= 0) return false;
-    parsed.number = number;
-    parsed.m = m;
-    if (cursor == std::u16string_view::npos) cursor = fields.size();
-
-    for (int k = 0; k < 12; ++k) {
-        const std::u16string_view key = kPointFieldKeys[k];
-        // Usually the key comes right after the comma: no search needed (a
-        // key starts with a letter, so nothing earlier can match).
-        const bool next = cursor < fields.size() && fields[cursor] == u',' &&
-                          fields.substr(cursor + 1, key.size()) == key;
-        const std::size_t at = next ? cursor + 1 : fields.find(key, cursor);
-        if (at == std::u16string_view::npos) {
-            // The keys come in order: once one is missing, the rest stay 0.
-            cursor = fields.size();
-            continue;
-        }
-        const std::size_t start = at + key.size();
-        std::size_t comma = fields.find(u',', start);
-        if (comma == std::u16string_view::npos) comma = fields.size();
-        std::int32_t v = 0;
-        if (ParseLeadingInt32(fields.substr(start, comma - start), v) == NumberParse::kOutOfRange) return false;
-        parsed.Field(PointRecord::kP + k) = v;
-        cursor = comma;
-    }
-    row = parsed;
-    return true;
+    return ParseFields(fields, number, row);
 }
 
-bool ParsePointLine(std::u16string_view line, ControllerData& data)
-{
-    if (!StartsWith(line, u"PNT")) return false;
-    int number = 0;
-    if (!ParseIndex(line, 3, number) || number < 1 || number > kPointCount) return false;
-    return ParsePointFields(ValueOf(line), number, data.points[static_cast<std::size_t>(number - 1)]);
-}
+bool ParsePointLine(std::u16string_view line, ControllerData& data) { return ParsePoint(line, data); }
 
-bool ParseParameterLine(std::u16string_view line, RobotParameterSet& set)
-{
-    if (!StartsWith(line, u"K")) return false;
-    int n = 0;
-    if (!ParseIndex(line, 1, n) || n < 1 || n > kKParamCount) return false;
-    std::int32_t v = 0;
-    if (ParseLeadingInt32(ValueOf(line), v) != NumberParse::kOk) return false;
-    set.K(n) = v;
-    return true;
-}
+bool ParseParameterLine(std::u16string_view line, RobotParameterSet& set) { return ParseParameter(line, set); }
 
-bool ParseHParameterLine(std::u16string_view line, RobotParameterSet& set)
-{
-    if (!StartsWith(line, u"H")) return false;
-    int n = 0;
-    if (!ParseIndex(line, 1, n) || n < 0 || n >= kHParamCount) return false;
-    std::int32_t v = 0;
-    if (ParseLeadingInt32(ValueOf(line), v) != NumberParse::kOk) return false;
-    set.H(n) = v;
-    return true;
-}
+bool ParseHParameterLine(std::u16string_view line, RobotParameterSet& set) { return ParseHParameter(line, set); }
 
 void ApplyControllerDataLine(std::u16string_view line, ControllerData& data, bool withRobot, bool withPoints,
                              bool withParameters)
 {
-    // First matching key wins, compared by the line's first characters.
-    if (StartsWith(line, u"CONT")) {
-        data.controller = CString(ValueOf(line));
-    } else if (StartsWith(line, u"USER")) {
-        data.user = CString(ValueOf(line));
-    } else if (StartsWith(line, u"ROBOT")) {
-        if (!withRobot) return;
-        data.robot = CString(ValueOf(line));
-        if (RobotParameterSet* set = data.FirstParamSet()) set->name = data.robot;
-    } else if (StartsWith(line, u"IF")) {
-        data.interfaceText = CString(ValueOf(line));
-    } else if (StartsWith(line, u"VER")) {
-        data.version = CString(ValueOf(line));
-    } else if (StartsWith(line, u"DBVER")) {
-        data.dbVersion = CString(ValueOf(line));
-    } else if (StartsWith(line, u"IPADDR") || StartsWith(line, u"MASK") || StartsWith(line, u"GATEWAY")) {
-        CString& field = line[0] == u'I' ? data.ipAddress : line[0] == u'M' ? data.subnetMask : data.gateway;
-        if (DottedToHexAddress(ValueOf(line), field) != 0) field.Empty();
-    } else if (StartsWith(line, u"PNT")) {
-        if (withPoints) ParsePointLine(line, data);
-    } else if (StartsWith(line, u"K")) {
-        RobotParameterSet* set = data.FirstParamSet();
-        if (withParameters && set) ParseParameterLine(line, *set);
-    } else if (StartsWith(line, u"H")) {
-        RobotParameterSet* set = data.FirstParamSet();
-        if (withParameters && set) ParseHParameterLine(line, *set);
-    }
+    ApplyLine(line, data, withRobot, withPoints, withParameters);
 }
 
 CString FormatControllerDataText(const ControllerData& data, bool withRobot, bool withPoints, bool withParameters)
@@ -273,35 +376,40 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
     };
     bool ok = true;
     if (file.GetLength() <= kWholeReadBytes) {
-        // A data file of any sensible size: one block read and one conversion,
-        // the lines cut from the text as the line reader cuts them.
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(file.GetLength()));
-        char block[16384];
-        for (UINT n; (n = file.Read(block, sizeof block)) > 0;) bytes.append(block, n);
+        // A data file of any sensible size: one block read, the lines cut
+        // from it as the line reader cuts them. Line ends and the keys' and
+        // numbers' characters are never part of a double-byte character, so
+        // a line converted alone reads as it would in the whole text.
+        std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+        std::size_t size = 0;
+        for (UINT n; size < bytes.size() && (n = file.Read(bytes.data() + size, static_cast<UINT>(bytes.size() - size))) > 0;)
+            size += n;
+        // A file that grew meanwhile is read to its end all the same.
+        char block[4096];
+        if (size == bytes.size())
+            for (UINT n; (n = file.Read(block, sizeof block)) > 0;) bytes.append(block, n);
+        else
+            bytes.resize(size);
         ok = !file.Failed();
         if (!ok && fault) *fault = file.GetFault();
-        // No line longer than the format holds, counted in the file's bytes
-        // as the line reader counts them.
-        for (std::size_t start = 0; ok && start < bytes.size();) {
-            std::size_t end = bytes.find('\n', start);
-            if (end == std::string::npos) end = bytes.size();
-            std::size_t length = end - start;
-            if (length > 0 && bytes[end - 1] == '\r') --length;
-            if (length > kControllerDataLineLimit) {
+        const bool allAscii = IsAscii(bytes);
+        const std::string_view text(bytes);
+        for (std::size_t start = 0; ok && start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            start = end + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            // No line longer than the format holds, counted in the file's bytes
+            // as the line reader counts them.
+            if (line.size() > kControllerDataLineLimit) {
                 ok = false;
                 if (fault) *fault = FileFault::kLineTooLong;
+            } else if (allAscii || IsAscii(line)) {
+                ApplyLine(line, working, withRobot, withPoints, withParameters);
+            } else {
+                apply(platform::ToWide(line, CP_ACP));
             }
-            start = end + 1;
-        }
-        const std::u16string text = ok ? platform::ToWide(bytes, CP_ACP) : std::u16string();
-        std::u16string_view rest(text);
-        while (ok && !rest.empty()) {
-            const std::size_t end = rest.find(u'\n');
-            std::u16string_view line = rest.substr(0, end);
-            rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
-            if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-            apply(line);
         }
     } else {
         // Far beyond any controller's data: line by line, never all at once.

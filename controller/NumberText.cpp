@@ -2,7 +2,10 @@
 
 #include "controller/SharedText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -158,17 +161,25 @@ int HexToDottedAddress(std::u16string_view hex, CString& dotted)
 
 CString FormatFixedDecimals(int value, int decimals)
 {
-    if (decimals > 9) decimals = 9;
-    CString text;
-    if (decimals <= 0) {
-        text.Format(u"%d", value);
-        return text;
+    decimals = std::clamp(decimals, 0, 9);
+    // Digits from the right into a buffer: tables format thousands of these
+    // at a time, and the general formatter costs many times more.
+    char16_t buffer[24];
+    char16_t* const end = buffer + std::size(buffer);
+    char16_t* p = end;
+    std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value))
+                                        : static_cast<std::uint64_t>(value);
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
     }
-    std::int64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    const std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
-    text.Format(u"%s%I64d.%0*I64d", value < 0 ? u"-" : u"", magnitude / scale, decimals, magnitude % scale);
-    return text;
+    if (decimals > 0) *--p = u'.';
+    do {
+        *--p = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = u'-';
+    return CString(std::u16string_view(p, static_cast<std::size_t>(end - p)));
 }
 
 CString FormatDuration(unsigned minutes)

@@ -1,5 +1,6 @@
 // The controller data file: read from disk the way the manager opens a file,
-// then the same lines applied one by one (also as controller answers).
+// against the same text converted whole and applied line by line (also as
+// controller answers).
 #include "controller/ControllerData.h"
 #include "controller/ControllerDataFile.h"
 #include "fuzz/FuzzSupport.h"
@@ -18,7 +19,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!store.AllocControllerData(slot)) return 0;
     fuzz::WriteScratchFile("data.txt", bytes);
     const CString path = CString::FromUtf8(fuzz::ScratchPath("data.txt"));
-    store.ReadControllerDataFile(path.GetString(), *slot, options & 1, options & 2, options & 4);
+    const bool read = store.ReadControllerDataFile(path.GetString(), *slot, options & 1, options & 2, options & 4);
+    // The reader parses plain lines as bytes: it must read as the whole text
+    // converted and applied line by line does.
+    if (read) {
+        ControllerDataSlot expected;
+        if (!store.AllocControllerData(expected)) return 0;
+        const std::u16string whole = platform::ToWide(bytes, CP_ACP);
+        std::u16string_view rest = whole;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(u'\n');
+            std::u16string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+            if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+            ApplyControllerDataLine(line, *expected, options & 1, options & 2, options & 4);
+        }
+        if (!(*expected == *slot)) __builtin_trap();
+    }
     // What was read must be writable again, and read back alike.
     const CString text = FormatControllerDataText(*slot, true, true, true);
     ControllerDataSlot again;

@@ -4,8 +4,8 @@
 // simulator takes, written as a data file and read back, is what it took;
 // and the block the simulator would hand back is one that is taken in turn.
 #include "fuzz/FuzzSupport.h"
-#include "manager/core/ControllerDataFile.h"
-#include "manager/core/SharedMemoryLink.h"
+#include "controller/ControllerDataFile.h"
+#include "controller/SharedMemoryLink.h"
 
 #include <cstring>
 #include <string>

@@ -136,7 +136,7 @@ SIZE CHtmlDrawer::RenderPieces(std::u16string_view text, const Area& area, int d
     while (pos < text.size()) {
         // Find the next table tag the way the tokenizer reads the text, so an
         // escaped "<<table" or a "<table" inside a tag's text starts none.
-        MarkupTokenizer tokenizer(text.substr(pos));
+        MarkupTokenizer tokenizer(text.substr(pos), MarkupTokenizer::Reading::TagNames);
         MarkupToken token;
         std::size_t tableStart = std::u16string_view::npos;
         while (tokenizer.Next(token)) {
@@ -155,7 +155,7 @@ SIZE CHtmlDrawer::RenderPieces(std::u16string_view text, const Area& area, int d
         if (tableStart == std::u16string_view::npos) break;
 
         // The table runs to its matching "</table>", nested tables counted.
-        MarkupTokenizer tableTokens(text.substr(tableStart));
+        MarkupTokenizer tableTokens(text.substr(tableStart), MarkupTokenizer::Reading::TagNames);
         std::size_t tableEnd = text.size();
         int nesting = 0;
         while (tableTokens.Next(token)) {

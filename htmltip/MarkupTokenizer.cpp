@@ -2,6 +2,8 @@
 
 #include "htmltip/MarkupScanner.h"
 
+#include <algorithm>
+
 namespace htmltip {
 
 void SplitTagText(std::u16string_view tagText, std::u16string& name, std::u16string& parameters)
@@ -29,19 +31,19 @@ bool MarkupTokenizer::Next(MarkupToken& token)
     while (m_pos < m_text.size()) {
         const std::size_t lt = m_text.find(u'<', m_pos);
         if (lt == std::u16string_view::npos) {
-            token.run.append(m_text.substr(m_pos));
+            if (m_whole) token.run.append(m_text.substr(m_pos));
             m_pos = m_text.size();
             break;
         }
-        token.run.append(m_text.substr(m_pos, lt - m_pos));
+        if (m_whole) token.run.append(m_text.substr(m_pos, lt - m_pos));
         if (lt + 1 == m_text.size()) {
             // A "<" that ends the text is shown as it is; nothing follows to read.
-            token.run += u'<';
+            if (m_whole) token.run += u'<';
             m_pos = m_text.size();
             break;
         }
         if (m_text[lt + 1] == u'<') {
-            token.run += u'<';
+            if (m_whole) token.run += u'<';
             m_pos = lt + 2;
             continue;
         }
@@ -55,7 +57,9 @@ bool MarkupTokenizer::Next(MarkupToken& token)
             m_pos = lt + 1;
             continue;
         }
-        SplitTagText(m_text.substr(lt + 1, gt - lt - 1), token.tagName, token.parameters);
+        const std::u16string_view tagText = m_text.substr(lt + 1, gt - lt - 1);
+        if (m_whole) SplitTagText(tagText, token.tagName, token.parameters);
+        else token.tagName = tagText.substr(0, std::min(tagText.find_first_of(u" \t\r\n="), tagText.size()));
         token.hasTag = true;
         token.tagStart = lt;
         token.tagEnd = gt + 1;

@@ -23,13 +23,21 @@ struct MarkupToken {
 
 class MarkupTokenizer {
 public:
-    explicit MarkupTokenizer(std::u16string_view text) : m_text(text) {}
+    // What a token gets: everything, or only where its tag lies and the tag's
+    // name (no run, no parameters), for a look for a tag that copies nothing.
+    enum class Reading { Whole, TagNames };
+
+    explicit MarkupTokenizer(std::u16string_view text, Reading reading = Reading::Whole)
+        : m_text(text), m_whole(reading == Reading::Whole)
+    {
+    }
 
     // The next run with the tag that ends it; false when the text is used up.
     bool Next(MarkupToken& token);
 
 private:
     std::u16string_view m_text;
+    bool m_whole = true;
     std::size_t m_pos = 0;
     // The first ">" at or after m_gtFrom (npos: none), so that a run of "<"
     // before one ">" - or before none - does not search the same text again.

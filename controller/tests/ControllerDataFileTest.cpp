@@ -220,6 +220,81 @@ TEST(ControllerDataFile, OddLinesAreHandledOneByOne)
     }
 }
 
+TEST(ControllerDataFile, NumbersOfAnyLengthAreTakenOrRefusedWhole)
+{
+    const struct {
+        const char16_t* text;
+        NumberParse result;
+        std::int32_t value;  // when taken
+    } cases[] = {
+        {u"42", NumberParse::kOk, 42},
+        {u" \t-17,", NumberParse::kOk, -17},
+        {u"+0", NumberParse::kOk, 0},
+        {u"000000000000000000042", NumberParse::kOk, 42},
+        {u"-0002147483648", NumberParse::kOk, std::numeric_limits<std::int32_t>::min()},
+        {u"2147483647x", NumberParse::kOk, std::numeric_limits<std::int32_t>::max()},
+        {u"2147483648", NumberParse::kOutOfRange, 0},
+        {u"-2147483649", NumberParse::kOutOfRange, 0},
+        {u"4294967296", NumberParse::kOutOfRange, 0},
+        {u"12345678901", NumberParse::kOutOfRange, 0},
+        // Wraps a 64-bit sum to 1.
+        {u"18446744073709551617", NumberParse::kOutOfRange, 0},
+        {u"", NumberParse::kNoDigits, 0},
+        {u"-", NumberParse::kNoDigits, 0},
+        {u"x1", NumberParse::kNoDigits, 0},
+        {u"\uFF11", NumberParse::kNoDigits, 0},  // a full-width digit is no digit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.text).ToUtf8());
+        std::int32_t value = 99;
+        EXPECT_EQ(ParseLeadingInt32(c.text, value), c.result);
+        if (c.result == NumberParse::kOk) EXPECT_EQ(value, c.value);
+        if (c.result == NumberParse::kNoDigits) EXPECT_EQ(value, 0);
+    }
+}
+
+// A file's lines read as the same lines applied one by one in UTF-16 (the
+// way controller answers are): plain ASCII lines are parsed as the file's
+// bytes, others converted first, and either way a line means the same.
+TEST(ControllerDataFile, FileLinesReadAsTheSameLinesInUtf16)
+{
+    const struct {
+        const char* name;
+        UINT codePage;
+        std::string line;
+    } cases[] = {
+        {"point", CP_WESTERN, "PNT3=M2,P-100,S50,AC30,DC30,Q100,ZL-5,ZH5,N1,J2,F3,C4,T5"},
+        {"point with blanks and far keys", CP_WESTERN, "PNT4=M1, P 7,XS8,AC 9,,,T-1"},
+        {"point number with leading zeros", CP_WESTERN, "PNT004=M1,P0000000000012"},
+        {"point value far too large", CP_WESTERN, "PNT5=M1,P18446744073709551617"},
+        {"a trail byte that reads as M", CP_SHIFT_JIS, "PNT6=\x83M1,P5"},
+        {"a trail byte that reads as P", CP_SHIFT_JIS, "PNT6=M1,\x83P5,S3"},
+        {"a key after a double-byte character", CP_SHIFT_JIS, "\x82\xA0K1=5"},
+        {"parameter with a Western letter", CP_WESTERN, "K2=\xE9" "7"},
+        {"parameter", CP_WESTERN, "K138=-12"},
+        {"H parameter", CP_SHIFT_JIS, "H7=000000000007"},
+        {"Japanese user", CP_SHIFT_JIS, "USER=\x91\xE6\x82Q\x83\x89\x83\x43\x83\x93"},
+        {"broken character at the end", CP_SHIFT_JIS, "CONT=KX\x81"},
+        {"UTF-8 robot", CP_UTF8, "ROBOT=R\xC3\xA9"},
+        {"address", CP_WESTERN, "IPADDR=10.1.2.255"},
+        {"address with a Western letter", CP_WESTERN, "MASK=255.\xE9.0.0"},
+        {"gateway", CP_SHIFT_JIS, "GATEWAY=192.168.0.254"},
+    };
+    ControllerDataStore store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiCodePageScope cp(c.codePage);
+        TempDir dir;
+        Spit(dir.Native("one.txt"), c.line + "\r\n");
+        const ControllerData base = FullController(store);
+        ControllerData read = base;
+        ASSERT_TRUE(store.ReadControllerDataFile(dir.File("one.txt"), read, true, true, true));
+        ControllerData applied = base;
+        ApplyControllerDataLine(platform::ToWide(c.line), applied, true, true, true);
+        EXPECT_EQ(read, applied);
+    }
+}
+
 TEST(ControllerDataFile, FlagsChooseWhatIsWrittenAndRead)
 {
     AnsiCodePageScope cp(CP_SHIFT_JIS);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace htmltip;
 using htmltip::test::ToNarrow;
 
@@ -24,13 +27,13 @@ std::string Tokens(std::u16string_view text)
     return out;
 }
 
-TEST(MarkupTokenizer, CutsRunsAndTags)
-{
-    const struct {
-        const char* name;
-        const char16_t* text;
-        const char* tokens;
-    } cases[] = {
+struct TokenCase {
+    const char* name;
+    const char16_t* text;
+    const char* tokens;
+};
+
+const TokenCase kTokenCases[] = {
         {"plain text", u"plain", "[plain]"},
         {"empty text", u"", ""},
         {"run, tag, run, closing tag", u"a<b>c</b>", "[a]<b|>[c]</b|>"},
@@ -50,10 +53,55 @@ TEST(MarkupTokenizer, CutsRunsAndTags)
         {"less-thans before one greater-than", u"a<b<c>d", "[a]<b<c|>[d]"},
         {"stray less-than after a tag", u"<x>y<z", "<x|>[yz]"},
         {"tags after a stray less-than", u"a<b>c<d<e>f<g>h<", "[a]<b|>[c]<d<e|>[f]<g|>[h<]"},
-    };
-    for (const auto& c : cases) {
+};
+
+TEST(MarkupTokenizer, CutsRunsAndTags)
+{
+    for (const TokenCase& c : kTokenCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Tokens(c.text), c.tokens);
+    }
+}
+
+// Tags as "<name@start-end>"; with 'nothingElse', "!" where a token of the
+// tag-names reading carries a run or parameters.
+std::string Tags(std::u16string_view text, MarkupTokenizer::Reading reading, bool nothingElse)
+{
+    MarkupTokenizer tokenizer(text, reading);
+    MarkupToken token;
+    std::string out;
+    while (tokenizer.Next(token)) {
+        if (nothingElse && (!token.run.empty() || !token.parameters.empty())) out += "!";
+        if (token.hasTag)
+            out += "<" + ToNarrow(token.tagName) + "@" + std::to_string(token.tagStart) + "-" +
+                   std::to_string(token.tagEnd) + ">";
+    }
+    return out;
+}
+
+// The reading that only looks for tags finds each tag where the whole
+// reading does, with the same name, in every text of the table above and in
+// texts made of the characters that decide where tags are.
+TEST(MarkupTokenizer, TagNamesReadingFindsTheSameTags)
+{
+    std::vector<std::u16string> texts;
+    for (const TokenCase& c : kTokenCases) texts.emplace_back(c.text);
+    const std::u16string alphabet = u"<<>>ab =\t";
+    unsigned seed = 7;
+    for (int i = 0; i < 2000; ++i) {
+        std::u16string text;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>((seed >> 16) % 24);
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        texts.push_back(text);
+    }
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(ToNarrow(text));
+        EXPECT_EQ(Tags(text, MarkupTokenizer::Reading::TagNames, true),
+                  Tags(text, MarkupTokenizer::Reading::Whole, false));
     }
 }
 

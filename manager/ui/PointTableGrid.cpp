@@ -38,11 +38,7 @@ int CPointTableGrid::MoveTypeOf(const CString& name)
 CString CPointTableGrid::FieldText(int col, std::int32_t value) const
 {
     if (col == PointRecord::kM) return MoveTypeName(value);
-    CString text;
-    if (col == PointRecord::kJ || col == PointRecord::kF) {
-        text.Format(u"%d", value);
-        return text;
-    }
+    if (col == PointRecord::kJ || col == PointRecord::kF) return FormatFixedDecimals(value, 0);
     return m_fields.Text(col, value);
 }
 
@@ -169,11 +165,27 @@ void CPointTableGrid::LockRow(int row, BOOL lock)
 
 void CPointTableGrid::StoreCell(int row, int col)
 {
+    if (!Record(row) || col < 1 || col >= kColumns || GetCellLocked(row, col)) return;
+    StoreText(row, col, GetCellText(row, col));
+}
+
+void CPointTableGrid::PasteCell(int row, int col, const CString& text)
+{
+    // As the text written into the cell and then stored, in one step: a
+    // paste of whole points does this for thousands of cells.
+    if (!Record(row) || col < 1 || col >= kColumns || GetCellLocked(row, col)) {
+        SetCellText(row, col, text.GetString());
+        return;
+    }
+    StoreText(row, col, text);
+}
+
+void CPointTableGrid::StoreText(int row, int col, const CString& cellText)
+{
     PointRecord* record = Record(row);
     const PointRecord* reference = Reference(row);
-    if (!record || col < 1 || col >= kColumns || GetCellLocked(row, col)) return;
     const PointField& column = m_fields[col];
-    CString text = GetCellText(row, col);
+    CString text = cellText;
     text.Trim();
     bool changed = false;
     const bool referenceDefined = reference && reference->IsUsed();
@@ -195,6 +207,8 @@ void CPointTableGrid::StoreCell(int row, int col)
         }
         SetCellText(row, col, FieldText(col, value).GetString());
         if (reference && value != reference->Field(col)) changed = true;
+    } else {
+        SetCellText(row, col, cellText.GetString());
     }
     record->Field(col) = value;
     SetCellBold(row, col, changed ? TRUE : FALSE);
@@ -383,8 +397,7 @@ void CPointTableGrid::PasteText(const CString& strText)
                 CString cell = j < cells.size() ? cells[j] : CString();
                 if (cell.IsEmpty() && col != PointRecord::kM) cell = u"0";
                 if (col == PointRecord::kM && cell.IsEmpty()) continue;
-                SetCellText(row, col, cell.GetString());
-                StoreCell(row, col);
+                PasteCell(row, col, cell);
             }
         }
         CFlxGrid::OnCellEntered(firstRow, firstCol);

@@ -59,6 +59,10 @@ protected:
 
 private:
     void StoreCell(int row, int col);
+    void PasteCell(int row, int col, const CString& text);
+    // The cell's text (as typed or pasted) checked into the row's point;
+    // the cell shows the field's text of what was stored.
+    void StoreText(int row, int col, const CString& cellText);
     void DefineSlot(int row);
     void ClearSlot(int row);
     void LockRow(int row, BOOL lock);

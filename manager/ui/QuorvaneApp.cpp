@@ -143,12 +143,15 @@ BOOL CQuorvaneApp::InitInstance()
     // 15, 16: the main window once the splash has gone. The wait sleeps until
     // the thread has something to do (the splash's timer, a message, the
     // toolkit's events) rather than looking again every millisecond.
+    m_splashWait = {};
     while (IsSplashRunning()) {
         const bool quitPending = !platform::PumpPendingMessages();
         if (!IsSplashRunning()) break;
+        const auto asleep = std::chrono::steady_clock::now();
         // A pending quit would end every wait at once: then only a short sleep.
         if (quitPending) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashQuitWaitMs));
         else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kSplashWaitSliceMs, QS_ALLINPUT);
+        m_splashWait += std::chrono::steady_clock::now() - asleep;
     }
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();

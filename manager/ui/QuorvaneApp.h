@@ -24,6 +24,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/WinApp.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     void SetRequiredFileLocator(RequiredFileLocator locate) { m_locateRequiredFile = std::move(locate); }
     // The splash's display time at start (tests shorten it).
     void SetSplashMs(int ms) { m_splashMs = ms; }
+    // How long the last start slept waiting for the splash's display time
+    // to pass: the start-up's time less its own work.
+    std::chrono::steady_clock::duration SplashWaitTime() const { return m_splashWait; }
     // The TCP port the data managers connect to (the controller's own by default).
     void SetTcpPort(WORD port) { m_tcpPort = port; }
     // The simulator program beside the manager (tests use a stand-in).
@@ -115,6 +119,7 @@ private:
     bool m_checkRequiredFiles = true;
     RequiredFileLocator m_locateRequiredFile;
     int m_splashMs = 3000;
+    std::chrono::steady_clock::duration m_splashWait{};
     WORD m_tcpPort = CDataManager::kDataManagerTcpPort;
     CString m_simulatorProgram{kSimulatorProgram};
     CString m_helpFile;

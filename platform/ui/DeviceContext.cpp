@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gdi {
 
@@ -274,22 +279,25 @@ namespace {
 // The copy that drawing on surfaces a painter cannot draw on directly goes
 // through: kept by the thread (up to a screenful) with its image, so that a
 // call costs neither fresh pages nor a new paint engine. A drawing made from
-// within another drawing gets a copy of its own.
+// within another drawing gets a copy of its own. A drawing that replaces the
+// pixels beneath it unread starts on zeros; the kept copy is left zeroed
+// after it, so that the next such drawing finds it ready.
 class PaintScratch {
 public:
     class Use {
     public:
-        explicit Use(QSize size)
+        Use(QSize size, bool zeroed)
         {
             PaintScratch& kept = Kept();
             if (kept.m_inUse || static_cast<long long>(size.width()) * size.height() > kMaxKeptPixels) {
                 m_own = QImage(size, QImage::Format_RGB32);
+                if (zeroed && !m_own.isNull()) std::memset(m_own.bits(), 0, static_cast<std::size_t>(m_own.sizeInBytes()));
                 m_image = &m_own;
                 return;
             }
             kept.m_inUse = true;
             m_kept = &kept;
-            m_image = &kept.ImageOf(size);
+            m_image = &kept.ImageOf(size, zeroed);
         }
         ~Use()
         {
@@ -312,37 +320,91 @@ private:
         thread_local PaintScratch scratch;
         return scratch;
     }
-    QImage& ImageOf(QSize size)
+    // The image of the size over the kept pixels: zeroed, or to be
+    // overwritten whole by the caller (who then leaves it anything but zero).
+    QImage& ImageOf(QSize size, bool zeroed)
     {
+        const std::size_t needed = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
         if (m_image.size() != size) {
-            const std::size_t needed = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
             if (needed > m_capacity) {
-                m_pixels = std::make_unique<std::uint32_t[]>(needed);
+                m_pixels = std::make_unique<std::uint32_t[]>(needed);  // zeroed
                 m_capacity = needed;
+                m_zeroed = needed;
             }
             m_image = QImage(reinterpret_cast<uchar*>(m_pixels.get()), size.width(), size.height(), size.width() * 4,
                              QImage::Format_RGB32);
+        }
+        if (zeroed) {
+            if (m_zeroed < needed) std::fill(m_pixels.get() + m_zeroed, m_pixels.get() + needed, 0u);
+            m_zeroed = std::max(m_zeroed, needed);
+        } else {
+            m_zeroed = 0;
         }
         return m_image;
     }
 
     std::unique_ptr<std::uint32_t[]> m_pixels;
     std::size_t m_capacity = 0;
+    // The first pixels of the kept memory known to be zero.
+    std::size_t m_zeroed = 0;
     QImage m_image;
     bool m_inUse = false;
 };
 
+// Stores what a painter drew on a zeroed copy (the pixels whose alpha it
+// set) into a row of 32-bit pixels, and zeroes the copy again. Four pixels at
+// a time without a branch per pixel; four untouched ones cost one look.
+void StoreDrawnRow(std::uint32_t* in, std::uint32_t* out, int width, std::uint32_t alpha)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(alpha));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i untouched = _mm_cmpeq_epi32(_mm_srli_epi32(t, 24), zero);
+        if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const __m128i drawn = _mm_or_si128(_mm_and_si128(t, colour), alphas);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(untouched, o), _mm_andnot_si128(untouched, drawn)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), zero);
+    }
+#endif
+    for (; x < width; ++x) {
+        const std::uint32_t t = in[x];
+        if (t >> 24) out[x] = (t & 0x00FFFFFF) | alpha;
+        in[x] = 0;
+    }
+}
+
 }  // namespace
 
-bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<void(QPainter&)>& draw)
+bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<void(QPainter&)>& draw, Beneath beneath)
 {
-    if (dc.page) return PaintPage(dc, draw);
+    return PaintShifted(
+        dc, logicalBounds,
+        [&](QPainter& p, QPoint shift) {
+            p.translate(shift);
+            draw(p);
+        },
+        beneath);
+}
+
+bool PaintShifted(DeviceContext& dc, const QRect& logicalBounds,
+                  const std::function<void(QPainter&, QPoint)>& draw, Beneath beneath)
+{
+    if (dc.page) return PaintPage(dc, [&](QPainter& p) { draw(p, QPoint()); });
     if (!dc.surface) return dc.info;
     Surface& s = *dc.surface;
     const QPoint off = dc.Offset();
-    QRect box = RectOf(std::int64_t{logicalBounds.left()} + off.x(), std::int64_t{logicalBounds.top()} + off.y(),
-                       std::int64_t{logicalBounds.right()} + off.x(), std::int64_t{logicalBounds.bottom()} + off.y()) &
-                s.Bounds();
+    // Where the drawing reaches on the surface, and the part the clip lets through.
+    const QRect reach =
+        RectOf(std::int64_t{logicalBounds.left()} + off.x(), std::int64_t{logicalBounds.top()} + off.y(),
+               std::int64_t{logicalBounds.right()} + off.x(), std::int64_t{logicalBounds.bottom()} + off.y()) &
+        s.Bounds();
+    QRect box = reach;
     const auto clip = dc.SurfaceClip();
     if (clip) box &= clip->boundingRect();
     if (box.isEmpty()) return true;
@@ -351,40 +413,50 @@ bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<vo
         QImage spare;
         QPainter p(s.PaintView(spare));
         if (clip) p.setClipRegion(*clip);
-        p.translate(off);
-        draw(p);
+        draw(p, off);
     } else {
         // Draw on a copy whose alpha bytes are 0: whatever the painter
-        // touched has a non-zero alpha (or another colour) afterwards.
-        PaintScratch::Use scratch(box.size());
+        // touched has a non-zero alpha (or another colour) afterwards. A
+        // drawing that replaces what lies beneath needs only zeros there.
+        // The copy holds all the drawing reaches, not only the clip's box:
+        // the painter cuts a line at the edges of its image in a way that
+        // can move the line's pixels by one, so an edge within the drawing
+        // would set other pixels than the same drawing on another surface.
+        const bool replaced = beneath == Beneath::Replaced;
+        const QRect& copy = reach;
+        PaintScratch::Use scratch(copy.size(), replaced);
         QImage& tmp = scratch.Image();
         if (tmp.isNull()) return false;
         // The width in a local: stores through the pixel pointers could
         // otherwise be the rectangle's, and no loop would run in vectors.
-        const int width = box.width();
-        for (int y = 0; y < box.height(); ++y) {
+        const int width = copy.width();
+        for (int y = 0; y < copy.height() && !replaced; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(tmp.scanLine(y));
             if (s.Is32()) {
-                const std::uint32_t* in = s.Row32(box.y() + y) + box.x();
+                const std::uint32_t* in = s.Row32(copy.y() + y) + copy.x();
                 for (int x = 0; x < width; ++x) out[x] = in[x] & 0x00FFFFFF;
             } else {
-                for (int x = 0; x < box.width(); ++x) out[x] = s.Get(box.x() + x, box.y() + y) & 0x00FFFFFF;
+                for (int x = 0; x < copy.width(); ++x) out[x] = s.Get(copy.x() + x, copy.y() + y) & 0x00FFFFFF;
             }
         }
         {
             QPainter p(&tmp);
-            if (clip) p.setClipRegion(clip->translated(-box.topLeft()));
-            p.translate(off - box.topLeft());
-            draw(p);
+            if (clip) p.setClipRegion(clip->translated(-copy.topLeft()));
+            draw(p, off - copy.topLeft());
         }
         ClearWideVectorState();
-        if (s.Is32() && !s.mono) {
+        if (s.Is32() && !s.mono && replaced) {
+            const std::uint32_t alpha = s.Drawn(0);
+            for (int y = 0; y < copy.height(); ++y)
+                StoreDrawnRow(reinterpret_cast<std::uint32_t*>(tmp.scanLine(y)), s.Row32(copy.y() + y) + copy.x(), width,
+                              alpha);
+        } else if (s.Is32() && !s.mono) {
             // Rows of plain 32-bit pixels: what Put stores, without a call
             // per pixel, and without a branch, so that it runs in vectors.
             const std::uint32_t alpha = s.Drawn(0);
-            for (int y = 0; y < box.height(); ++y) {
+            for (int y = 0; y < copy.height(); ++y) {
                 const auto* in = reinterpret_cast<const std::uint32_t*>(tmp.constScanLine(y));
-                std::uint32_t* out = s.Row32(box.y() + y) + box.x();
+                std::uint32_t* out = s.Row32(copy.y() + y) + copy.x();
                 for (int x = 0; x < width; ++x) {
                     const std::uint32_t t = in[x];
                     const std::uint32_t o = out[x];
@@ -393,13 +465,20 @@ bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<vo
                 }
             }
         } else {
-            for (int y = 0; y < box.height(); ++y) {
-                const auto* in = reinterpret_cast<const std::uint32_t*>(tmp.constScanLine(y));
-                for (int x = 0; x < box.width(); ++x) {
+            for (int y = 0; y < copy.height(); ++y) {
+                auto* in = reinterpret_cast<std::uint32_t*>(tmp.scanLine(y));
+                for (int x = 0; x < copy.width(); ++x) {
                     const std::uint32_t t = in[x];
-                    const int sx = box.x() + x, sy = box.y() + y;
-                    const std::uint32_t old = s.Is32() ? (s.Row32(sy)[sx] & 0x00FFFFFF) : (s.Get(sx, sy) & 0x00FFFFFF);
-                    if ((t >> 24) == 0 && (t & 0x00FFFFFF) == old) continue;
+                    const int sx = copy.x() + x, sy = copy.y() + y;
+                    if (replaced) {
+                        // The zeroed copy goes back to zeros as it is read.
+                        in[x] = 0;
+                        if ((t >> 24) == 0) continue;
+                    } else {
+                        const std::uint32_t old =
+                            s.Is32() ? (s.Row32(sy)[sx] & 0x00FFFFFF) : (s.Get(sx, sy) & 0x00FFFFFF);
+                        if ((t >> 24) == 0 && (t & 0x00FFFFFF) == old) continue;
+                    }
                     const std::uint32_t rgb = s.mono ? MonoThreshold(t) : (t & 0x00FFFFFF);
                     s.Put(sx, sy, s.Drawn(rgb));
                 }
@@ -868,11 +947,30 @@ bool StoreAxisLine(DeviceContext& dc, const QPolygon& poly)
     return StoreThinLine(dc, poly[0], poly[1], pen->log.lopnColor);
 }
 
-bool StrokePolyline(DeviceContext& dc, const QPolygon& poly)
+bool StrokePolyline(DeviceContext& dc, QPolygon poly)
 {
     if (StoreAxisLine(dc, poly)) return true;
-    return Paint(dc, ShapeBounds(dc, poly.boundingRect()),
-                 [&](QPainter& p) { StrokeWithPen(dc, p, [&](QPainter& q) { q.drawPolyline(poly); }); });
+    // A pen's colours are opaque and its lines aliased: in the plain
+    // composition they replace the pixels beneath unread.
+    const Beneath beneath =
+        CompositionFor(dc.state.rop2) == QPainter::CompositionMode_SourceOver ? Beneath::Replaced : Beneath::Read;
+    const QRect bounds = poly.boundingRect();
+    return PaintShifted(
+        dc, ShapeBounds(dc, bounds),
+        [&](QPainter& p, QPoint shift) {
+            // The points moved here, not by the painter, whose transform
+            // maps every point again (a tenth of a long line's time); a
+            // move by whole pixels gives the same pixels. Points so far out
+            // that the move could overflow go the painter's way.
+            constexpr std::int64_t kReach = std::int64_t{1} << 30;
+            const auto within = [&](std::int64_t v) { return v > -kReach && v < kReach; };
+            const bool movable = within(bounds.left()) && within(bounds.right()) && within(bounds.top()) &&
+                                 within(bounds.bottom()) && within(shift.x()) && within(shift.y());
+            if (movable) poly.translate(shift);
+            else p.translate(shift);
+            StrokeWithPen(dc, p, [&](QPainter& q) { q.drawPolyline(poly); });
+        },
+        beneath);
 }
 
 QPolygon ToPolygon(const POINT* points, int count)
@@ -890,7 +988,7 @@ BOOL LineTo(HDC hdc, int x, int y)
         QPolygon line;
         line << QPoint(dc.state.position.x, dc.state.position.y) << QPoint(x, y);
         dc.state.position = POINT{x, y};
-        return StrokePolyline(dc, line);
+        return StrokePolyline(dc, std::move(line));
     });
 }
 
@@ -908,7 +1006,7 @@ BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count)
         poly << QPoint(dc.state.position.x, dc.state.position.y);
         for (DWORD i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
         dc.state.position = points[count - 1];
-        return StrokePolyline(dc, poly);
+        return StrokePolyline(dc, std::move(poly));
     });
 }
 

@@ -278,10 +278,20 @@ QRect RectOf(std::int64_t left, std::int64_t top, std::int64_t right, std::int64
 // monochrome bitmap, a raster operation other than copy, a slanted line).
 bool StoreThinLine(DeviceContext& dc, QPoint from, QPoint to, COLORREF color);
 
+// What a drawing makes of the pixels beneath it. Opaque colours without
+// blending (the painter's plain composition, no antialiasing) replace them
+// unread, so a surface the painter cannot reach needs no copy of them.
+enum class Beneath { Read, Replaced };
+
 // Runs a painter over the surface of the DC within 'logicalBounds' (plus the
 // clip), keeping the alpha rules of the surface. Returns false when nothing
 // could be drawn.
-bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<void(QPainter&)>& draw);
+bool Paint(DeviceContext& dc, const QRect& logicalBounds, const std::function<void(QPainter&)>& draw,
+           Beneath beneath = Beneath::Read);
+// The same with the painter's coordinates left as the pixels' own: the
+// drawing moves its logical coordinates by the shift itself.
+bool PaintShifted(DeviceContext& dc, const QRect& logicalBounds, const std::function<void(QPainter&, QPoint)>& draw,
+                  Beneath beneath = Beneath::Read);
 // The same on a page DC's painter (logical coordinates, the DC's clip).
 bool PaintPage(DeviceContext& dc, const std::function<void(QPainter&)>& draw);
 

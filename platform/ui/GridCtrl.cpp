@@ -15,7 +15,23 @@ IMPLEMENT_DYNAMIC(CGridCtrl, CWnd)
 
 namespace {
 
-GridView* ViewOf(const CWnd* wnd) { return wnd->GetSafeHwnd() ? GridPeer::ViewOf(wnd->GetSafeHwnd()) : nullptr; }
+// The grid behind a window. Filling a table asks for it once per cell, and
+// the lookup goes through the window registry and two casts: the last answer
+// of this thread is kept while its grid stays attached to its window (window
+// handles are not reused, and a grid leaves its window only as the window
+// goes). Other threads never get a grid (the lookup refuses them).
+GridView* ViewOf(const CWnd* wnd)
+{
+    const HWND hwnd = wnd->GetSafeHwnd();
+    if (!hwnd) return nullptr;
+    thread_local HWND lastHwnd{};
+    thread_local QPointer<GridView> lastView;
+    if (hwnd == lastHwnd && lastView && lastView->Attached()) return lastView.data();
+    GridView* view = GridPeer::ViewOf(hwnd);
+    lastHwnd = hwnd;
+    lastView = view;
+    return view;
+}
 
 QString Text(LPCTSTR text) { return text ? ToQString(text) : QString(); }
 

@@ -39,6 +39,7 @@ public:
     ~GridView() override;
     // The peer is going: no more notifications.
     void Detach() { m_peer = nullptr; }
+    bool Attached() const { return m_peer != nullptr; }
 
     GridModel& Model() { return m_model; }
     const GridModel& Model() const { return m_model; }

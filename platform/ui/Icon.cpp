@@ -364,20 +364,24 @@ HICON IconFromImage(const QImage& image)
 {
     if (image.isNull()) return {};
     const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    // The sizes in locals: asked of the image in the loop, they would be a
+    // call for every pixel.
+    const int width = src.width();
+    const int height = src.height();
     auto icon = std::make_shared<gdi::IconObject>();
-    icon->color = gdi::Surface::Create(src.width(), src.height(), false);
-    icon->mask = gdi::Surface::Create(src.width(), src.height(), true);
+    icon->color = gdi::Surface::Create(width, height, false);
+    icon->mask = gdi::Surface::Create(width, height, true);
     if (!icon->color || !icon->mask) return {};
     icon->color->alpha = gdi::Surface::Alpha::Exact;
-    for (int y = 0; y < src.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
-        for (int x = 0; x < src.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             icon->color->Put(x, y, in[x]);
             icon->mask->Put(x, y, (in[x] >> 24) ? 0 : 0x00FFFFFF);
         }
     }
-    icon->hotX = static_cast<DWORD>(src.width() / 2);
-    icon->hotY = static_cast<DWORD>(src.height() / 2);
+    icon->hotX = static_cast<DWORD>(width / 2);
+    icon->hotY = static_cast<DWORD>(height / 2);
     return gdi::AddIcon(std::move(icon));
 }
 

@@ -590,10 +590,16 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
     // window shows is opaque.
     const QRect shown = exposed.boundingRect().intersected(QRect(QPoint(0, 0), size));
     if (shown.isEmpty()) return;
-    QImage opaque = image->copy(shown);
-    for (int y = 0; y < opaque.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x) row[x] |= 0xFF000000u;
+    // One pass copies and sets the alpha; the sizes in locals, since asked
+    // of an image within the loop they would be a call for every pixel.
+    QImage opaque(shown.size(), QImage::Format_RGB32);
+    if (opaque.isNull()) return;
+    const int width = shown.width();
+    const int height = shown.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(shown.top() + y)) + shown.left();
+        auto* out = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
+        for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
     }
     QPainter painter(target);
     painter.setClipRegion(exposed);

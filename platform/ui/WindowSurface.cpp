@@ -87,33 +87,35 @@ HBITMAP BitmapFromImage(const QImage& image, bool dibSection)
 {
     if (image.isNull()) return {};
     const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    // The sizes in locals: asked of the image in the loops, they would be
+    // a call for every pixel.
+    const int width = src.width();
+    const int height = src.height();
     bool translucent = false;
-    for (int y = 0; y < src.height() && !translucent; ++y) {
+    for (int y = 0; y < height && !translucent; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
-        for (int x = 0; x < src.width(); ++x)
-            if ((in[x] >> 24) != 0xFF) {
-                translucent = true;
-                break;
-            }
+        std::uint32_t alpha = 0xFF000000;
+        for (int x = 0; x < width; ++x) alpha &= in[x];
+        translucent = alpha != 0xFF000000;
     }
     std::shared_ptr<Surface> s;
     if (dibSection) {
         BITMAPINFO info{};
-        info.bmiHeader.biWidth = src.width();
-        info.bmiHeader.biHeight = -src.height();
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
         info.bmiHeader.biBitCount = 32;
         s = Surface::CreateDib(&info, DIB_RGB_COLORS);
     } else {
-        s = Surface::Create(src.width(), src.height(), false);
+        s = Surface::Create(width, height, false);
         if (s && translucent) s->alpha = Surface::Alpha::Exact;
     }
     if (!s) return {};
     // Opaque pictures carry no alpha, as pictures loaded by the system do.
     const std::uint32_t keep = translucent ? 0xFFFFFFFF : 0x00FFFFFF;
-    for (int y = 0; y < src.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
         std::uint32_t* out = s->Row32(y);
-        for (int x = 0; x < src.width(); ++x) out[x] = in[x] & keep;
+        for (int x = 0; x < width; ++x) out[x] = in[x] & keep;
     }
     return AddBitmap(std::move(s));
 }

@@ -21,6 +21,7 @@
 #include "manager/widgets/ProgressWaitWnd.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -37,6 +38,9 @@ constexpr int kPointListWaitSteps = 516;
 constexpr int kRunWaitSteps = 300;
 constexpr int kRunCommitStep = 25;
 constexpr int kRunMotionSteps = 255;
+// During the run the bar moves once in this time at most: quick motions
+// would otherwise paint it once each, far more often than anyone can see.
+constexpr DWORD kRunBarIntervalMs = 40;
 // Reading motion settings: 20 for reading and clearing, one per motion.
 constexpr int kMotionReadWaitSteps = 20;
 
@@ -79,13 +83,24 @@ MotionLibrary& Library()
 
 char16_t DecimalSeparator() { return GetNumberLocale().decimalSeparator; }
 
+double g_setWaitMs = 0;
+
+// A wait the program makes on purpose (so that a person sees the wait
+// window), timed for SimulatorSetWaitMs.
+void Hold(DWORD milliseconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ::Sleep(milliseconds);
+    g_setWaitMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Lets the windows paint and answer for a while during long work.
 void PumpMessages(DWORD milliseconds)
 {
     const DWORD start = ::GetTickCount();
     do {
         platform::PumpPendingMessages();
-        ::Sleep(1);
+        Hold(1);
     } while (::GetTickCount() - start < milliseconds);
 }
 
@@ -107,12 +122,14 @@ void CloseWaitWindow(std::unique_ptr<CProgressWaitWnd>& wait)
 {
     if (!wait) return;
     PumpMessages(10);
-    ::Sleep(100);
+    Hold(100);
     wait->DestroyWindow();
     wait.reset();
 }
 
 }  // namespace
+
+double SimulatorSetWaitMs() { return g_setWaitMs; }
 
 BEGIN_MESSAGE_MAP(CSimulatorDlg, CDialog)
     ON_WM_SYSCOMMAND()
@@ -831,15 +848,22 @@ void CSimulatorDlg::OnExecute()
     ReadControls();
     if (m_pDetail && m_pDetail->GetSafeHwnd()) m_pDetail->EnableWindow(FALSE);
     std::unique_ptr<CProgressWaitWnd> wait = ShowWaitWindow(this, IDS_WAIT_RUNNING, kRunWaitSteps);
-    if (wait) ::Sleep(100);
+    if (wait) Hold(100);
     m_pointGrid.CommitCurrentCell();
     CommitMotionCell(m_motionGrid.GetCurrentRow(), m_motionGrid.GetCurrentCol());
     if (wait) wait->AdvanceBar(kRunCommitStep);
 
     // Only a run in which every motion passed replaces the results.
     const int step = kRunMotionSteps / std::max(m_motions.Count(), 1);
+    int unshownSteps = 0;
+    DWORD shownAt = ::GetTickCount();
     const RunOutcome outcome = RunMotions(Source(), m_motions, Library(), m_results, m_error, [&](int) {
-        if (wait) wait->AdvanceBar(step);
+        if (!wait) return;
+        unshownSteps += step;
+        if (::GetTickCount() - shownAt < kRunBarIntervalMs) return;
+        wait->AdvanceBar(unshownSteps);
+        unshownSteps = 0;
+        shownAt = ::GetTickCount();
     });
     if (wait && outcome == RunOutcome::kOk) {
         if (CGradientProgressCtrl* bar = wait->GetBar()) bar->SetPos(kRunWaitSteps);

@@ -28,6 +28,11 @@ class CResultDetailDlg;
 // calculation that would use them is not part of this program.
 inline constexpr UINT UM_CURRENTPARAMCHANGED = WM_USER + 102;
 
+// Wall time in ms that the main dialog's set waits have taken so far: the
+// pauses that keep its wait window up long enough to be seen. A benchmark
+// takes them out of the time of a run.
+double SimulatorSetWaitMs();
+
 class CSimulatorDlg : public CDialog {
 public:
     explicit CSimulatorDlg(CWnd* pParent = nullptr);

@@ -416,7 +416,7 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     // temporary file the save writes first.
     EXPECT_TRUE(SaveTrcDat(PathOf(longName.c_str()), model, phase));
     EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), ReadBytes(NativePath("saved.trd")));
-    EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped}, IDS_TRD_CANNOT_LOAD, 7),
+    EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped, {}}, IDS_TRD_CANNOT_LOAD, 7),
               CString(u"The trace data file cannot be read.\nPhase = 8"));
     EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";
 }

@@ -275,6 +275,30 @@ void FixChecksum(std::string& b)
     Put32(b, 40, platform::Crc32(b));
 }
 
+// The module's checksum is the common CRC-32 (files written by any build
+// must keep reading): its published check values, and a sum carried on from
+// one part to the next equal to the sum of the whole, wherever it is cut.
+TEST(ResourceModuleFormat, ChecksumIsTheCommonCrc32)
+{
+    struct Case {
+        std::string_view bytes;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {{"", 0x00000000u},
+                          {"a", 0xE8B7BE43u},
+                          {"123456789", 0xCBF43926u},
+                          {"The quick brown fox jumps over the lazy dog", 0x414FA339u}};
+    for (const Case& c : cases) EXPECT_EQ(platform::Crc32(c.bytes), c.crc) << c.bytes;
+
+    std::string bytes;
+    for (int i = 0; i < 77; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+    const std::uint32_t whole = platform::Crc32(bytes);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::string_view all(bytes);
+        EXPECT_EQ(platform::Crc32(all.substr(cut), platform::Crc32(all.substr(0, cut))), whole) << "cut at " << cut;
+    }
+}
+
 TEST(ResourceModuleFormat, WriterAndReaderAgree)
 {
     CString error;

@@ -3,6 +3,8 @@
 #include "DrawTestSupport.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,6 +116,164 @@ TEST(DibSection, OrdinaryDrawingLeavesAlphaZeroWhereItDraws)
         EXPECT_GT(drawn, 0);
         EXPECT_GT(kept, 0) << "untouched pixels must keep their alpha";
     }
+}
+
+// Lines on sections and monochrome bitmaps, which the painter cannot draw on
+// directly: every pixel as on a device bitmap, and the alpha byte of a
+// 32-bit section 0 exactly where a line drew (kept elsewhere).
+TEST(DibSection, LinesDrawTheDeviceBitmapsPixels)
+{
+    constexpr int kW = 61;
+    constexpr int kH = 47;
+    constexpr COLORREF kBack = RGB(0x60, 0x50, 0x40);
+    struct PenCase {
+        const char* name;
+        int style;
+        int width;
+        int bkMode;
+    };
+    const PenCase pens[] = {{"thin solid", PS_SOLID, 1, OPAQUE},
+                            {"dashed, transparent gaps", PS_DASH, 1, TRANSPARENT},
+                            {"dash-dot, opaque gaps", PS_DASHDOT, 1, OPAQUE},
+                            {"wide", PS_SOLID, 4, OPAQUE},
+                            {"null", PS_NULL, 1, OPAQUE}};
+    struct ModeCase {
+        const char* name;
+        int rop2;
+    };
+    const ModeCase modes[] = {{"copy", R2_COPYPEN}, {"inverted copy", R2_NOTCOPYPEN}, {"white", R2_WHITE},
+                              {"xor", R2_XORPEN}};
+    struct Setup {
+        const char* name;
+        bool clip;
+        POINT viewport;
+    };
+    const Setup setups[] = {{"plain", false, {0, 0}}, {"clipped", true, {0, 0}}, {"moved origin", true, {-4, 3}}};
+    enum class Kind { TopDown32, BottomUp32, BottomUp24, Mono };
+    struct Target {
+        const char* name;
+        Kind kind;
+    };
+    const Target targets[] = {{"top-down section", Kind::TopDown32},
+                              {"bottom-up section", Kind::BottomUp32},
+                              {"24-bit section", Kind::BottomUp24},
+                              {"monochrome bitmap", Kind::Mono}};
+
+    // Slanted runs of every steepness, points beyond the edges, a joint
+    // turning back on itself, then the other line calls.
+    const auto draw = [](CDC& dc, const PenCase& pen, const ModeCase& mode, const Setup& setup) {
+        if (setup.clip) {
+            CRgn a, b;
+            a.CreateRectRgn(3, 2, 29, 40);
+            b.CreateRectRgn(33, 9, 58, 45);
+            a.CombineRgn(&a, &b, RGN_OR);
+            dc.SelectClipRgn(&a);
+        }
+        dc.SetViewportOrg(setup.viewport.x, setup.viewport.y);
+        dc.SetBkMode(pen.bkMode);
+        dc.SetBkColor(RGB(255, 255, 0));
+        dc.SetROP2(mode.rop2);
+        CPen p(pen.style, pen.width, RGB(255, 230, 10));
+        CPen* old = dc.SelectObject(&p);
+        std::vector<POINT> points;
+        unsigned seed = 12345;
+        for (int i = 0; i < 90; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            points.push_back(POINT{static_cast<LONG>((seed >> 8) % 75) - 7, static_cast<LONG>((seed >> 20) % 61) - 7});
+        }
+        dc.Polyline(points.data(), static_cast<int>(points.size()));
+        dc.MoveTo(2, 44);
+        dc.LineTo(57, 5);
+        const POINT back[] = {{40, 40}, {12, 30}, {40, 20}, {13, 21}};
+        ::PolylineTo(dc.GetSafeHdc(), back, 4);
+        const POINT pair[] = {{1, 1}, {30, 12}, {50, 3}, {2, 30}, {20, 46}};
+        const DWORD counts[] = {3, 2};
+        dc.PolyPolyline(pair, counts, 2);
+        dc.SelectObject(old);
+        dc.SetROP2(R2_COPYPEN);
+        dc.SetViewportOrg(0, 0);
+        dc.SelectClipRgn(nullptr);
+    };
+
+    for (const PenCase& pen : pens)
+        for (const ModeCase& mode : modes)
+            for (const Setup& setup : setups) {
+                drawtest::MemoryCanvas reference(kW, kH, kBack);
+                draw(reference.dc(), pen, mode, setup);
+                const QImage expected = reference.Image();
+                for (const Target& target : targets) {
+                    // A monochrome bitmap takes the copy modes only: the
+                    // others combine black and white, not colours.
+                    if (target.kind == Kind::Mono && mode.rop2 == R2_XORPEN) continue;
+                    SCOPED_TRACE(std::string(pen.name) + ", " + mode.name + ", " + setup.name + ", " + target.name);
+                    const int bpp = target.kind == Kind::BottomUp24 ? 24 : 32;
+                    const int stride = (kW * bpp / 8 + 3) & ~3;
+                    std::unique_ptr<Section> section;
+                    HBITMAP mono{};
+                    HDC dc{};
+                    HGDIOBJ oldMono{};
+                    if (target.kind == Kind::Mono) {
+                        mono = CreateBitmap(kW, kH, 1, 1, nullptr);
+                        dc = CreateCompatibleDC({});
+                        oldMono = SelectObject(dc, mono);
+                        CBrush back(kBack);
+                        const RECT all{0, 0, kW, kH};
+                        ::FillRect(dc, &all, back);
+                    } else {
+                        section = std::make_unique<Section>(kW, target.kind == Kind::TopDown32 ? -kH : kH, bpp);
+                        ASSERT_NE(section->bits, nullptr);
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < kW; ++x) {
+                                std::uint8_t* px = section->bits + y * stride + x * bpp / 8;
+                                px[0] = GetBValue(kBack);
+                                px[1] = GetGValue(kBack);
+                                px[2] = GetRValue(kBack);
+                                if (bpp == 32) px[3] = 0x7F;
+                            }
+                        dc = section->dc;
+                    }
+                    draw(*CDC::FromHandle(dc), pen, mode, setup);
+                    ::GdiFlush();
+                    int wrong = 0, drawn = 0;
+                    for (int y = 0; y < kH && wrong < 5; ++y)
+                        for (int x = 0; x < kW && wrong < 5; ++x) {
+                            const QRgb want = expected.pixel(x, y) & 0x00FFFFFF;
+                            const bool changed = want != (qRgb(GetRValue(kBack), GetGValue(kBack), GetBValue(kBack)) & 0x00FFFFFF);
+                            drawn += changed ? 1 : 0;
+                            if (target.kind == Kind::Mono) {
+                                const int r = qRed(want), g = qGreen(want), b = qBlue(want);
+                                const COLORREF mono = (r * 299 + g * 587 + b * 114) / 1000 >= 128 ? RGB(255, 255, 255)
+                                                                                                 : RGB(0, 0, 0);
+                                if (::GetPixel(dc, x, y) != mono) {
+                                    ++wrong;
+                                    ADD_FAILURE() << "pixel " << x << "," << y;
+                                }
+                                continue;
+                            }
+                            const int row = target.kind == Kind::TopDown32 ? y : kH - 1 - y;
+                            const std::uint8_t* px = section->bits + row * stride + x * bpp / 8;
+                            const QRgb got = qRgb(px[2], px[1], px[0]) & 0x00FFFFFF;
+                            bool ok = got == want;
+                            // Copy modes replace every pixel they touch with
+                            // another colour; xor may touch one twice.
+                            if (bpp == 32 && mode.rop2 == R2_XORPEN)
+                                ok = ok && (!changed || px[3] == 0) && (px[3] == 0 || px[3] == 0x7F);
+                            else if (bpp == 32)
+                                ok = ok && px[3] == (changed ? 0 : 0x7F);
+                            if (!ok) {
+                                ++wrong;
+                                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " alpha "
+                                              << int(bpp == 32 ? px[3] : 0) << ", want " << want;
+                            }
+                        }
+                    if (pen.style != PS_NULL) EXPECT_GT(drawn, 0);
+                    if (mono) {
+                        SelectObject(dc, oldMono);
+                        DeleteDC(dc);
+                        DeleteObject(mono);
+                    }
+                }
+            }
 }
 
 TEST(DibSection, PaletteSectionBlitsThroughItsColourTable)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -262,6 +263,42 @@ TEST_F(GridCtrlTest, ShapeKeepsCellsAndRefusesUnsafeSizes)
         EXPECT_EQ(g.GetFixedRows(), 1);
     }
     EXPECT_EQ(Utf8(g.GetCellText(9, 9)), "");
+}
+
+// Each grid object reaches its own window's cells, however the calls
+// alternate; a grid whose window is gone, and a thread that does not own the
+// window, reach none.
+TEST_F(GridCtrlTest, CallsReachOnlyTheGridOfTheirOwnLiveWindow)
+{
+    CGridCtrl& a = host.grid;
+    Fill(3, 3);
+    CGridCtrl b;
+    ASSERT_TRUE(b.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 100), &host, kGridId + 10));
+    ASSERT_TRUE(b.SetRows(4));
+    ASSERT_TRUE(b.SetCols(2));
+    for (int r = 0; r < 3; ++r) {
+        ASSERT_TRUE(b.SetCellText(r, 1, u"b"));
+        ASSERT_TRUE(a.SetCellText(r, 1, u"a"));
+    }
+    EXPECT_EQ(Utf8(a.GetCellText(2, 1)), "a");
+    EXPECT_EQ(Utf8(b.GetCellText(2, 1)), "b");
+    EXPECT_EQ(a.GetRows(), 3);
+    EXPECT_EQ(b.GetRows(), 4);
+
+    // A window that is gone answers nothing, and a new one starts empty.
+    ASSERT_TRUE(b.DestroyWindow());
+    EXPECT_EQ(b.GetRows(), 0);
+    EXPECT_FALSE(b.SetCellText(1, 1, u"x"));
+    ASSERT_TRUE(b.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 100), &host, kGridId + 10));
+    ASSERT_TRUE(b.SetRows(4));
+    ASSERT_TRUE(b.SetCols(2));
+    EXPECT_EQ(Utf8(b.GetCellText(2, 1)), "");
+    EXPECT_EQ(Utf8(a.GetCellText(1, 1)), "a");
+
+    int rowsSeenElsewhere = -1;
+    std::thread([&] { rowsSeenElsewhere = a.GetRows(); }).join();
+    EXPECT_EQ(rowsSeenElsewhere, 0);
+    EXPECT_EQ(a.GetRows(), 3);
 }
 
 TEST_F(GridCtrlTest, MovingTheCurrentCellSendsLeaveThenEnter)
