@@ -10,8 +10,8 @@
 // the link settings allow (230400 baud, the shortest sample line).
 #include "BenchGoals.h"
 
-#include "tools/TraceAcquisition.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceAcquisition.h"
 
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"

@@ -5,7 +5,7 @@
 #include "comm/AnswerLine.h"
 #include "fuzz/FuzzSupport.h"
 #include "manager/core/ReplyText.h"
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

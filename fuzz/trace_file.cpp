@@ -1,6 +1,6 @@
 // The trace file: loaded the way the trace window opens one.
 #include "fuzz/FuzzSupport.h"
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 // model written back over the text and read again: what was read and written
 // reads back the same, so writing it once more changes nothing.
 #include "fuzz/FuzzSupport.h"
-#include "tools/TraceIniFile.h"
+#include "tools/tracedata/TraceIniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

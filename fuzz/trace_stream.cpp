@@ -3,7 +3,7 @@
 // input is six bytes of set-up (samples, mode, bit targets, trigger source
 // and slope, pre-trigger, piece length), then the stream.
 #include "fuzz/FuzzSupport.h"
-#include "tools/TraceAcquisition.h"
+#include "tools/tracedata/TraceAcquisition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

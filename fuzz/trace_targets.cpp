@@ -4,8 +4,8 @@
 // target. The input is the K72 byte, then the data table, a NUL byte, the bit
 // table; the controller's soft limits K1 and K2 are known.
 #include "fuzz/FuzzSupport.h"
-#include "tools/TraceSettings.h"
-#include "tools/TraceTargetTable.h"
+#include "tools/tracedata/TraceSettings.h"
+#include "tools/tracedata/TraceTargetTable.h"
 
 #include <set>
 

@@ -50,15 +50,15 @@ void FreeLangLibrary(HMODULE hModule)
     if (hModule) FreeLibrary(hModule);
 }
 
-BOOL CLangLibrarySwap::Load()
+bool CLangLibrarySwap::Load()
 {
-    if (m_hLangLib) return TRUE;
+    if (m_hLangLib) return true;
     HMODULE module = LoadLangLibrary(m_strFileName);
-    if (!module) return FALSE;
+    if (!module) return false;
     m_hLangLib = module;
     m_hPrevResource = AfxGetResourceHandle();
     AfxSetResourceHandle(module);
-    return TRUE;
+    return true;
 }
 
 void CLangLibrarySwap::Restore()

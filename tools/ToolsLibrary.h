@@ -43,10 +43,10 @@ public:
     CLangLibrarySwap(const CLangLibrarySwap&) = delete;
     CLangLibrarySwap& operator=(const CLangLibrarySwap&) = delete;
 
-    // TRUE when the library is (already) swapped in; FALSE after the message.
-    BOOL Load();
+    // True when the library is (already) swapped in; false after the message.
+    bool Load();
     void Restore();
-    BOOL IsLoaded() const { return m_hLangLib ? TRUE : FALSE; }
+    bool IsLoaded() const { return static_cast<bool>(m_hLangLib); }
     HMODULE GetModule() const { return m_hLangLib; }
 
 private:

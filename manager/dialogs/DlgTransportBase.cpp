@@ -9,7 +9,7 @@
 #include "resources/manager/resource_ids.h"
 #include "resources/manager/transport_ids.h"
 
-#include "tools/CommSetPSheet.h"
+#include "tools/dialogs/CommSetPSheet.h"
 
 #include "comm/CommManager.h"
 #include "platform/core/MessageBox.h"
@@ -311,8 +311,8 @@ bool CDlgTransportBase::CheckSameController(CDataManager& manager, int node, con
 
 std::unique_ptr<CProgressWaitWnd> CDlgTransportBase::OpenProgress(UINT messageId, bool reading)
 {
-    auto wait = std::make_unique<CProgressWaitWnd>(FALSE, CGradientProgressCtrl::kTransferStyle, FALSE, FALSE, FALSE,
-                                                   reading ? 0 : 1);
+    auto wait = std::make_unique<CProgressWaitWnd>(
+        CProgressWaitWnd::Options{.style = CGradientProgressCtrl::kTransferStyle, .direction = reading ? 0 : 1});
     HICON* icons = TransferIcons();
     wait->SetIcons(&icons[0], &icons[1]);
     if (!wait->Create(this, CDataManager::kWaitWindowWidth, CDataManager::kWaitWindowHeight)) return nullptr;

@@ -9,7 +9,7 @@
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/Button.h"
 #include "resources/manager/resource_ids.h"
-#include "tools/CommSetPSheet.h"
+#include "tools/dialogs/CommSetPSheet.h"
 
 #include <algorithm>
 

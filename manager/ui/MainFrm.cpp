@@ -25,7 +25,7 @@
 #include "manager/app/AlarmHistory.h"
 #include "manager/dialogs/DlgSmallDialogs.h"
 #include "manager/ui/FrameDialogs.h"
-#include "tools/KXContInitDlg.h"
+#include "tools/dialogs/KXContInitDlg.h"
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/TraceSetupDlg.h"
 

@@ -131,7 +131,7 @@ namespace {
 class WaitWindowHandle final : public IWaitWindow {
 public:
     WaitWindowHandle()
-        : m_wnd(std::make_unique<CProgressWaitWnd>(TRUE, CGradientProgressCtrl::kPlainStyle, FALSE, TRUE, FALSE, 0))
+        : m_wnd(std::make_unique<CProgressWaitWnd>(CProgressWaitWnd::Options{.frame = true, .animated = true}))
     {
     }
     ~WaitWindowHandle() override { Close(); }

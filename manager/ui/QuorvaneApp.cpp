@@ -186,7 +186,7 @@ bool CQuorvaneApp::HandToRunningInstance()
 {
     for (size_t i = 1; i < m_arguments.size(); ++i) {
         const CString& argument = m_arguments[i];
-        if (argument.IsEmpty() || argument[0] == u'/' && argument.Find(u'/', 1) < 0) continue;
+        if (argument.IsEmpty() || (argument[0] == u'/' && argument.Find(u'/', 1) < 0)) continue;
         const CString path = platform::NormalizePath(argument);
         if (platform::FileExists(path.GetString())) return CInstanceChannel::HandOver(path);
     }

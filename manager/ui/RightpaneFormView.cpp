@@ -81,7 +81,7 @@ void CRightpaneFormView::BuildPanes(int index, BOOL option)
 {
     // The panes of a controller take a moment: a wait window with a bar
     // that moves on with each pane says so.
-    CProgressWaitWnd wait(TRUE, CGradientProgressCtrl::kPlainStyle, FALSE, FALSE, FALSE, 0);
+    CProgressWaitWnd wait({.frame = true});
     const bool waiting = wait.Create(AfxGetMainWnd(), kWaitWidth, kWaitHeight) != FALSE;
     if (waiting) {
         wait.SetMessageFont(GetFont());

@@ -8,7 +8,7 @@
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "resources/manager/resource_ids.h"
-#include "tools/UserSpecdNameDlg.h"
+#include "tools/dialogs/UserSpecdNameDlg.h"
 
 #include <array>
 #include <utility>
@@ -100,7 +100,7 @@ void CRightpaneInformation::FillPrintGrid()
     int row = 0;
     for (const auto& [label, box] : rows) {
         CWnd* item = GetDlgItem(box);
-        if (!item || !item->IsWindowVisible() && ::IsWindowVisible(GetSafeHwnd())) continue;
+        if (!item || (!item->IsWindowVisible() && ::IsWindowVisible(GetSafeHwnd()))) continue;
         if (IsOffline() && box == IDC_INFO_NODE) continue;
         m_print.SetRows(row + 1);
         CString labelText, value;

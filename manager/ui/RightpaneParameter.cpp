@@ -11,7 +11,7 @@
 #include "platform/ui/DC.h"
 #include "platform/ui/Edit.h"
 #include "resources/manager/resource_ids.h"
-#include "tools/NetworkParameter.h"
+#include "tools/dialogs/NetworkParameter.h"
 
 BEGIN_MESSAGE_MAP(CRightpaneParameter, CPaneDialog)
     ON_MESSAGE(UM_CELLDESCRIPTION, &CRightpaneParameter::OnCellDescription)

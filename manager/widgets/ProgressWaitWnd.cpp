@@ -60,14 +60,24 @@ void CloseActiveProgressWaitWnd()
     if (CProgressWaitWnd* wnd = GetActiveProgressWaitWnd()) wnd->DestroyWindow();
 }
 
+CProgressWaitWnd::CProgressWaitWnd(const Options& options)
+    : m_nStyle(options.style),
+      m_bAnimated(options.animated ? TRUE : FALSE),
+      m_bFrame(options.frame ? TRUE : FALSE),
+      m_bShowPercent(options.showPercent ? TRUE : FALSE),
+      m_bMirrored(options.mirrored ? TRUE : FALSE),
+      m_nDirection(options.direction)
+{
+}
+
 CProgressWaitWnd::CProgressWaitWnd(BOOL bFrame, int nStyle, BOOL bShowPercent, BOOL bAnimated, BOOL bMirrored,
                                    int nDirection)
-    : m_nStyle(nStyle),
-      m_bAnimated(bAnimated),
-      m_bFrame(bFrame),
-      m_bShowPercent(bShowPercent),
-      m_bMirrored(bMirrored),
-      m_nDirection(nDirection)
+    : CProgressWaitWnd(Options{.frame = bFrame != FALSE,
+                               .style = nStyle,
+                               .showPercent = bShowPercent != FALSE,
+                               .animated = bAnimated != FALSE,
+                               .mirrored = bMirrored != FALSE,
+                               .direction = nDirection})
 {
 }
 

@@ -33,6 +33,17 @@ public:
     static constexpr UINT kAnimationPeriodMs = 20;
     static constexpr UINT kTimerResolutionMs = 10;
 
+    // What the window shows, by name:
+    //   CProgressWaitWnd wait({.style = CGradientProgressCtrl::kTransferStyle, .direction = 1});
+    struct Options {
+        bool frame = false;  // the bar outlines its filled parts
+        int style = CGradientProgressCtrl::kPlainStyle;
+        bool showPercent = false;  // the bar's text is the percentage
+        bool animated = false;     // the bar runs by itself, without a measure of progress
+        bool mirrored = false;     // bands darken toward the middle and lighten again
+        int direction = 0;         // transfer style: 0 arrows from the left icon, 1 from the right
+    };
+    explicit CProgressWaitWnd(const Options& options);
     CProgressWaitWnd(BOOL bFrame, int nStyle, BOOL bShowPercent, BOOL bAnimated, BOOL bMirrored, int nDirection);
     ~CProgressWaitWnd() override;
 

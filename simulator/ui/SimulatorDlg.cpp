@@ -110,7 +110,8 @@ constexpr int kWaitWidth = 362;
 constexpr int kWaitHeight = 100;
 std::unique_ptr<CProgressWaitWnd> ShowWaitWindow(CWnd* owner, UINT messageId, int upper)
 {
-    auto wait = std::make_unique<CProgressWaitWnd>(FALSE, 1, TRUE, FALSE, TRUE, 0);
+    auto wait = std::make_unique<CProgressWaitWnd>(CProgressWaitWnd::Options{
+        .style = CGradientProgressCtrl::kBlockStyle, .showPercent = true, .mirrored = true});
     if (!wait->Create(owner, kWaitWidth, kWaitHeight)) return nullptr;
     wait->SetMessage(LoadText(messageId));
     wait->SetBarRange(0, upper, 1);

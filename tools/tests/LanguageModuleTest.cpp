@@ -1,6 +1,6 @@
 // The language module as the library reads it: both languages carry the same
 // texts, and the trace-target tables parse for every controller type.
-#include "tools/TraceTargetTable.h"
+#include "tools/tracedata/TraceTargetTable.h"
 #include "tools/tests/DialogTestSupport.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -1,7 +1,7 @@
 #include "tools/FileVersionReader.h"
-#include "tools/MessagePump.h"
+#include "tools/PlacementFile.h"
 #include "tools/ToolsLibrary.h"
-#include "tools/WindowPlacement.h"
+#include "tools/link/MessagePump.h"
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"

@@ -3,8 +3,8 @@
 // reply time-out, the language module and environment variables.
 #pragma once
 
-#include "tools/CommandSession.h"
 #include "tools/ToolsLibrary.h"
+#include "tools/link/CommandSession.h"
 
 #include "comm/CommManager.h"
 #include "comm/tests/LinkTestSupport.h"

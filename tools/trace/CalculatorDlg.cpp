@@ -1,8 +1,8 @@
 #include "tools/trace/CalculatorDlg.h"
 
-#include "tools/TraceText.h"
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 #include "resources/tools/trdfile_ids.h"

@@ -1,7 +1,7 @@
 #include "tools/trace/ExecTraceDlg.h"
 
-#include "tools/TraceAcquisition.h"
 #include "tools/trace/KXWatcherDlg.h"
+#include "tools/tracedata/TraceAcquisition.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 

@@ -6,7 +6,7 @@
 // caption, the trace window going away) the trace it runs stops.
 #pragma once
 
-#include "tools/TraceSettings.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include "platform/ui/Dialog.h"
 

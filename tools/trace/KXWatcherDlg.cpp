@@ -1,16 +1,16 @@
 #include "tools/trace/KXWatcherDlg.h"
 
-#include "tools/CommMsgDlg.h"
 #include "tools/FileVersionReader.h"
-#include "tools/TraceIniFile.h"
-#include "tools/TraceText.h"
-#include "tools/TrcDatFile.h"
-#include "tools/WindowPlacement.h"
+#include "tools/controls/WindowPlacement.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/trace/ExecTraceDlg.h"
 #include "tools/trace/SimpleToolDlgs.h"
 #include "tools/trace/TRDFileDlg.h"
 #include "tools/trace/TRDViewerDlg.h"
 #include "tools/trace/TraceToolWindows.h"
+#include "tools/tracedata/TraceIniFile.h"
+#include "tools/tracedata/TraceText.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -18,9 +18,9 @@
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/File.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
-#include "platform/core/MessageBox.h"
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/ArrangeWindows.h"
 #include "platform/ui/Clipboard.h"
@@ -199,7 +199,7 @@ CKXWatcherDlg::~CKXWatcherDlg()
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
     // The acquisition goes before the model it writes.
     m_pAcq.reset();
-    if (m_pCommMan && m_hPrevWnd) m_pCommMan->AttatchWnd(m_hPrevWnd);
+    m_link.Release();
 }
 
 void CKXWatcherDlg::SetTraceSetupRunner(TraceSetupRunner runner) { SetupRunner() = std::move(runner); }
@@ -254,13 +254,8 @@ BOOL CKXWatcherDlg::OnInitDialog()
     m_hAccel = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_KXW_ACCEL));
 
     // The link: this window hears it while it lives.
-    if (m_pCommMan) {
-        m_hPrevWnd = m_pCommMan->DetatchWnd();
-        m_pCommMan->AttatchWnd(GetSafeHwnd());
-        m_model.m_bLive = m_pCommMan->IsOpen() ? TRUE : FALSE;
-    } else {
-        m_model.m_bLive = FALSE;
-    }
+    m_link.Borrow(m_pCommMan, GetSafeHwnd());
+    m_model.m_bLive = m_pCommMan && m_pCommMan->IsOpen() ? TRUE : FALSE;
 
     // Settings, with the window's current placement as the default one.
     if (m_strIniPath.IsEmpty()) m_strIniPath = GetTraceIniPath();
@@ -356,7 +351,7 @@ void CKXWatcherDlg::RecalcGraphSize()
         m_statusBar.MoveWindow(0, rcClient.bottom - statusHeight, rcClient.Width(), statusHeight);
     }
     m_layout = ComputeTraceLayout(m_model, rcClient, toolHeight, statusHeight);
-    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), TRUE);
+    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), true);
     if (m_scroll.GetSafeHwnd()) {
         m_scroll.MoveWindow(&m_layout.rcScroll);
         SCROLLINFO info;
@@ -366,7 +361,7 @@ void CKXWatcherDlg::RecalcGraphSize()
         info.nPage = static_cast<UINT>(std::max(m_layout.rcGraph.Width(), 1));
         info.nPos = static_cast<int>(m_view.nScrollPos);
         m_scroll.SetScrollInfo(&info, TRUE);
-        m_scroll.EnableWindow(m_view.bScrollShown);
+        m_scroll.EnableWindow(m_view.bScrollShown ? TRUE : FALSE);
     }
     const int x = m_layout.rcGraph.right + 8;
     const int y = m_layout.rcGraph.top;
@@ -576,11 +571,11 @@ LRESULT CKXWatcherDlg::OnMouseWheel(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow)
+void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, bool follow)
 {
     m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
     m_model.m_bCursorShown[nCursor] = TRUE;
-    if (bFollow) {
+    if (follow) {
         // The view follows a dragged cursor out of the graph.
         const std::int32_t rate = TraceZoomRate(m_model.m_GraphSet.ZOOM);
         const std::int64_t x = TraceSampleX(m_model.m_nCursorPos[nCursor], rate, m_view.nScrollPos);
@@ -602,7 +597,7 @@ void CKXWatcherDlg::OnLButtonDown(UINT nFlags, CPoint point)
     const std::int32_t sample =
         TraceSampleAt(point.x - m_layout.rcGraph.left, rate, m_view.nScrollPos, std::max(m_model.m_nAllocatedNum, 0));
     if (m_nCursorSetMode) {
-        MoveCursor(m_nCursorSetMode - 1, sample, FALSE);
+        MoveCursor(m_nCursorSetMode - 1, sample, false);
         return;
     }
     if (m_view.nHoverCursor >= 0) {
@@ -929,20 +924,23 @@ void CKXWatcherDlg::OnStartTrace()
     }
     if (m_pExecDlg) return;
     if (m_model.m_nAllocatedNum != m_model.m_TraceSet.TRACE_NUM && !m_model.ReallocBuffers()) return;
-    m_pExecDlg = new CExecTraceDlg;
-    m_pExecDlg->m_nTraceMode = m_model.m_TraceSet.TRACE_MODE;
-    m_pExecDlg->m_byRepeat = m_model.m_TrigSet.MODE;
-    m_pExecDlg->m_pTrigState = &m_model.m_TrigState;
-    if (!m_pExecDlg->Show(this)) {
-        delete m_pExecDlg;
+    auto exec = std::make_unique<CExecTraceDlg>();
+    exec->m_nTraceMode = m_model.m_TraceSet.TRACE_MODE;
+    exec->m_byRepeat = m_model.m_TrigSet.MODE;
+    exec->m_pTrigState = &m_model.m_TrigState;
+    m_pExecDlg = exec.get();
+    if (!exec->Show(this)) {
         m_pExecDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    exec.release();
 }
 
-void CKXWatcherDlg::SetCloseEnabled(BOOL bEnable)
+void CKXWatcherDlg::SetCloseEnabled(bool enable)
 {
-    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
-    ::DragAcceptFiles(GetSafeHwnd(), bEnable);
+    if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    ::DragAcceptFiles(GetSafeHwnd(), enable ? TRUE : FALSE);
 }
 
 void CKXWatcherDlg::ShowLinkErrorMessage()
@@ -955,7 +953,7 @@ void CKXWatcherDlg::ShowLinkErrorMessage()
 LRESULT CKXWatcherDlg::OnStartMonitorModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq || IsTracing()) return 0;
-    SetCloseEnabled(FALSE);
+    SetCloseEnabled(false);
     m_pAcq->StartMonitorTrace();
     m_view.nScrollPos = 0;
     RecalcGraphSize();
@@ -969,8 +967,8 @@ LRESULT CKXWatcherDlg::OnStopMonitorModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
     KillTimer(kRedrawTimer);
-    const BOOL linkError = m_pAcq->StopMonitorTrace();
-    SetCloseEnabled(TRUE);
+    const bool linkError = m_pAcq->StopMonitorTrace();
+    SetCloseEnabled(true);
     InvalidateGraph();
     InvalidateRect(&m_layout.rcDetails, FALSE);
     if (linkError) ShowLinkErrorMessage();
@@ -980,7 +978,7 @@ LRESULT CKXWatcherDlg::OnStopMonitorModTrace(WPARAM, LPARAM)
 LRESULT CKXWatcherDlg::OnStartTriggerModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq || IsTracing()) return 0;
-    SetCloseEnabled(FALSE);
+    SetCloseEnabled(false);
     if (m_pExecDlg) m_pAcq->SetExecWindow(m_pExecDlg->GetSafeHwnd());
     m_pAcq->StartTriggerTrace();
     if (m_pExecDlg) m_pExecDlg->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
@@ -991,7 +989,7 @@ LRESULT CKXWatcherDlg::OnEndTrigModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
     m_pAcq->EndTriggerTrace();
-    SetCloseEnabled(TRUE);
+    SetCloseEnabled(true);
     RecalcGraphSize();
     Invalidate(FALSE);
     // An open A-B window reads its cursors in the trace just finished.
@@ -1011,8 +1009,8 @@ LRESULT CKXWatcherDlg::OnRepeatTrigModTrace(WPARAM, LPARAM)
 LRESULT CKXWatcherDlg::OnAbortTrigModTrace(WPARAM, LPARAM)
 {
     if (!m_pAcq) return 0;
-    const BOOL linkError = m_pAcq->AbortTriggerTrace();
-    SetCloseEnabled(TRUE);
+    const bool linkError = m_pAcq->AbortTriggerTrace();
+    SetCloseEnabled(true);
     Invalidate(FALSE);
     if (linkError) ShowLinkErrorMessage();
     return 0;
@@ -1155,7 +1153,7 @@ void CKXWatcherDlg::OnKxwFileSaveAs()
     if (!IsTracing()) DoSave(CString());
 }
 
-BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
+bool CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
 {
     TraceFileContents file;
     int phase = 0;
@@ -1166,7 +1164,7 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
         m_nLastPhase = phase;
         // The shown trace stays as it was: the file was read apart from it.
         AfxMessageBox(TrcDatFailureText(loaded, IDS_TRD_CANNOT_LOAD, phase), MB_OK | MB_ICONERROR);
-        return FALSE;
+        return false;
     }
     // The live window keeps its own trace to come back to; a viewer has none.
     if (m_pTools) m_model.ShowFile(file);
@@ -1183,7 +1181,7 @@ BOOL CKXWatcherDlg::LoadFileIntoWindow(const CString& strPath)
     UpdateTitle();
     Invalidate(FALSE);
     RefreshToolWindows();
-    return TRUE;
+    return true;
 }
 
 void CKXWatcherDlg::OnKxwFileOpen()
@@ -1351,11 +1349,11 @@ void CKXWatcherDlg::OnKxwEditScreencopy()
 
 // ---------------------------------------------------------------- tools, help, closing
 
-BOOL CKXWatcherDlg::RunOptionsSheet(CTraceModel& model)
+bool CKXWatcherDlg::RunOptionsSheet(CTraceModel& model)
 {
     // The options sheet comes with the set-up dialogs; the view options are
     // also in the View menu.
-    if (!OptionsRunner()) return FALSE;
+    if (!OptionsRunner()) return false;
     m_bModalRunning = TRUE;
     const INT_PTR result = OptionsRunner()(*this, model);
     m_bModalRunning = FALSE;
@@ -1378,11 +1376,14 @@ void CKXWatcherDlg::OnKxwToolSTerm()
         m_pTermDlg->BringWindowToTop();
         return;
     }
-    m_pTermDlg = new CSimpleTermDlg;
-    if (!m_pTermDlg->Create(this)) {
-        delete m_pTermDlg;
+    auto term = std::make_unique<CSimpleTermDlg>();
+    m_pTermDlg = term.get();
+    if (!term->Create(this)) {
         m_pTermDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    term.release();
 }
 
 void CKXWatcherDlg::OnKxwToolSOpeDlg()
@@ -1392,13 +1393,16 @@ void CKXWatcherDlg::OnKxwToolSOpeDlg()
         m_pOpeDlg->BringWindowToTop();
         return;
     }
-    m_pOpeDlg = new CSmplOpeDlg(this);
-    m_pOpeDlg->m_nSpeed = std::clamp(m_model.m_RobConSet.nK9, 1, 100);
-    m_pOpeDlg->m_nProgram = std::clamp(m_model.m_Layout.S_OPE_POINT, 1, 255);
-    if (!m_pOpeDlg->Create(this)) {
-        delete m_pOpeDlg;
+    auto ope = std::make_unique<CSmplOpeDlg>(this);
+    ope->m_nSpeed = std::clamp(m_model.m_RobConSet.nK9, 1, 100);
+    ope->m_nProgram = std::clamp(m_model.m_Layout.S_OPE_POINT, 1, 255);
+    m_pOpeDlg = ope.get();
+    if (!ope->Create(this)) {
         m_pOpeDlg = nullptr;
+        return;
     }
+    // Its window frees it when it is destroyed.
+    ope.release();
 }
 
 void CKXWatcherDlg::EndTermDlg() { m_pTermDlg = nullptr; }
@@ -1511,7 +1515,7 @@ void CKXWatcherDlg::OnSysCommand(UINT nID, LPARAM lParam)
         return;
     }
     if (IsTracing()) return;
-    if (m_pAcq) m_pAcq->CloseController((::GetKeyState(VK_SHIFT) & 0x8000) ? TRUE : FALSE);
+    if (m_pAcq) m_pAcq->CloseController((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
     if (m_pTermDlg) m_pTermDlg->DestroyWindow();
     if (m_pOpeDlg) m_pOpeDlg->DestroyWindow();
     if (m_pTools) m_pTools->DestroyAll();

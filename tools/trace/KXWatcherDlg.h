@@ -16,12 +16,13 @@
 // and its accelerators.
 #pragma once
 
-#include "tools/OwnerDrawComboBox.h"
 #include "tools/ToolsLibrary.h"
-#include "tools/TraceAcquisition.h"
-#include "tools/TraceModel.h"
+#include "tools/controls/OwnerDrawComboBox.h"
+#include "tools/link/DialogLink.h"
 #include "tools/trace/ColorStatusBar.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceAcquisition.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/ComboBox.h"
@@ -232,18 +233,18 @@ protected:
     void RefreshStatusPanes();
     void UpdateTitle();
     void InvalidateGraph();
-    BOOL LoadFileIntoWindow(const CString& strPath);
+    bool LoadFileIntoWindow(const CString& strPath);
     BOOL CopyToClipBoard(const CRect& rcArea);
     BOOL CopyToBmpFile(const CRect& rcArea);
     void ScrollTo(std::int64_t nPos);
     void ZoomTo(std::int32_t nZoom);
-    void MoveCursor(int nCursor, std::int32_t nSample, BOOL bFollow);
-    void SetCloseEnabled(BOOL bEnable);
+    void MoveCursor(int nCursor, std::int32_t nSample, bool follow);
+    void SetCloseEnabled(bool enable);
     void ShowLinkErrorMessage();
     void ApplySetup();
     // The options sheet on the model given (while the window counts as
-    // running a modal dialog); FALSE without the sheet or on Cancel.
-    BOOL RunOptionsSheet(CTraceModel& model);
+    // running a modal dialog); false without the sheet or on Cancel.
+    bool RunOptionsSheet(CTraceModel& model);
     // The A-B cursor window reads this window's cursors and trace anew.
     void RefreshToolWindows();
 
@@ -255,7 +256,7 @@ protected:
     TraceCanvas m_canvas;
 
     CCommManager* m_pCommMan = nullptr;
-    HWND m_hPrevWnd;
+    CDialogLink m_link;
     int m_nNodeNo = 0;
     CString m_strHelpPath;
     CString m_strIniPath;

@@ -1,6 +1,6 @@
 #include "tools/trace/SimpleToolDlgs.h"
 
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 #include "tools/trace/KXWatcherDlg.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

@@ -5,8 +5,8 @@
 // once, open where they were last closed, and delete themselves.
 #pragma once
 
-#include "tools/ThemeIconButton.h"
-#include "tools/ThemeLibrary.h"
+#include "tools/controls/ThemeIconButton.h"
+#include "tools/controls/ThemeLibrary.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

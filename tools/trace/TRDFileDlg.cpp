@@ -1,7 +1,7 @@
 #include "tools/trace/TRDFileDlg.h"
 
-#include "tools/TraceText.h"
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TraceText.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "resources/tools/trdfile_ids.h"
 

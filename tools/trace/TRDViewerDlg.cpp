@@ -66,11 +66,11 @@ BOOL CTRDViewerDlg::OnInitDialog()
     return FALSE;
 }
 
-BOOL CTRDViewerDlg::LoadFile(const CString& strPath)
+bool CTRDViewerDlg::LoadFile(const CString& strPath)
 {
-    if (!LoadFileIntoWindow(strPath)) return FALSE;
+    if (!LoadFileIntoWindow(strPath)) return false;
     UpdateCaption();
-    return TRUE;
+    return true;
 }
 
 void CTRDViewerDlg::UpdateCaption()

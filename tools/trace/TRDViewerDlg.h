@@ -17,8 +17,8 @@ public:
     virtual BOOL Show(CKXWatcherDlg* pOwner);
     // Loads a trace data file into this viewer; what it showed stays when
     // the file does not load (after the message).
-    BOOL LoadFile(const CString& strPath);
-    BOOL IsFileShown() const { return !m_model.m_strFilePath.IsEmpty(); }
+    bool LoadFile(const CString& strPath);
+    bool IsFileShown() const { return !m_model.m_strFilePath.IsEmpty(); }
     BOOL DestroyWindow() override;
 
 protected:

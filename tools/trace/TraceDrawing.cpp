@@ -1,7 +1,7 @@
 #include "tools/trace/TraceDrawing.h"
 
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -136,7 +136,7 @@ void DrawGrid(PixelPainter& paint, const CTraceModel& model, const TraceLayout& 
 
 // Adds the points of one channel's waveform in graph coordinates.
 void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, const TraceView& view, int top,
-                BOOL bEverySample, std::vector<POINT>& points)
+                bool everySample, std::vector<POINT>& points)
 {
     points.clear();
     const std::int32_t n = model.m_nAllocatedNum;
@@ -166,7 +166,7 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     std::int64_t last = ((view.nScrollPos + width + step + 1) * rate) / kPixelsPerStep + 1;
     last = std::clamp<std::int64_t>(last, first, n);
 
-    if (bEverySample || rate <= kPixelsPerStep) {
+    if (everySample || rate <= kPixelsPerStep) {
         points.reserve(static_cast<std::size_t>(last - first + 1));
         for (std::int64_t i = first; i <= last; ++i)
             points.push_back(POINT{left + static_cast<LONG>(TraceSampleX(i, rate, view.nScrollPos)), yOf(sample(i))});
@@ -208,13 +208,13 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
 }
 
 void DrawWaves(PixelPainter& paint, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-               int graph, BOOL bEverySample)
+               int graph, bool everySample)
 {
     const int top = GraphTop(layout, graph);
     std::vector<POINT> points;
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
         if (!model.m_GraphSet.DRAW_CH[ch] || model.m_GraphSet.GRAPH_NO_CH[ch] != graph) continue;
-        WavePoints(model, ch, layout, view, top, bEverySample, points);
+        WavePoints(model, ch, layout, view, top, everySample, points);
         if (points.size() < 2) continue;
         const int width = std::clamp(model.m_GraphSet.LINE_WIDTH_CH[ch], 1, 3);
         const std::uint32_t pixel = PixelOf(model.m_GraphSet.crChannel[ch]);
@@ -510,18 +510,18 @@ std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int n
     return std::clamp<std::int64_t>(nPos, 0, most);
 }
 
-void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, BOOL bKeepCentre)
+void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre)
 {
     const int width = layout.rcGraph.Width();
     const std::int64_t oldWidth = view.nTotalWidth;
     view.nTotalWidth = nNewWidth;
     if (nNewWidth + 1 <= width) {
         view.nScrollPos = 0;
-        view.bScrollShown = FALSE;
+        view.bScrollShown = false;
         return;
     }
-    view.bScrollShown = TRUE;
-    if (bKeepCentre && oldWidth > 0) view.nScrollPos = nNewWidth * (view.nScrollPos + width / 2) / oldWidth - width / 2;
+    view.bScrollShown = true;
+    if (keepCentre && oldWidth > 0) view.nScrollPos = nNewWidth * (view.nScrollPos + width / 2) / oldWidth - width / 2;
     view.nScrollPos = ClampTraceScroll(view.nScrollPos, nNewWidth, width);
 }
 
@@ -661,12 +661,12 @@ TraceCanvas::~TraceCanvas()
     }
 }
 
-BOOL TraceCanvas::Resize(int nWidth, int nHeight)
+bool TraceCanvas::Resize(int nWidth, int nHeight)
 {
     nWidth = std::max(nWidth, 1);
     nHeight = std::max(nHeight, 1);
-    if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return TRUE;
-    if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return FALSE;
+    if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return true;
+    if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return false;
     if (m_hBitmap) {
         m_dc.SelectObject(m_hOld);
         ::DeleteObject(m_hBitmap);
@@ -685,17 +685,17 @@ BOOL TraceCanvas::Resize(int nWidth, int nHeight)
     if (!m_hBitmap || !bits) {
         m_hBitmap = HBITMAP();
         m_nWidth = m_nHeight = 0;
-        return FALSE;
+        return false;
     }
     m_pBits = static_cast<std::uint32_t*>(bits);
     m_hOld = m_dc.SelectObject(HGDIOBJ(m_hBitmap));
     m_nWidth = nWidth;
     m_nHeight = nHeight;
-    return TRUE;
+    return true;
 }
 
 void DrawTraceGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     BOOL bEverySample)
+                     bool everySample)
 {
     CDC& dc = canvas.DC();
     for (int k = 0; k < layout.nSplit; ++k) {
@@ -704,7 +704,7 @@ void DrawTraceGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceL
         PixelPainter paint(canvas, rc);
         paint.Fill(rc.left, rc.top, rc.right, rc.bottom, PixelOf(kWhite));
         DrawGrid(paint, model, layout, view, top);
-        DrawWaves(paint, model, layout, view, k, bEverySample);
+        DrawWaves(paint, model, layout, view, k, everySample);
     }
     // Gaps between graphs and the marker strip.
     CRect strip = layout.rcMarker;
@@ -785,7 +785,7 @@ void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layo
 }
 
 void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     TraceFonts& fonts, BOOL bEverySample)
+                     TraceFonts& fonts, bool everySample)
 {
     CDC& dc = canvas.DC();
     CRect all = layout.rcClient;
@@ -794,7 +794,7 @@ void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceL
         paint.Fill(all.left, all.top, all.right, all.bottom, PixelOf(ButtonFace()));
     }
     if (!model.m_GraphSet.TITLE.IsEmpty()) DrawTitle(dc, model, layout, fonts);
-    DrawTraceGraphs(canvas, model, layout, view, bEverySample);
+    DrawTraceGraphs(canvas, model, layout, view, everySample);
     if (model.m_Options.RIPPLE_RANGE) {
         if (model.m_Options.RANGE_TYPE == 0) DrawLegend(dc, model, layout, fonts);
         else DrawGauges(dc, model, layout, fonts);

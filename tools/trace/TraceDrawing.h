@@ -11,7 +11,7 @@
 // covers exactly the pixels that drawing every sample covers.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include "platform/ui/DC.h"
 
@@ -39,7 +39,7 @@ struct TraceLayout {
 struct TraceView {
     std::int64_t nScrollPos = 0;
     std::int64_t nTotalWidth = 0;
-    BOOL bScrollShown = FALSE;
+    bool bScrollShown = false;
     int nHoverCursor = -1;  // 0 A, 1 B: the pointer is over that cursor's line
 };
 
@@ -64,7 +64,7 @@ TraceLayout ComputeTraceLayout(const CTraceModel& model, const CRect& rcClient, 
                                int nStatusBarHeight);
 // The scroll position after W changed from nOldWidth, keeping the centre,
 // clamped; 0 and hidden when the whole trace fits.
-void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, BOOL bKeepCentre);
+void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre);
 std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int nGraphWidth);
 
 // The y of a raw sample in a graph of height h (64-bit arithmetic; a range
@@ -89,8 +89,8 @@ public:
     TraceCanvas(const TraceCanvas&) = delete;
     TraceCanvas& operator=(const TraceCanvas&) = delete;
 
-    // A picture of this size (kept when it already has it); FALSE without memory.
-    BOOL Resize(int nWidth, int nHeight);
+    // A picture of this size (kept when it already has it); false without memory.
+    bool Resize(int nWidth, int nHeight);
     CDC& DC() { return m_dc; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -130,10 +130,10 @@ struct TraceFonts {
 // Draws the whole client area. bEverySample draws every sample even where
 // several share a pixel column (for comparing the two pictures).
 void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     TraceFonts& fonts, BOOL bEverySample = FALSE);
+                     TraceFonts& fonts, bool everySample = false);
 // The pieces, for a partial redraw.
 void DrawTraceGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     BOOL bEverySample = FALSE);
+                     bool everySample = false);
 void DrawTraceTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
                    TraceFonts& fonts);
 void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts);

@@ -1,10 +1,10 @@
 #include "tools/trace/TraceSetupDlg.h"
 
-#include "tools/CommMsgDlg.h"
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
+#include "tools/dialogs/CommMsgDlg.h"
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/OptionPSheet.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -43,14 +43,14 @@ END_MESSAGE_MAP()
 
 CTraceTargetTPage::CTraceTargetTPage(CTraceSetupDlg& setup) : CDialog(IDD_TRACE_TARGET_PAGE), m_setup(setup) {}
 
-BOOL CTraceTargetTPage::LoadTables(const CString& strControllerType, std::int32_t nK72)
+bool CTraceTargetTPage::LoadTables(const CString& strControllerType, std::int32_t nK72)
 {
     const CTraceTargetTable::Result result =
         m_table.Load(strControllerType, nK72, m_setup.Model().m_ControllerParams);
-    if (result == CTraceTargetTable::Result::Ok && !m_table.Rows().empty()) return TRUE;
+    if (result == CTraceTargetTable::Result::Ok && !m_table.Rows().empty()) return true;
     if (result == CTraceTargetTable::Result::Malformed) AfxMessageBox(IDS_TRACE_TABLE_MALFORMED, MB_OK | MB_ICONERROR);
     AfxMessageBox(IDS_TRACE_TABLE_MISSING, MB_OK | MB_ICONERROR);
-    return FALSE;
+    return false;
 }
 
 BOOL CTraceTargetTPage::OnInitDialog()
@@ -67,12 +67,12 @@ BOOL CTraceTargetTPage::OnInitDialog()
         m_cmbData[c].SetCurSel(m_nRow[c]);
         ApplySelection(c);
     }
-    m_bInitialising = FALSE;
+    m_bInitialising = false;
     if (m_setup.Model().IsFileShown()) {
         // A shown file's targets are what was recorded: not for changing.
         for (int c = 0; c < kTraceChannelCount; ++c) {
-            ShowReadOnlyTwin(this, IDC_TTGT_DATA1 + c, IDC_TTGT_DATA_RO1 + c, TRUE);
-            ShowReadOnlyTwin(this, IDC_TTGT_BIT1 + c, IDC_TTGT_BIT_RO1 + c, TRUE);
+            ShowReadOnlyTwin(this, IDC_TTGT_DATA1 + c, IDC_TTGT_DATA_RO1 + c, TwinOf::kCombo);
+            ShowReadOnlyTwin(this, IDC_TTGT_BIT1 + c, IDC_TTGT_BIT_RO1 + c, TwinOf::kCombo);
         }
     }
     return TRUE;
@@ -109,22 +109,22 @@ void CTraceTargetTPage::OnBitChange(UINT nID)
     const int sel = m_cmbBit[c].GetCurSel();
     if (sel < 0 || sel >= row.nBitCount) return;
     m_nBit[c] = sel;
-    m_setup.OnTargetChosen(c, row, sel, FALSE);
+    m_setup.OnTargetChosen(c, row, sel, false);
 }
 
-BOOL CTraceTargetTPage::GetSelection(int nChannel, std::int32_t& nTarget, std::int32_t& nBit, BOOL& bBitTarget) const
+bool CTraceTargetTPage::GetSelection(int nChannel, std::int32_t& nTarget, std::int32_t& nBit, bool& bitTarget) const
 {
     const int nRow = m_nRow[nChannel];
-    if (nRow < 0 || nRow >= static_cast<int>(m_table.Rows().size())) return FALSE;
+    if (nRow < 0 || nRow >= static_cast<int>(m_table.Rows().size())) return false;
     const TraceTargetRow& row = m_table.Rows()[static_cast<std::size_t>(nRow)];
     // The record keeps a 16-bit target and an 8-bit bit index.
-    if (row.nNumber < 0 || row.nNumber > 0xFFFF) return FALSE;
+    if (row.nNumber < 0 || row.nNumber > 0xFFFF) return false;
     const int bit = row.nBitCount > 0 ? m_nBit[nChannel] : 0;
-    if (bit < 0 || bit > 0xFF || (row.nBitCount > 0 && bit >= row.nBitCount)) return FALSE;
+    if (bit < 0 || bit > 0xFF || (row.nBitCount > 0 && bit >= row.nBitCount)) return false;
     nTarget = row.nNumber;
     nBit = bit;
-    bBitTarget = row.nBitCount != 0;
-    return TRUE;
+    bitTarget = row.nBitCount != 0;
+    return true;
 }
 
 // ---------------------------------------------------------------- set-up dialog
@@ -149,26 +149,19 @@ CTraceSetupDlg::CTraceSetupDlg(int nRangeFlag, CKXWatcherDlg& owner, CTraceModel
     m_ScaleSet = model.m_ScaleSet;
 }
 
-CTraceSetupDlg::~CTraceSetupDlg()
-{
-    delete m_pTargetPage;
-    delete m_pLabelPage;
-    delete m_pGraphPage;
-    delete m_pScalingPage;
-    delete m_pRangePage;
-}
+CTraceSetupDlg::~CTraceSetupDlg() = default;
 
-void CTraceSetupDlg::OnTargetChosen(int nChannel, const TraceTargetRow& row, int nBit, BOOL bInitialising)
+void CTraceSetupDlg::OnTargetChosen(int nChannel, const TraceTargetRow& row, int nBit, bool initialising)
 {
     // Labels typed earlier survive the opening of the dialog.
-    if (!(bInitialising && m_model.m_bSettingsApplied)) {
+    if (!(initialising && m_model.m_bSettingsApplied)) {
         m_GraphSet.strLabel[nChannel] = CTraceTargetTable::LabelText(row, nBit);
         m_GraphSet.strUnit[nChannel] = CTraceTargetTable::UnitText(row);
         if (m_pLabelPage) m_pLabelPage->SetChannelText(nChannel, m_GraphSet.strLabel[nChannel], m_GraphSet.strUnit[nChannel]);
     }
     m_RangeSet.nLowerLimit[nChannel] = row.nLowerLimit;
     m_RangeSet.nUpperLimit[nChannel] = row.nUpperLimit;
-    if (bInitialising) return;
+    if (initialising) return;
     if (m_pRangePage) m_pRangePage->RefreshChannel(nChannel);
     if (m_pScalingPage) {
         m_pScalingPage->SetScaleFromTarget(nChannel, row.dScale);
@@ -269,25 +262,25 @@ BOOL CTraceSetupDlg::OnInitDialog()
     ShowTab(g_nLastTab);
     // The graph page's lists for the stored count, keeping each channel's graph.
     OnGraphCountChange();
-    m_bInitialising = FALSE;
+    m_bInitialising = false;
 
     if (m_model.IsFileShown()) {
         // The sampling and the trigger are the recording's; the pages stay editable.
-        ShowReadOnlyTwin(this, IDC_TSET_INTERVAL, IDC_TSET_INTERVAL_RO, FALSE, IDC_TSET_INTERVAL_SPIN);
-        ShowReadOnlyTwin(this, IDC_TSET_HUNDREDS, IDC_TSET_HUNDREDS_RO, FALSE, IDC_TSET_HUNDREDS_SPIN);
-        ShowReadOnlyTwin(this, IDC_TSET_TRIG_MODE, IDC_TSET_TRIG_MODE_RO, TRUE);
-        ShowReadOnlyTwin(this, IDC_TSET_PRE_TRIGGER, IDC_TSET_PRE_TRIGGER_RO, FALSE, IDC_TSET_PRE_TRIGGER_SPIN);
-        ShowReadOnlyTwin(this, IDC_TSET_TRIG_SOURCE, IDC_TSET_TRIG_SOURCE_RO, TRUE);
-        ShowReadOnlyTwin(this, IDC_TSET_TRIG_LEVEL, IDC_TSET_TRIG_LEVEL_RO, FALSE);
-        ShowReadOnlyTwin(this, IDC_TSET_TRIG_SLOPE, IDC_TSET_TRIG_SLOPE_RO, TRUE);
+        ShowReadOnlyTwin(this, IDC_TSET_INTERVAL, IDC_TSET_INTERVAL_RO, TwinOf::kEdit, IDC_TSET_INTERVAL_SPIN);
+        ShowReadOnlyTwin(this, IDC_TSET_HUNDREDS, IDC_TSET_HUNDREDS_RO, TwinOf::kEdit, IDC_TSET_HUNDREDS_SPIN);
+        ShowReadOnlyTwin(this, IDC_TSET_TRIG_MODE, IDC_TSET_TRIG_MODE_RO, TwinOf::kCombo);
+        ShowReadOnlyTwin(this, IDC_TSET_PRE_TRIGGER, IDC_TSET_PRE_TRIGGER_RO, TwinOf::kEdit, IDC_TSET_PRE_TRIGGER_SPIN);
+        ShowReadOnlyTwin(this, IDC_TSET_TRIG_SOURCE, IDC_TSET_TRIG_SOURCE_RO, TwinOf::kCombo);
+        ShowReadOnlyTwin(this, IDC_TSET_TRIG_LEVEL, IDC_TSET_TRIG_LEVEL_RO, TwinOf::kEdit);
+        ShowReadOnlyTwin(this, IDC_TSET_TRIG_SLOPE, IDC_TSET_TRIG_SLOPE_RO, TwinOf::kCombo);
     }
     return TRUE;
 }
 
-BOOL CTraceSetupDlg::CreatePages()
+bool CTraceSetupDlg::CreatePages()
 {
-    m_pTargetPage = new CTraceTargetTPage(*this);
-    if (!m_pTargetPage->LoadTables(m_model.m_RobConSet.strController, m_model.m_RobConSet.nK72)) return FALSE;
+    m_pTargetPage = std::make_unique<CTraceTargetTPage>(*this);
+    if (!m_pTargetPage->LoadTables(m_model.m_RobConSet.strController, m_model.m_RobConSet.nK72)) return false;
     // The target page's first choice has set labels and limits; the other
     // pages start from them.
     CRect rc;
@@ -295,31 +288,31 @@ BOOL CTraceSetupDlg::CreatePages()
     m_tab.AdjustRect(FALSE, &rc);
     m_tab.MapWindowPoints(this, &rc);
     auto place = [&](CDialog* page, UINT id) {
-        if (!page->Create(id, this)) return FALSE;
+        if (!page->Create(id, this)) return false;
         // The page answers to its template's id among the dialog's controls.
         ::SetWindowLongPtrW(page->GetSafeHwnd(), GWLP_ID, id);
         page->SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_HIDEWINDOW);
-        return TRUE;
+        return true;
     };
-    if (!place(m_pTargetPage, IDD_TRACE_TARGET_PAGE)) return FALSE;
-    m_pLabelPage = new CLabelSettingTPage(m_GraphSet);
-    if (!place(m_pLabelPage, IDD_TRACE_LABEL_PAGE)) return FALSE;
-    m_pGraphPage = new CGraphSettingTPage(m_GraphSet);
-    if (!place(m_pGraphPage, IDD_TRACE_GRAPH_PAGE)) return FALSE;
-    m_pScalingPage = new CScalingTPage(m_ScaleSet);
-    if (!place(m_pScalingPage, IDD_TRACE_SCALING_PAGE)) return FALSE;
-    m_pRangePage = new CRangeSettingTPage(m_RangeSet);
-    return place(m_pRangePage, IDD_TRACE_RANGE_PAGE);
+    if (!place(m_pTargetPage.get(), IDD_TRACE_TARGET_PAGE)) return false;
+    m_pLabelPage = std::make_unique<CLabelSettingTPage>(m_GraphSet);
+    if (!place(m_pLabelPage.get(), IDD_TRACE_LABEL_PAGE)) return false;
+    m_pGraphPage = std::make_unique<CGraphSettingTPage>(m_GraphSet);
+    if (!place(m_pGraphPage.get(), IDD_TRACE_GRAPH_PAGE)) return false;
+    m_pScalingPage = std::make_unique<CScalingTPage>(m_ScaleSet);
+    if (!place(m_pScalingPage.get(), IDD_TRACE_SCALING_PAGE)) return false;
+    m_pRangePage = std::make_unique<CRangeSettingTPage>(m_RangeSet);
+    return place(m_pRangePage.get(), IDD_TRACE_RANGE_PAGE);
 }
 
 CWnd* CTraceSetupDlg::Page(int nTab) const
 {
     switch (nTab) {
-    case kTabTarget: return m_pTargetPage;
-    case kTabLabel: return m_pLabelPage;
-    case kTabGraph: return m_pGraphPage;
-    case kTabScaling: return m_pScalingPage;
-    case kTabRange: return m_pRangePage;
+    case kTabTarget: return m_pTargetPage.get();
+    case kTabLabel: return m_pLabelPage.get();
+    case kTabGraph: return m_pGraphPage.get();
+    case kTabScaling: return m_pScalingPage.get();
+    case kTabRange: return m_pRangePage.get();
     default: return nullptr;
     }
 }
@@ -405,29 +398,29 @@ void CTraceSetupDlg::OnTabChange(NMHDR*, LRESULT* pResult)
     *pResult = 0;
 }
 
-BOOL CTraceSetupDlg::ReadPages()
+bool CTraceSetupDlg::ReadPages()
 {
     // Pages in tab order; the first refusal shows its page.
     for (int t = kTabLabel; t < kTabCount; ++t) {
         auto* page = static_cast<CTraceSetupPage*>(Page(t));
-        if (!page || !page->GetSafeHwnd()) return FALSE;
+        if (!page || !page->GetSafeHwnd()) return false;
         if (!page->ReadValues()) {
             ShowTab(t);
-            return FALSE;
+            return false;
         }
     }
-    if (!UpdateData(TRUE)) return FALSE;
+    if (!UpdateData(TRUE)) return false;
     if (!m_pScalingPage->CheckValues()) {
         ShowTab(kTabScaling);
         m_pScalingPage->FocusFaulty();
-        return FALSE;
+        return false;
     }
     if (!m_pRangePage->CheckValues(m_pScalingPage->Scale())) {
         ShowTab(kTabRange);
         m_pRangePage->FocusFaulty();
-        return FALSE;
+        return false;
     }
-    return TRUE;
+    return true;
 }
 
 void CTraceSetupDlg::StorePages()
@@ -467,7 +460,7 @@ void CTraceSetupDlg::OnOK()
     tracesettag trace = m_TraceSet;
     for (int c = 0; c < kTraceChannelCount; ++c) {
         std::int32_t nTarget = 0, nBit = 0;
-        BOOL bBit = FALSE;
+        bool bBit = false;
         if (!m_pTargetPage || !m_pTargetPage->GetSelection(c, nTarget, nBit, bBit)) {
             ShowTab(kTabTarget);
             ::MessageBeep(MB_ICONEXCLAMATION);

@@ -7,16 +7,17 @@
 //   InstallTraceSetupDialog();   // the trace window's set-up and options commands run it
 #pragma once
 
-#include "tools/ColorButton.h"
-#include "tools/TraceModel.h"
-#include "tools/TraceTargetTable.h"
+#include "tools/controls/ColorButton.h"
 #include "tools/trace/TraceSetupPages.h"
+#include "tools/tracedata/TraceModel.h"
+#include "tools/tracedata/TraceTargetTable.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TabCtrl.h"
 
 #include <functional>
+#include <memory>
 
 class CKXWatcherDlg;
 class CTraceSetupDlg;
@@ -27,11 +28,11 @@ class CTraceTargetTPage : public CDialog {
 public:
     explicit CTraceTargetTPage(CTraceSetupDlg& setup);
 
-    // Reads the tables for the controller type; FALSE (after a message) when
+    // Reads the tables for the controller type; false (after a message) when
     // they are missing or damaged.
-    BOOL LoadTables(const CString& strControllerType, std::int32_t nK72);
-    // The channel's chosen row and bit; FALSE when nothing is chosen.
-    BOOL GetSelection(int nChannel, std::int32_t& nTarget, std::int32_t& nBit, BOOL& bBitTarget) const;
+    bool LoadTables(const CString& strControllerType, std::int32_t nK72);
+    // The channel's chosen row and bit; false when nothing is chosen.
+    bool GetSelection(int nChannel, std::int32_t& nTarget, std::int32_t& nBit, bool& bitTarget) const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -50,7 +51,7 @@ private:
     CComboBox m_cmbBit[kTraceChannelCount];
     int m_nRow[kTraceChannelCount] = {};
     int m_nBit[kTraceChannelCount] = {};
-    BOOL m_bInitialising = TRUE;
+    bool m_bInitialising = true;
 };
 
 class CTraceSetupDlg : public CDialog {
@@ -67,7 +68,7 @@ public:
     TraceScaleSettings m_ScaleSet;
 
     // Called by the target page when a channel's signal changes.
-    void OnTargetChosen(int nChannel, const TraceTargetRow& row, int nBit, BOOL bInitialising);
+    void OnTargetChosen(int nChannel, const TraceTargetRow& row, int nBit, bool initialising);
 
     // Tabs in order; the pages are children of the dialog with their
     // template ids as control ids.
@@ -88,11 +89,11 @@ protected:
 private:
     void DoDataExchange(CDataExchange* pDX) override;
     void RefreshTotalTime();
-    BOOL CreatePages();
+    bool CreatePages();
     void ShowTab(int nTab);
     CWnd* Page(int nTab) const;
-    // Every page's values, checked; FALSE with the faulty page in front.
-    BOOL ReadPages();
+    // Every page's values, checked; false with the faulty page in front.
+    bool ReadPages();
     void StorePages();
     int MinInterval() const { return m_nRangeFlag ? 1 : 10; }
     int MaxHundreds() const { return m_nRangeFlag ? 1000 : 50; }
@@ -115,12 +116,12 @@ private:
     int m_nSlope = 0;
     int m_bTitleFrame = 0;
     CColorButton m_btnFrame;
-    BOOL m_bInitialising = TRUE;
-    CTraceTargetTPage* m_pTargetPage = nullptr;
-    CLabelSettingTPage* m_pLabelPage = nullptr;
-    CGraphSettingTPage* m_pGraphPage = nullptr;
-    CScalingTPage* m_pScalingPage = nullptr;
-    CRangeSettingTPage* m_pRangePage = nullptr;
+    bool m_bInitialising = true;
+    std::unique_ptr<CTraceTargetTPage> m_pTargetPage;
+    std::unique_ptr<CLabelSettingTPage> m_pLabelPage;
+    std::unique_ptr<CGraphSettingTPage> m_pGraphPage;
+    std::unique_ptr<CScalingTPage> m_pScalingPage;
+    std::unique_ptr<CRangeSettingTPage> m_pRangePage;
 };
 
 // Makes the trace window's set-up command run CTraceSetupDlg, and its options

@@ -1,6 +1,6 @@
 #include "tools/trace/TraceSetupPages.h"
 
-#include "tools/TraceScaling.h"
+#include "tools/tracedata/TraceScaling.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
@@ -56,12 +56,12 @@ constexpr int kSpreadGraph[kMaxGraphs][kTraceChannelCount] = {
 
 // ---------------------------------------------------------------- common
 
-void ShowReadOnlyTwin(CWnd* pParent, UINT nControl, UINT nTwin, BOOL bCombo, UINT nSpin)
+void ShowReadOnlyTwin(CWnd* pParent, UINT nControl, UINT nTwin, TwinOf kind, UINT nSpin)
 {
     CWnd* control = pParent->GetDlgItem(nControl);
     if (!control) return;
     CString text;
-    if (bCombo) {
+    if (kind == TwinOf::kCombo) {
         auto* combo = static_cast<CComboBox*>(control);
         if (const int sel = combo->GetCurSel(); sel >= 0) combo->GetLBText(sel, text);
     } else {
@@ -162,17 +162,17 @@ BOOL CGraphSettingTPage::OnInitDialog()
         for (UINT id : {IDS_TRACE_LINE_THIN, IDS_TRACE_LINE_MEDIUM, IDS_TRACE_LINE_THICK}) width->AddString(LoadText(id));
     }
     m_nGraphs = std::clamp(m_graph.SPLIT_NUM, 1, kMaxGraphs);
-    FillGraphNumbers(m_nGraphs - 1, TRUE);
+    FillGraphNumbers(m_nGraphs - 1, true);
     UpdateData(FALSE);
     for (int c = 0; c < kTraceChannelCount; ++c) EnableChannel(c);
     return TRUE;
 }
 
-void CGraphSettingTPage::FillGraphNumbers(int nCountIndex, BOOL bKeep)
+void CGraphSettingTPage::FillGraphNumbers(int nCountIndex, bool keep)
 {
     m_nGraphs = std::clamp(nCountIndex, 0, kMaxGraphs - 1) + 1;
     for (int c = 0; c < kTraceChannelCount; ++c) {
-        if (bKeep) m_nGraphNo[c] = std::min(m_nGraphNo[c], m_nGraphs - 1);
+        if (keep) m_nGraphNo[c] = std::min(m_nGraphNo[c], m_nGraphs - 1);
         else m_nGraphNo[c] = kSpreadGraph[m_nGraphs - 1][c];
         if (!GetSafeHwnd()) continue;
         CComboBox* graph = Combo(this, IDC_TGRP_GRAPH1 + c);

@@ -6,8 +6,8 @@
 // of range reaches the trace window.
 #pragma once
 
-#include "tools/ColorButton.h"
-#include "tools/TraceSettings.h"
+#include "tools/controls/ColorButton.h"
+#include "tools/tracedata/TraceSettings.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
@@ -19,7 +19,7 @@ public:
 
     // Controls to values, checked; FALSE after the standard message (the
     // focus is on the faulty control).
-    BOOL ReadValues() { return UpdateData(TRUE); }
+    bool ReadValues() { return UpdateData(TRUE) != FALSE; }
     // The edit that a check refused last takes the focus (once its page shows).
     void FocusFaulty();
 
@@ -54,10 +54,10 @@ class CGraphSettingTPage : public CTraceSetupPage {
 public:
     explicit CGraphSettingTPage(TraceGraphSettings& graph);
 
-    // The graph combos for 1..4 graphs (nCountIndex 0..3). bKeep selects the
+    // The graph combos for 1..4 graphs (nCountIndex 0..3). keep selects the
     // stored graph of each channel (where it exists); otherwise the channels
     // are spread over the graphs.
-    void FillGraphNumbers(int nCountIndex, BOOL bKeep);
+    void FillGraphNumbers(int nCountIndex, bool keep);
 
     // Values after ReadValues: DRAW_CH, LINE_WIDTH (1..3), GRAPH_NO (0-based)
     // and POSITION (1..11) as the trace window keeps them.
@@ -145,8 +145,9 @@ private:
 
 // A shown trace file's recording is not for changing: the control is
 // disabled and hidden, and its read-only twin shows its text in its place
-// (the selected entry of a combo box).
-void ShowReadOnlyTwin(CWnd* pParent, UINT nControl, UINT nTwin, BOOL bCombo, UINT nSpin = 0);
+// (the selected entry of a combo box). A spin button beside it goes too.
+enum class TwinOf { kEdit, kCombo };
+void ShowReadOnlyTwin(CWnd* pParent, UINT nControl, UINT nTwin, TwinOf kind, UINT nSpin = 0);
 
 // The largest magnitude a typed real may have: far beyond any 32-bit sample
 // through any sensible scaling, and small enough that no conversion overflows.

@@ -1,8 +1,8 @@
 #include "tools/trace/TraceStatistics.h"
 
-#include "tools/TraceScaling.h"
-#include "tools/TraceText.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,10 +54,10 @@ double TracePositionTimeMs(const CTraceModel& model, std::int64_t nPosition)
     return static_cast<double>(nPosition - model.m_nTriggerPos) * model.m_TraceSet.wInterval;
 }
 
-BOOL ComputeChannelStatistics(const CTraceModel& model, int nChannel, const SampleStretch& stretch,
+bool ComputeChannelStatistics(const CTraceModel& model, int nChannel, const SampleStretch& stretch,
                               ChannelStatistics& stats)
 {
-    if (!stretch.bValid || !HasData(model) || nChannel < 0 || nChannel >= kTraceChannelCount) return FALSE;
+    if (!stretch.bValid || !HasData(model) || nChannel < 0 || nChannel >= kTraceChannelCount) return false;
     const std::int32_t from = std::clamp(stretch.nFrom, 0, LastPosition(model));
     const std::int32_t to = std::clamp(stretch.nTo, from, LastPosition(model));
     stats = ChannelStatistics{};
@@ -84,7 +84,7 @@ BOOL ComputeChannelStatistics(const CTraceModel& model, int nChannel, const Samp
     const long double count = static_cast<long double>(to) - from + 1;
     stats.dAverage = static_cast<double>(sum / count);
     stats.dRms = static_cast<double>(std::sqrt(sumOfSquares / count));
-    return TRUE;
+    return true;
 }
 
 CString TraceRealText(double dValue)

@@ -7,7 +7,7 @@
 // themselves.
 #pragma once
 
-#include "tools/TraceModel.h"
+#include "tools/tracedata/TraceModel.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,8 +46,8 @@ struct ChannelStatistics {
     double dRms = 0.0;      // likewise
 };
 
-// FALSE without data or stretch.
-BOOL ComputeChannelStatistics(const CTraceModel& model, int nChannel, const SampleStretch& stretch,
+// False without data or stretch.
+bool ComputeChannelStatistics(const CTraceModel& model, int nChannel, const SampleStretch& stretch,
                               ChannelStatistics& stats);
 
 // The read-out of the A-B cursor window.

@@ -188,12 +188,10 @@ CTraceToolWindows::~CTraceToolWindows() { DestroyAll(); }
 void CTraceToolWindows::ShowABCursor(CKXWatcherDlg& source)
 {
     if (!m_pABCursor) {
-        auto* window = new CABCursorDlg;
-        if (!window->Show(&m_owner)) {
-            delete window;
-            return;
-        }
-        m_pABCursor = window;
+        auto window = std::make_unique<CABCursorDlg>();
+        if (!window->Show(&m_owner)) return;
+        // Its window frees it when it is destroyed.
+        m_pABCursor = window.release();
     } else {
         m_pABCursor->BringWindowToTop();
     }
@@ -203,13 +201,11 @@ void CTraceToolWindows::ShowABCursor(CKXWatcherDlg& source)
 void CTraceToolWindows::ShowCalculator(CKXWatcherDlg& source)
 {
     if (!m_pCalculator) {
-        auto* window = new CCalculatorDlg;
+        auto window = std::make_unique<CCalculatorDlg>();
         window->SetSettings(m_calcSettings);
-        if (!window->Show(&m_owner)) {
-            delete window;
-            return;
-        }
-        m_pCalculator = window;
+        if (!window->Show(&m_owner)) return;
+        // Its window frees it when it is destroyed.
+        m_pCalculator = window.release();
     } else {
         m_pCalculator->BringWindowToTop();
     }

@@ -98,8 +98,11 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     world.Command(IDM_CONNECT);
     EXPECT_TRUE(tree->IsConnected());
 
-    // The line goes away while the status is polled.
-    world.Boxes().Answer(IDOK, u"lost");
+    // The line goes away while the status is polled. Depending on which the
+    // poll meets first, the dropped line or the missing answer, the user
+    // hears that the link was lost or that the controller does not answer:
+    // either way that the window is disconnected.
+    world.Boxes().Answer(IDOK, u"disconnected");
     emulator.DropLink();
     EXPECT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000)) << "the window hears of the lost link";
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the user was told";

@@ -17,7 +17,7 @@
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 #include "tests/support/ui/UiTest.h"
-#include "tools/CommandSession.h"
+#include "tools/link/CommandSession.h"
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/CodePage.h"

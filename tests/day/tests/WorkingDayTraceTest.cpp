@@ -14,8 +14,8 @@
 #include "manager/core/StatusCells.h"
 #include "tests/support/emulator/Emulator.h"
 
-#include "tools/TraceIniFile.h"
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceIniFile.h"
+#include "tools/tracedata/TraceText.h"
 #include "tools/trace/ABCursorDlg.h"
 #include "tools/trace/CalculatorDlg.h"
 #include "tools/trace/ExecTraceDlg.h"

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "platform/ui/ArrangeWindows.h"
 #include "platform/ui/DropFiles.h"

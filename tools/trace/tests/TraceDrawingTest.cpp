@@ -2,7 +2,7 @@
 // pictures of a known trace and extreme settings.
 #include "tools/trace/TraceDrawing.h"
 
-#include "tools/TraceAcquisition.h"
+#include "tools/tracedata/TraceAcquisition.h"
 #include "tools/trace/TraceStatistics.h"
 
 #include "tests/support/GoldenImage.h"

@@ -16,7 +16,7 @@
 
 #include "tests/support/ui/ScriptedDialogs.h"
 
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "platform/core/CodePage.h"
 #include "platform/ui/DropFiles.h"

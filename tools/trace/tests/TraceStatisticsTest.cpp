@@ -4,7 +4,7 @@
 // difference or a root mean square is not passed through the offset).
 #include "tools/trace/TraceStatistics.h"
 
-#include "tools/TraceText.h"
+#include "tools/tracedata/TraceText.h"
 #include "tools/trace/TraceDrawing.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "tools/trace/TraceToolWindows.h"
 #include "tools/tests/DialogTestSupport.h"
 
-#include "tools/TraceText.h"
-#include "tools/TrcDatFile.h"
+#include "tools/tracedata/TraceText.h"
+#include "tools/tracedata/TrcDatFile.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
 #include "resources/tools/trdfile_ids.h"
