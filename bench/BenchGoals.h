@@ -112,6 +112,7 @@ struct Limit {
 };
 
 inline Limit AtMost(double median, double p90) { return Limit{median, p90, false}; }
+inline Limit MedianAtMost(double median) { return Limit{median, std::numeric_limits<double>::quiet_NaN(), false}; }
 inline Limit P90AtMost(double p90) { return Limit{std::numeric_limits<double>::quiet_NaN(), p90, false}; }
 inline Limit AtLeast(double median, double p90) { return Limit{median, p90, true}; }
 
