@@ -5,6 +5,8 @@
 #include "manager/core/ControllerProtocol.h"
 #include "manager/core/DataManager.h"
 #include "manager/core/StatusCells.h"
+#include "manager/dialogs/DialogHelpers.h"
+#include "resources/manager/ctrldlgs_ids.h"
 
 IMPLEMENT_DYNAMIC(CConnectableDialog, CDialog)
 
@@ -60,6 +62,22 @@ void CConnectableDialog::ReleaseLink()
     if (m_heldCells) m_heldCells->Handshake().Release();
     m_heldCells.reset();
     m_bBorrowed = false;
+}
+
+bool CConnectableDialog::AcquireLinkForCommand(CString& why)
+{
+    if (!m_pProtocol || !AcquireLink()) {
+        why = LoadText(IDS_CD_LINK_BUSY);
+        return false;
+    }
+    // A command in flight (of another window, or of this thread while it
+    // waited) would have this one refused without a reply of its own to show.
+    if (m_pProtocol->IsBusy()) {
+        ReleaseLink();
+        why = LoadText(IDS_CD_LINK_BUSY);
+        return false;
+    }
+    return true;
 }
 
 BOOL CConnectableDialog::PreTranslateMessage(MSG* pMsg)

@@ -41,6 +41,10 @@ public:
     bool AcquireLink();
     // Gives the link back; nothing when it is not borrowed.
     void ReleaseLink();
+    // Borrows the link for a command: false, nothing borrowed and the reason
+    // for the user in why, when the poll's query in flight did not end in
+    // time or a command of another window still waits for its answer.
+    bool AcquireLinkForCommand(CString& why);
 
     ControllerData* GetControllerData() const { return m_pControllerData; }
     BOOL IsCreated() const { return m_bCreated ? TRUE : FALSE; }

@@ -252,17 +252,7 @@ void CDlgDesktopTerminal::EndOrigin(WPARAM wParam, const CString& failure)
 bool CDlgDesktopTerminal::ReadOriginDistance(int& value, CString& why)
 {
     // The borrow waits, bounded, for the status poll's query in flight.
-    if (!AcquireLink()) {
-        why = LoadText(IDS_CD_LINK_BUSY);
-        return false;
-    }
-    // A command of this thread in flight (the end came while it waited)
-    // would have the query refused, with no reply of its own to show.
-    if (m_pProtocol->IsBusy()) {
-        ReleaseLink();
-        why = LoadText(IDS_CD_LINK_BUSY);
-        return false;
-    }
+    if (!AcquireLinkForCommand(why)) return false;
     const bool read = QueryDValue(m_pCommManager, m_pProtocol, m_nNode, 17, value) != FALSE;
     if (!read) why = FormatReplyError(m_pProtocol->GetLastErrorText());
     ReleaseLink();

@@ -10,6 +10,7 @@
 #include "manager/core/DontShowAgain.h"
 #include "manager/core/StatusCells.h"
 #include "manager/core/SystemHelpers.h"
+#include "manager/session/ControllerSession.h"
 
 #include "resources/manager/ctrldlgs_ids.h"
 #include "resources/manager/resource_ids.h"
@@ -75,13 +76,12 @@ CDlgManual::~CDlgManual()
     if (GetSafeHwnd() && ::IsWindow(GetSafeHwnd())) DestroyWindow();
 }
 
-BOOL CDlgManual::Create(UINT nIDTemplate, CWnd* pParent, ControllerData* pData, CCommManager* pLink,
-                        CControllerProtocol* pProtocol, int nNode, RobotParameterSet* pReference,
-                        CDataManager* pManager)
+BOOL CDlgManual::Create(UINT nIDTemplate, CWnd* pParent, CControllerSession& session, RobotParameterSet* pReference)
 {
     m_pReference = pReference;
-    m_pManager = pManager;
-    return CreateConnected(nIDTemplate, pParent, pData, pLink, pProtocol, nNode);
+    m_session = &session;
+    return CreateConnected(nIDTemplate, pParent, session.CurrentData(), session.Link(), session.Protocol(),
+                           session.Node());
 }
 
 RobotParameterSet* CDlgManual::EditedSet() const
@@ -98,7 +98,7 @@ int CDlgManual::Decimals() const
 void CDlgManual::SetRunState(int state)
 {
     m_runState = state;
-    if (m_pManager) m_pManager->SetRunState(state);
+    if (m_session) m_session->DataManager().SetRunState(state);
 }
 
 int CDlgManual::RunState() const { return m_runState; }
@@ -128,7 +128,7 @@ bool CDlgManual::OwnStatus(ControllerStatus& status) const
     if (!m_cells) return false;
     // The one poll follows the active window: right after a switch the cells
     // may still hold the controller of the window that was active before.
-    if (m_pManager) return m_cells->StatusOf(m_pManager->GetStatusSource(m_nNode), status);
+    if (m_session) return m_cells->StatusOf(m_session->DataManager().GetStatusSource(m_nNode), status);
     status = m_cells->Status();
     return true;
 }
@@ -368,10 +368,11 @@ LRESULT CDlgManual::OnJogPress(WPARAM wParam, LPARAM lParam)
     m_inching = false;
     // The link is taken first: it waits for the status poll's query in flight,
     // which would otherwise make the engine look busy and swallow the press.
-    // Still busy then means another window's command: no jog.
-    if (!AcquireLink() || m_pProtocol->IsBusy()) {
-        ReleaseLink();
+    // Still busy then means another window's command: no jog, and the user is told.
+    CString busy;
+    if (!AcquireLinkForCommand(busy)) {
         m_jogRunning = false;
+        ShowReplyError(GetSafeHwnd(), busy);
         return 0;
     }
     // A press that finds no button or key held any longer moves nothing.
@@ -413,8 +414,10 @@ void CDlgManual::Inch(BOOL forward)
 {
     if (m_jogRunning || m_traceRunning || !m_pProtocol || !OperationAllowed()) return;
     EnableMotionControls(false);
-    if (!AcquireLink()) {
+    CString busy;
+    if (!AcquireLinkForCommand(busy)) {
         GiveBackPanel();
+        ShowReplyError(GetSafeHwnd(), busy);
         return;
     }
     const BOOL sent = SendInch(m_pCommManager, m_pProtocol, m_nNode, forward, GetSafeHwnd());
@@ -461,19 +464,9 @@ void CDlgManual::OnStartTrace()
             giveUp();
             return;
         }
-        if (answer == IDYES) {
-            BOOL written = FALSE;
-            CString reply;
-            if (AcquireLink()) {
-                written = WriteParameterValue(kParamK9);
-                if (!written) reply = m_pProtocol->GetLastErrorText();
-                ReleaseLink();
-            }
-            if (!written) {
-                giveUp();
-                ShowReplyError(GetSafeHwnd(), reply);
-                return;
-            }
+        if (answer == IDYES && !WriteOrTell(kParamK9, IDS_CD_MAN_K9)) {
+            giveUp();
+            return;
         }
     }
     if (unsent) {
@@ -499,7 +492,7 @@ void CDlgManual::OnStartTrace()
     }
     BOOL sent = FALSE;
     CString reply;
-    if (AcquireLink()) {
+    if (AcquireLinkForCommand(reply)) {
         sent = SendStart(m_pCommManager, m_pProtocol, m_nNode, m_selectedPoint, GetSafeHwnd());
         if (!sent) reply = m_pProtocol->GetLastErrorText();
         ReleaseLink();
@@ -526,15 +519,19 @@ void CDlgManual::OnTeachPosition()
     int options = 0;
     int position = 0;
     BOOL read = FALSE;
-    CString reply;
-    if (AcquireLink()) {
+    CString why;
+    if (AcquireLinkForCommand(why)) {
         read = QueryOptions(m_pCommManager, m_pProtocol, m_nNode, options) &&
                QueryDValue(m_pCommManager, m_pProtocol, m_nNode, 0, position);
-        if (!read) reply = m_pProtocol->GetLastErrorText();
+        if (!read) why = FormatReplyError(m_pProtocol->GetLastErrorText());
         ReleaseLink();
     }
     if (!read) {
-        ShowReplyError(GetSafeHwnd(), reply);
+        // Nothing reaches the point table: the user hears so, whatever the cause.
+        if (why.IsEmpty()) why = LoadText(IDS_CD_NO_ANSWER);
+        CString text;
+        text.Format(IDS_CD_MAN_NOT_TAUGHT, why.GetString());
+        ShowMessage(GetSafeHwnd(), text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if ((static_cast<DWORD>(options) & kOptionTeachAllowed) == 0) {
@@ -587,9 +584,9 @@ void CDlgManual::OnCommandEnded(WPARAM wParam)
         } else if (!m_stopRequested && !EndsWithStopCode(reply)) {
             // A stop the user asked for is no error to show.
             CString detail = FormatReplyError(reply);
-            if (detail.IsEmpty() && m_pManager && m_pManager->GetLastAlarm() != 0) {
+            if (detail.IsEmpty() && m_session && m_session->DataManager().GetLastAlarm() != 0) {
                 CString alarm;
-                alarm.Format(u"ALM=%02X", m_pManager->GetLastAlarm());
+                alarm.Format(u"ALM=%02X", m_session->DataManager().GetLastAlarm());
                 detail = FormatReplyError(alarm);
             }
             CString text;
@@ -729,11 +726,49 @@ void CDlgManual::WriteWithConfirmation(int k, UINT labelId)
     CString text;
     text.Format(IDS_CD_MAN_WRITE_ASK, static_cast<const char16_t*>(LoadText(labelId)));
     if (ShowMessage(GetSafeHwnd(), text, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
-    if (!AcquireLink()) return;
-    const BOOL written = WriteParameterValue(k);
-    const CString reply = written ? CString() : m_pProtocol->GetLastErrorText();
-    ReleaseLink();
-    if (!written) ShowReplyError(GetSafeHwnd(), reply);
+    WriteOrTell(k, labelId);
+}
+
+bool CDlgManual::WriteOrTell(int k, UINT labelId)
+{
+    CString why;
+    if (AcquireLinkForCommand(why)) {
+        const BOOL written = WriteParameterValue(k);
+        if (!written) why = FormatReplyError(m_pProtocol->GetLastErrorText());
+        ReleaseLink();
+        if (written) return true;
+    }
+    // The controller keeps its value, and so does the panel: what it shows
+    // is never a value the controller does not hold.
+    if (why.IsEmpty()) why = LoadText(IDS_CD_NO_ANSWER);
+    const CString kept = ShowControllerValue(k);
+    CString text;
+    text.Format(IDS_CD_MAN_NOT_WRITTEN, LoadText(labelId).GetString(), kept.GetString(), why.GetString());
+    ShowMessage(GetSafeHwnd(), text, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+CString CDlgManual::ShowControllerValue(int k)
+{
+    RobotParameterSet* set = EditedSet();
+    if (!set || !m_pReference) return CString();
+    const int value = m_pReference->K(k);
+    set->K(k) = value;
+    const int index = k - kParamK9;
+    CString shown;
+    if (k == kParamK11) {
+        shown = FormatFixedDecimals(value, Decimals());
+        m_k11Text = shown;
+    } else {
+        shown.Format(u"%d", value);
+    }
+    m_initialising = true;
+    SetDlgItemText(kEditIds[index], shown);
+    m_initialising = false;
+    MarkEdited(index, kEditIds[index], value, value);
+    // The parameter pane shows the controller's value again too.
+    if (CWnd* frame = ParentFrame()) frame->SendMessage(UM_MANUAL_PARAM_WRITTEN, static_cast<WPARAM>(k - 1), 0);
+    return shown;
 }
 
 void CDlgManual::OnWriteK9() { WriteWithConfirmation(kParamK9, IDS_CD_MAN_K9); }

@@ -7,8 +7,9 @@
 // run, Escape anywhere in the panel stops the axis too, and every failure of
 // a command gives the panel back to the user.
 //
-// Open it from the point-table pane:
-//   m_manual.Create(IDD_MANUAL, this, &data, manager.GetLink(), manager.GetProtocol(), node, &referenceSet, &manager);
+// Open it from the point-table pane, on the window's session (its current
+// controller, link, protocol engine and node):
+//   m_manual.Create(IDD_MANUAL, this, session, &referenceSet);
 // and feed it RefreshParameterValues, EnableOperation, SetBusy, SetSelectedPoint.
 #pragma once
 
@@ -23,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-class CDataManager;
+class CControllerSession;
 class CFrameWnd;
 class StatusCells;
 struct ControllerStatus;
@@ -35,7 +36,9 @@ inline constexpr UINT UM_MANUAL_TEACH = WM_APP + 0x15;          // wParam the ra
 inline constexpr UINT UM_MANUAL_HAS_UNSENT = WM_APP + 0x29;     // answer non-zero: unsent point data
 inline constexpr UINT UM_MANUAL_SEND_POINTS = WM_APP + 0x3B;    // answer non-zero: sending failed
 inline constexpr UINT UM_MANUAL_ACCESS_LEVEL = WM_APP + 0x4A;   // wParam the new level
-inline constexpr UINT UM_MANUAL_PARAM_WRITTEN = WM_APP + 0x5E;  // wParam 8 (K9), 9 (K10), 10 (K11)
+// wParam 8 (K9), 9 (K10), 10 (K11): the window's value is the controller's
+// again (written, or put back after a write that did not happen).
+inline constexpr UINT UM_MANUAL_PARAM_WRITTEN = WM_APP + 0x5E;
 
 class CDlgManual : public CConnectableDialog {
 public:
@@ -49,9 +52,8 @@ public:
     CDlgManual();
     ~CDlgManual() override;
 
-    BOOL Create(UINT nIDTemplate, CWnd* pParent, ControllerData* pData, CCommManager* pLink,
-                CControllerProtocol* pProtocol, int nNode, RobotParameterSet* pReference,
-                CDataManager* pManager = nullptr);
+    // The link pointers and the node are the session's, for its current controller.
+    BOOL Create(UINT nIDTemplate, CWnd* pParent, CControllerSession& session, RobotParameterSet* pReference);
 
     void RefreshParameterValues();
     void EnableOperation(BOOL bEnable, BOOL bAll);
@@ -122,6 +124,12 @@ private:
     void GiveBackPanel();
     void Inch(BOOL forward);
     void WriteWithConfirmation(int k, UINT labelId);
+    // Writes K9, K10 or K11; a write that does not happen is told, and the
+    // edit shows the controller's value again.
+    bool WriteOrTell(int k, UINT labelId);
+    // The controller's value of K9, K10 or K11 back in the edit and the
+    // window's data; the text shown.
+    CString ShowControllerValue(int k);
     BOOL WriteParameterValue(int k);
     void TakeClampedInteger(int id, int k);
     void TakeK11();
@@ -133,7 +141,7 @@ private:
     // The polled status record when it is this panel's controller's.
     bool OwnStatus(ControllerStatus& status) const;
 
-    CDataManager* m_pManager = nullptr;
+    CControllerSession* m_session = nullptr;
     RobotParameterSet* m_pReference = nullptr;
     std::shared_ptr<StatusCells> m_cells;
     CJogButton m_jogMinus;

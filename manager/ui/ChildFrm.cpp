@@ -3,7 +3,6 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
 #include "manager/ui/LeftpaneFormView.h"
-#include "manager/ui/LeftpaneTreeView.h"
 #include "manager/ui/MainFrm.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/QuorvaneApp.h"
@@ -130,11 +129,11 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
     return TRUE;
 }
 
-CLeftpaneTreeView* CChildFrame::GetTreeView() const
+CTreeView* CChildFrame::GetTreeView() const
 {
     CWnd* pane = IsOnline() ? (::IsWindow(m_inner.GetSafeHwnd()) ? m_inner.GetPane(0, 0) : nullptr)
                             : (::IsWindow(m_outer.GetSafeHwnd()) ? m_outer.GetPane(0, 0) : nullptr);
-    return dynamic_cast<CLeftpaneTreeView*>(pane);
+    return dynamic_cast<CTreeView*>(pane);
 }
 
 CRightpaneFormView* CChildFrame::GetRightpaneFormView() const
@@ -150,16 +149,22 @@ CLeftpaneFormView* CChildFrame::GetLeftpaneFormView() const
 
 CQuorvaneDoc* CChildFrame::Document() const
 {
-    CLeftpaneTreeView* tree = GetTreeView();
-    return tree ? tree->Document() : nullptr;
+    CTreeView* tree = GetTreeView();
+    return tree ? dynamic_cast<CQuorvaneDoc*>(tree->GetDocument()) : nullptr;
+}
+
+CControllerSession* CChildFrame::Session() const
+{
+    CQuorvaneDoc* doc = Document();
+    return doc ? &doc->Session() : nullptr;
 }
 
 bool CChildFrame::BuildWindow()
 {
     CQuorvaneApp* app = GetQuorvaneApp();
-    CLeftpaneTreeView* tree = GetTreeView();
-    if (!app || !tree) return false;
-    if (tree->Build() < 1) return false;
+    CControllerSession* session = Session();
+    if (!app || !session) return false;
+    if (session->Build() < 1) return false;
     const ChildWindowPlacement& placement = app->ChildPlacement();
     const bool placed = placement.left != -1 && placement.top != -1 && placement.right != -1 && placement.bottom != -1;
     if (placed) {
@@ -170,7 +175,7 @@ bool CChildFrame::BuildWindow()
         const int height = placement.bottom - placement.top;
         if (width > 100 && height > 100) MoveWindow(r.left, r.top, width, height, FALSE);
     }
-    tree->SelectController(0);
+    session->SelectController(0);
     // A new window opens on its points.
     if (CRightpaneFormView* right = GetRightpaneFormView()) right->SelectPane(1);
     m_built = true;
@@ -218,7 +223,7 @@ BOOL CChildFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             return TRUE;
     if (CMDIChildWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     // The tree carries the controller's commands also while a pane has the focus.
-    CLeftpaneTreeView* tree = GetTreeView();
+    CTreeView* tree = GetTreeView();
     return tree && tree != GetActiveView() && tree->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -238,8 +243,8 @@ void CChildFrame::BuildToolBar(bool)
     const ToolBarButton* buttons = online ? kOnlineButtons : kOfflineButtons;
     int count = online ? static_cast<int>(std::size(kOnlineButtons)) : static_cast<int>(std::size(kOfflineButtons));
     // The connect button only after the link was lost by a time-out.
-    const CLeftpaneTreeView* tree = GetTreeView();
-    if (online && !(tree && tree->IsTimeoutMarked())) --count;
+    const CControllerSession* session = Session();
+    if (online && !(session && session->IsTimeoutMarked())) --count;
     const bool labels = app->Options().ToolBarTextLabels();
     const int size = app->Options().ToolBarIconPixels();
     m_toolBar = std::make_unique<CToolBar>();
@@ -286,7 +291,7 @@ LRESULT CChildFrame::OnShowFrame(WPARAM wParam, LPARAM)
 
 LRESULT CChildFrame::OnToTree(WPARAM wParam, LPARAM lParam)
 {
-    CLeftpaneTreeView* tree = GetTreeView();
+    CTreeView* tree = GetTreeView();
     if (!tree) return 0;
     const MSG* current = GetCurrentMessage();
     return tree->SendMessage(current ? current->message : 0, wParam, lParam);
@@ -306,9 +311,9 @@ LRESULT CChildFrame::OnQueryClose(WPARAM wParam, LPARAM)
         ShowMessage(IDS_SIM_WINDOW_BUSY, MB_OK | MB_ICONWARNING);
         return 1;
     }
-    CLeftpaneTreeView* tree = GetTreeView();
-    if (!m_built || !tree) return 0;
-    return tree->MayClose(wParam == 1);
+    CControllerSession* session = Session();
+    if (!m_built || !session) return 0;
+    return session->MayClose(wParam == 1);
 }
 
 LRESULT CChildFrame::OnCloseFrame(WPARAM, LPARAM)
@@ -373,10 +378,10 @@ LRESULT CChildFrame::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam)
         if (losing && ::IsWindow(losing) && !::IsWindowEnabled(losing)) ::EnableWindow(losing, TRUE);
     }
     if (active && m_built) {
-        if (CLeftpaneTreeView* tree = GetTreeView()) {
+        if (CControllerSession* session = Session()) {
             // The controller windows name the controller as the tree's first item does.
-            if (CDataManager* manager = tree->DataManager()) manager->MakeCurrent(tree->RootItemText(), TRUE);
-            tree->Refresh();
+            session->DataManager().MakeCurrent(session->ControllerTitle(), TRUE);
+            session->Refresh();
         }
         if (CMainFrame* main = MainFrame()) main->AdjustMenuForAccess();
     }

@@ -1,7 +1,8 @@
 // The frame of one controller window: its views in splitters (the tree, the
 // right pane and, for online windows, the status panel), its own tool bar,
 // what the window is connected to, and the receiver of the manager's private
-// messages, which it hands to its tree or its right pane.
+// messages, which it hands to its tree or its right pane. The work with the
+// controller is its document's session's.
 #pragma once
 
 #include "manager/core/OpenWindowEntry.h"
@@ -12,10 +13,11 @@
 
 #include <memory>
 
+class CControllerSession;
 class CLeftpaneFormView;
-class CLeftpaneTreeView;
 class CQuorvaneDoc;
 class CRightpaneFormView;
+class CTreeView;
 
 class CChildFrame : public CMDIChildWnd {
     DECLARE_DYNCREATE(CChildFrame)
@@ -42,11 +44,13 @@ public:
     int ComPort() const { return m_comPort; }
     DWORD Address() const { return m_address; }
 
-    CLeftpaneTreeView* GetTreeView() const;
+    CTreeView* GetTreeView() const;
     CRightpaneFormView* GetRightpaneFormView() const;
     // Null for offline windows.
     CLeftpaneFormView* GetLeftpaneFormView() const;
     CQuorvaneDoc* Document() const;
+    // The window's session (its document's); null before the views are made.
+    CControllerSession* Session() const;
     void BuildToolBar(bool reset);
     CToolBar* ToolBar() const { return m_toolBar.get(); }
 

@@ -11,6 +11,7 @@
 #include "manager/dialogs/DlgTransportGlobalCommandV2.h"
 #include "manager/dialogs/DlgTransportV2.h"
 #include "manager/dialogs/PropertySheetOption.h"
+#include "manager/session/ControllerSession.h"
 #include "resources/manager/transport_ids.h"
 
 bool RunAddNewWizard(CWnd* parent, const CString& proposedName, ControllerData& data, CString& chosenName)
@@ -62,20 +63,24 @@ void RunTransportDialog(TransportCommand command, CWnd* parent, const TransportP
     }
 }
 
-void RunWindowDataTransport(CWnd* parent, const ControllerData& data, const CString& name)
+void RunWindowDataTransport(CWnd* parent, CControllerSession& session)
 {
+    const ControllerData* data = session.CurrentData();
+    if (!data) return;
     CDlgTransportV2 dlg(parent);
     dlg.SetMode(CDlgTransportV2::kToController);
-    dlg.SetProjectData(&data);
-    dlg.SetPath(name);
+    dlg.SetProjectData(data);
+    dlg.SetPath(session.DisplayName());
     dlg.DoModal();
 }
 
-bool RunEditDataRead(CWnd* parent, ControllerData& record, const CString& name)
+bool RunEditDataRead(CWnd* parent, CControllerSession& session)
 {
+    ControllerData* record = session.CurrentData();
+    if (!record) return false;
     CDlgTransportEditdatareadV2 dlg(parent);
-    dlg.SetRecord(&record);
-    dlg.SetDataName(name);
+    dlg.SetRecord(record);
+    dlg.SetDataName(session.DisplayName());
     return dlg.DoModal() == IDOK;
 }
 
@@ -98,8 +103,9 @@ void RunLauncher(CWnd* parent, const CManagerSettings& settings, bool atStart)
     launcher.DoModal();
 }
 
-int ScanAndChooseNode(CWnd* parent, CDataManager& manager, int kind, int markedNode)
+int ScanAndChooseNode(CWnd* parent, CControllerSession& session)
 {
-    if (!manager.ScanNetwork(kind, parent ? parent->GetSafeHwnd() : HWND())) return 0;
-    return ChooseScannedNode(parent, manager, kind, markedNode);
+    CDataManager& manager = session.DataManager();
+    if (!manager.ScanNetwork(session.Kind(), parent ? parent->GetSafeHwnd() : HWND())) return 0;
+    return ChooseScannedNode(parent, manager, session.Kind(), session.Node());
 }

@@ -7,7 +7,7 @@
 #include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 
-class CDataManager;
+class CControllerSession;
 class CManagerSettings;
 class CWnd;
 
@@ -23,13 +23,13 @@ struct TransportPreset {
 bool RunAddNewWizard(CWnd* parent, const CString& proposedName, ControllerData& data, CString& chosenName);
 void RunTransportDialog(TransportCommand command, CWnd* parent, const TransportPreset& preset);
 // The window's data written to a controller (mode 0 with the window's data).
-void RunWindowDataTransport(CWnd* parent, const ControllerData& data, const CString& name);
+void RunWindowDataTransport(CWnd* parent, CControllerSession& session);
 // A controller read into the window's record; true when the record took it.
-bool RunEditDataRead(CWnd* parent, ControllerData& record, const CString& name);
+bool RunEditDataRead(CWnd* parent, CControllerSession& session);
 // The saved alarm history shown on its own.
 void RunAlarmFileDialog(CWnd* parent, const CString& path);
 void RunOptionSheet(CWnd* parent, const CManagerSettings& settings);
 void RunLauncher(CWnd* parent, const CManagerSettings& settings, bool atStart);
-// Scans the manager's line and lets the user choose a node; 0 when cancelled.
-// The marked node is shown but cannot be chosen.
-int ScanAndChooseNode(CWnd* parent, CDataManager& manager, int kind, int markedNode);
+// Scans the window's line and lets the user choose a node; 0 when cancelled.
+// The window's own node is shown but cannot be chosen.
+int ScanAndChooseNode(CWnd* parent, CControllerSession& session);

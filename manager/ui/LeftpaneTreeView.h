@@ -1,10 +1,12 @@
 // The tree in the left pane of a controller window. Its items name the parts
-// of the controller's data; it is also where the window's controller
-// operations live (the child frame hands it nearly every command): connect,
-// disconnect, read, write, save, the simulator hand-over, and the questions
-// before the window closes.
+// of the controller's data; choosing one shows its pane on the right. The
+// child frame hands it nearly every command of the window: its handlers open
+// the window's dialogs and leave the work with the controller (connect,
+// disconnect, read, write, save, the initialisations, the simulator
+// hand-over) to the window's session, whose views it shows.
 #pragma once
 
+#include "manager/session/ControllerSession.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
 
@@ -13,47 +15,21 @@
 class CChildFrame;
 class CDataManager;
 class CQuorvaneDoc;
-struct ControllerData;
+class CRightpaneFormView;
 
-class CLeftpaneTreeView : public CTreeView {
+class CLeftpaneTreeView : public CTreeView, private IControllerWindow {
     DECLARE_DYNCREATE(CLeftpaneTreeView)
 
 public:
-    // The text of the tree's first item: how the windows of the current
-    // controller (terminal, monitors) name it.
-    CString RootItemText();
     static constexpr int kItemKinds = 8;
-    static constexpr int kNoController = -1;
 
     CLeftpaneTreeView();
     ~CLeftpaneTreeView() override;
 
     void OnInitialUpdate() override;
 
-    // Reads the window's data (file, new data or the first controller of the
-    // line): the node's position (1 or more), 0 on failure.
-    int Build();
-    void SelectController(int index);
-    void Refresh();
-    // Link state of the window.
-    bool IsConnected() const { return m_connected; }
-    bool IsTimeoutMarked() const { return m_timeoutMark; }
-    bool IsBusy() const { return m_busy; }
-    // The internal disconnect: the link closes, the panes lock.
-    void Disconnect(bool timeoutMark);
-    // The link-status message of the data manager: 0 failing, 1 back.
-    void OnLinkStatus(WPARAM state);
-    // 0 to allow the close, 1 to refuse it.
-    LRESULT MayClose(bool doNotAsk);
-    // 0 on success.
-    int WriteToController(bool fromDialog);
-    // Reads the current controller anew; a failure is reported unless the
-    // caller reports it itself.
-    bool ReadController(bool discardEdits, CWnd* owner, bool reportFailure = true);
-    bool Save(bool askForName);
-    // Whether the window's data differ from what was last read, written or saved.
-    bool HasChanges();
-
+    // The window's session; only once the view was made for its document.
+    CControllerSession* Session() const;
     CQuorvaneDoc* Document() const;
     CDataManager* DataManager() const;
     ControllerData* CurrentData() const;
@@ -91,11 +67,8 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnDestroy();
-    // The panes on the right follow the tree: its selection picks the pane, and
-    // they show the data again after a read or a write.
     afx_msg void OnOpenItem(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
-    void RefreshPanes();
     // The controller's dialogs: alarms, comments, mode, and the modeless
     // terminal and monitors of the data manager.
     afx_msg void OnAlarmList();
@@ -118,38 +91,41 @@ private:
         HTREEITEM item = nullptr;
     };
 
+    // What the session has the window show.
+    void ShowController(int index) override;
+    void ClosePanes() override;
+    void RefreshPanes() override;
+    void ShowCurrentPane() override;
+    void LockPanes(bool lock, PaneLock which) override;
+    void SetPanesBusy(bool busy) override;
+    void ShowLinkState(int index, int linkState) override;
+    void RebuildToolBar() override;
+    void CloseWindow() override;
+    void BringBack() override;
+    bool WatchSimulator(bool watch) override;
+    int AccessLevel() override;
+    CSimulatorHandover& Simulator() override;
+    bool HasSimulator() override;
+    CString DocumentPath() override;
+    bool IsDocumentModified() override;
+    bool AskSavePath(const CString& proposed, CString& path) override;
+    void DataSaved(const CString& path, bool isWindowFile) override;
+
+    CRightpaneFormView* RightView() const;
     void FillTree();
     // The item shows the image of its kind for its expanded or collapsed state.
     void ShowExpansion(HTREEITEM item);
     void AddExpertItem();
+    // Online, connected, with a controller, and not handing it to the simulator.
+    bool IsConnectedHere() const;
     bool RunsSimulatorHere() const;
-    bool AnyRunsSimulator() const;
-    bool ModeForbidsWrite() const;
-    void FollowMode();
-    // FollowMode, and the panes take the busy state when it changed.
-    void FollowModeOnPanes();
-    // The window's locks on its panes: without a link the manual panel and
-    // the user-name button; panes built anew take them all.
-    void LockForLink();
-    void LockNewPanes();
-    int ParameterK(int n) const;
-    bool ConnectAgain();
-    // Online, connected, and this window is not handing its data to the simulator.
-    bool CanTalkToController() const;
-    // Answers of the private messages the transport dialogs send.
-    LRESULT LendLink(int* node, CDataManager** link);
-    LRESULT ReadForDialog(HWND owner);
-    LRESULT RescanForDialog(HWND owner);
     // Runs a dialog of the window with polling paused and the main frame busy.
     template <class Run>
     void RunWindowDialog(Run run);
+    // The main frame takes no second command while one runs.
+    static bool MainFrameIdle();
 
     CImageList m_images;
     std::array<ItemKind, kItemKinds> m_kinds{};
-    std::array<BYTE, 16> m_nodeMap{};
-    bool m_offlineNew = false;
-    bool m_connected = false;
-    bool m_timeoutMark = false;
-    bool m_busy = false;
     bool m_simulatorTimer = false;
 };

@@ -5,6 +5,7 @@
 
 #include "manager/core/DataManager.h"
 #include "manager/dialogs/TransportHost.h"
+#include "manager/session/SessionAids.h"
 #include "platform/core/WinTypes.h"
 
 inline constexpr UINT UM_SUSPENDLINK = WM_APP + 0x01;
@@ -32,8 +33,3 @@ inline constexpr UINT UM_PARAMETEREDITED = WM_APP + 0x66;
 // From the single-instance channel's thread to the main frame: lParam is a
 // heap CString with the path a second start handed over (the frame frees it).
 inline constexpr UINT UM_OPENHANDEDFILE = WM_APP + 0x70;
-
-// The string of the current resource module.
-CString LoadFrameText(UINT id);
-// A message box of a string of the resource module.
-int ShowMessage(UINT id, UINT type);

@@ -13,17 +13,7 @@
 #include "manager/dialogs/DlgIoMonitor.h"
 #include "platform/ui/ArrangeWindows.h"
 #include "platform/ui/ToolBar.h"
-#include "platform/core/MessageBox.h"
 #include "platform/ui/WinApp.h"
-
-CString LoadFrameText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-int ShowMessage(UINT id, UINT type) { return AfxMessageBox(LoadFrameText(id).GetString(), type); }
 
 namespace {
 
@@ -161,31 +151,3 @@ private:
 std::unique_ptr<IWaitWindow> CMainFrameWindows::CreateWaitWindow() { return std::make_unique<WaitWindowHandle>(); }
 
 void CMainFrameWindows::CloseActiveWaitWindow() { CloseActiveProgressWaitWnd(); }
-
-CWaitScope::CWaitScope(UINT textId, CWnd* owner)
-{
-    m_window = GetManagerWindows().CreateWaitWindow();
-    if (!m_window) return;
-    if (!m_window->Create(owner ? owner->GetSafeHwnd() : HWND(), 362, 100)) {
-        m_window.reset();
-        return;
-    }
-    m_window->SetMessageFont(u"Tahoma", 9);
-    m_window->SetMessage(LoadFrameText(textId));
-    m_window->Show();
-}
-
-CWaitScope::~CWaitScope()
-{
-    if (m_window) m_window->Close();
-}
-
-CPollingPause::CPollingPause()
-{
-    if (CDataManager* current = CDataManager::GetCurrent()) current->PausePolling();
-}
-
-CPollingPause::~CPollingPause()
-{
-    if (CDataManager* current = CDataManager::GetCurrent()) current->ResumePolling();
-}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "manager/core/ManagerWindows.h"
+#include "manager/session/SessionAids.h"
 
 #include <memory>
 
@@ -36,27 +37,4 @@ private:
     CDataManager* m_current = nullptr;
     bool m_pollingLocked = false;
     const ControllerData* m_newData = nullptr;
-};
-
-// A wait window of the manager's look: 362 x 100, "Tahoma" 9 pt, the text
-// of a string; closed when the object goes.
-class CWaitScope {
-public:
-    CWaitScope(UINT textId, CWnd* owner = nullptr);
-    ~CWaitScope();
-    CWaitScope(const CWaitScope&) = delete;
-    CWaitScope& operator=(const CWaitScope&) = delete;
-
-private:
-    std::unique_ptr<IWaitWindow> m_window;
-};
-
-// Pauses the status poll of the current data manager for the scope; the
-// poll of whichever data manager is current at the end resumes.
-class CPollingPause {
-public:
-    CPollingPause();
-    ~CPollingPause();
-    CPollingPause(const CPollingPause&) = delete;
-    CPollingPause& operator=(const CPollingPause&) = delete;
 };

@@ -3,7 +3,7 @@
 #include "manager/app/SimulatorHandover.h"
 #include "manager/core/DataManager.h"
 #include "manager/ui/ChildFrm.h"
-#include "manager/ui/LeftpaneTreeView.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
@@ -55,9 +55,14 @@ bool CPaneDialog::ShowPaneContextMenu(int submenu, CPoint at)
     return popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, frame ? static_cast<CWnd*>(frame) : this) != FALSE;
 }
 
-CDataManager* DataManagerOfWindow(CWnd* wnd)
+CControllerSession* SessionOfWindow(CWnd* wnd)
 {
     const auto* frame = dynamic_cast<CChildFrame*>(wnd ? AfxGetParentFrame(wnd) : nullptr);
-    CLeftpaneTreeView* tree = frame ? frame->GetTreeView() : nullptr;
-    return tree ? tree->DataManager() : nullptr;
+    return frame ? frame->Session() : nullptr;
+}
+
+CDataManager* DataManagerOfWindow(CWnd* wnd)
+{
+    CControllerSession* session = SessionOfWindow(wnd);
+    return session ? &session->DataManager() : nullptr;
 }

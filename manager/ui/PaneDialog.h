@@ -9,10 +9,12 @@
 #include "platform/ui/FrameIds.h"
 #include "platform/ui/FrameWnd.h"
 
+class CControllerSession;
 class CDataManager;
 
-// The data manager of the controller window that holds the window: never
-// another window's, whichever window is current at the moment.
+// The session and the data manager of the controller window that holds the
+// window: never another window's, whichever window is current at the moment.
+CControllerSession* SessionOfWindow(CWnd* wnd);
 CDataManager* DataManagerOfWindow(CWnd* wnd);
 
 class CPaneDialog : public CDialog {

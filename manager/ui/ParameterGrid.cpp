@@ -146,13 +146,28 @@ BOOL CParameterGrid::RefreshParamRow(int index)
     if (row < 0 || !def || !m_values) return FALSE;
     const std::int32_t value = m_values->values[static_cast<size_t>(index)];
     SetCellText(row, kValueCol, ValueText(*def, value).GetString());
-    bool notChoice = def->IsList() &&
-                     std::find(def->choiceValues.begin(), def->choiceValues.end(), value) == def->choiceValues.end();
     const bool changed = m_reference && m_reference->values[static_cast<size_t>(index)] != value;
     SetCellBold(row, kValueCol, changed ? TRUE : FALSE);
-    SetCellBackColor(row, kValueCol, changed || notChoice ? kChangedBackColor : RowColor(row));
-    SetCellTextColor(row, kValueCol, notChoice ? RGB(192, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
+    SetCellBackColor(row, kValueCol, changed || IsNoChoice(row) ? kChangedBackColor : RowColor(row));
+    SetCellTextColor(row, kValueCol, ValueTextColor(row));
     return TRUE;
+}
+
+bool CParameterGrid::IsNoChoice(int row) const
+{
+    const ParamDef* def = DefOfRow(row);
+    const int index = IndexOfRow(row);
+    if (!def || !def->IsList() || index < 0 || !m_values) return false;
+    const std::int32_t value = m_values->values[static_cast<size_t>(index)];
+    return std::find(def->choiceValues.begin(), def->choiceValues.end(), value) == def->choiceValues.end();
+}
+
+COLORREF CParameterGrid::ValueTextColor(int row) const
+{
+    // The lock greys what could be edited; otherwise a value that is none of
+    // its choices stays red, however often the grid was locked meanwhile.
+    if (m_locked && IsEditable(row, m_accessLevel)) return ::GetSysColor(COLOR_GRAYTEXT);
+    return IsNoChoice(row) ? kNoChoiceTextColor : ::GetSysColor(COLOR_WINDOWTEXT);
 }
 
 bool CParameterGrid::IsEditable(int row, int accessLevel) const
@@ -170,8 +185,10 @@ void CParameterGrid::ShowGroup(char group, int accessLevel)
         const ParamDef& def = *m_rowDef[i];
         const bool shown = (group == 0 || def.kind == group) && (def.access & Bits(def, true, accessLevel)) != 0;
         SetRowHeight(row, shown ? GetDefaultRowHeight() : 0);
-        const bool editable = IsEditable(row, accessLevel);
+        // A grid locked (busy mode, no data to edit) stays locked whatever is shown.
+        const bool editable = IsEditable(row, accessLevel) && !m_locked;
         SetCellLocked(row, kValueCol, editable ? FALSE : TRUE);
+        SetCellTextColor(row, kValueCol, ValueTextColor(row));
         SetCellLocked(row, 0, TRUE);
     }
     SetRedraw(TRUE);
@@ -180,10 +197,11 @@ void CParameterGrid::ShowGroup(char group, int accessLevel)
 
 void CParameterGrid::LockParamGrid(BOOL lock)
 {
+    m_locked = lock != FALSE;
     for (int row = kFixed; row < GetRows(); ++row) {
         if (!IsEditable(row, m_accessLevel)) continue;
         SetCellLocked(row, kValueCol, lock);
-        SetCellTextColor(row, kValueCol, ::GetSysColor(lock ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+        SetCellTextColor(row, kValueCol, ValueTextColor(row));
     }
     m_bCopyAllowed = m_bPasteAllowed = lock ? FALSE : TRUE;
 }

@@ -13,6 +13,8 @@
 class CParameterGrid : public CFlxGrid {
 public:
     static constexpr int kValueCol = 3;
+    // The text of a list value that is none of its choices.
+    static constexpr COLORREF kNoChoiceTextColor = RGB(192, 0, 0);
 
     BOOL LayoutParamGrid(const ParamDefTable* table, const CString& model, const CString& interfaceText);
     void LoadParamValues(RobotParameterSet* values, const RobotParameterSet* reference);
@@ -28,6 +30,8 @@ public:
     // value that is no choice is shown as it is.
     CString ValueText(const ParamDef& def, std::int32_t value) const;
     bool IsEditable(int row, int accessLevel) const;
+    // A list parameter whose value is none of its choices.
+    bool IsNoChoice(int row) const;
     // Every row's value cell stored as if it had been entered.
     void StoreAllParamRows();
     int m_accessLevel = 0;
@@ -54,6 +58,7 @@ private:
     void NotifyEdited(int row);
     int VariantKey(int index) const;
     std::uint16_t Bits(const ParamDef& def, bool show, int level) const;
+    COLORREF ValueTextColor(int row) const;
 
     const ParamDefTable* m_table = nullptr;
     RobotParameterSet* m_values = nullptr;
@@ -63,6 +68,7 @@ private:
     int m_model = 11;
     int m_interface = 0;
     bool m_storing = false;
+    bool m_locked = false;  // LockParamGrid's lock
     // Values nobody typed: a refusal gives no message, and a payload among
     // them leaves its acceleration limit as it is.
     bool m_untyped = false;

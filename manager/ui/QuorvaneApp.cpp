@@ -3,6 +3,7 @@
 #include "controller/LibraryBindings.h"
 #include "controller/NumberText.h"
 #include "controller/SharedText.h"
+#include "manager/app/FilePathRules.h"
 #include "manager/app/ManagerStartup.h"
 #include "manager/app/RequiredFiles.h"
 #include "manager/app/StartupOptions.h"
@@ -24,7 +25,6 @@
 #include "tools/FileVersionReader.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace {
@@ -304,22 +304,10 @@ OpenOutcome CQuorvaneApp::OpenPendingConnection() { return OpenPendingWindow(m_r
 
 OpenOutcome CQuorvaneApp::OpenPendingFile() { return OpenPendingWindow(m_registry, m_pending, true, *this); }
 
-CString CanonicalDataPath(const CString& path)
-{
-    if (path.IsEmpty()) return path;
-    const CString normal = platform::NormalizePath(path);
-    const std::string bytes =
-        platform::FromWide(std::u16string_view(normal.GetString(), static_cast<size_t>(normal.GetLength())), CP_UTF8);
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(bytes, ec), ec);
-    if (ec || full.empty()) return normal;
-    return CString(platform::ToWide(full.string(), CP_UTF8).c_str());
-}
-
 OpenOutcome CQuorvaneApp::OpenDataFile(const CString& path)
 {
     // One spelling per file, so another path to an open file finds its window.
-    m_pending = MakeDataFileRequest(CanonicalDataPath(path));
+    m_pending = MakeDataFileRequest(CanonicalFilePath(path));
     return OpenPendingFile();
 }
 

@@ -24,7 +24,7 @@ BOOL CQuorvaneDoc::OnNewDocument()
         CWnd* main = AfxGetMainWnd();
         if (!m_dataManager.OpenPort(kind, value)) return FALSE;
         if (!m_dataManager.ScanNetwork(kind, main ? main->GetSafeHwnd() : HWND())) return FALSE;
-        // Any controller that answers will do: the tree starts at the first
+        // Any controller that answers will do: the window starts at the first
         // node present, whatever its number.
         bool any = false;
         for (int node = kFirstNode; node <= kLastNode && !any; ++node) any = m_dataManager.IsNodePresent(node) != FALSE;
@@ -51,7 +51,7 @@ BOOL CQuorvaneDoc::OnNewDocument()
 
 BOOL CQuorvaneDoc::OnOpenDocument(LPCTSTR lpszPathName)
 {
-    // The tree reads the file when it builds; here the document only takes its path.
+    // The session reads the file when the window builds; here the document only takes its path.
     return lpszPathName && *lpszPathName ? TRUE : FALSE;
 }
 

@@ -1,9 +1,9 @@
 #include "manager/ui/RightpaneFormView.h"
 
 #include "manager/core/DataManager.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/ManagerMessages.h"
-#include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/core/SystemHelpers.h"
 #include "manager/widgets/ProgressWaitWnd.h"
 #include "platform/core/CmdUI.h"
@@ -92,7 +92,8 @@ void CRightpaneFormView::BuildPanes(int index, BOOL option)
     auto step = [&] {
         if (waiting && ::IsWindow(wait.GetSafeHwnd())) wait.StepBar();
     };
-    CDataManager* manager = DataManagerOfWindow(this);
+    CControllerSession* session = SessionOfWindow(this);
+    CDataManager* manager = session ? &session->DataManager() : nullptr;
     ControllerData* data = manager && index >= 0 && index < manager->GetControllerCount() ? manager->GetController(index)
                                                                                              : nullptr;
     ControllerData* reference = data ? manager->GetReference(index) : nullptr;
@@ -104,10 +105,7 @@ void CRightpaneFormView::BuildPanes(int index, BOOL option)
         step();
         if (m_points.CreatePointPane(this, data, &m_connectionKind, &reference->points, option)) {
             m_slots[1] = &m_points;
-            if (m_connectionKind != 1) {
-                const RobotParameterSet* set = data->FirstParamSet();
-                m_points.CreateManualDialog(manager, set ? NodeNumber(*set) : 1, reference->FirstParamSet());
-            }
+            if (m_connectionKind != 1) m_points.CreateManualDialog(*session, reference->FirstParamSet());
         }
         step();
         if (m_parameter.CreateParamPane(this, data, &m_connectionKind, reference->FirstParamSet(), option))

@@ -4,7 +4,6 @@
 #include "controller/NumberText.h"
 #include "manager/core/ParamDef.h"
 #include "manager/ui/ManagerMessages.h"
-#include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "resources/manager/resource_ids.h"

@@ -4,7 +4,6 @@
 
 #include "manager/core/DataManager.h"
 #include "manager/ui/ManagerMessages.h"
-#include "manager/ui/ManagerWindowsImpl.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/ui/WindowAids.h"
 #include "manager/widgets/GridPrintLayout.h"

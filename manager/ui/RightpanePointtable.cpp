@@ -3,6 +3,7 @@
 #include "manager/core/DataManager.h"
 #include "manager/dialogs/DialogHelpers.h"
 #include "manager/dialogs/DlgPointInput.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/QuorvaneApp.h"
 #include "manager/widgets/GridPrintLayout.h"
@@ -107,14 +108,13 @@ BOOL CRightpanePointtable::PreTranslateMessage(MSG* pMsg)
     return CPaneDialog::PreTranslateMessage(pMsg);
 }
 
-void CRightpanePointtable::CreateManualDialog(CDataManager* manager, int node, RobotParameterSet* referenceSet)
+void CRightpanePointtable::CreateManualDialog(CControllerSession& session, RobotParameterSet* referenceSet)
 {
-    if (m_manual || IsOffline() || !manager || !m_pData) return;
+    // The panel moves the controller whose points this pane shows.
+    if (m_manual || IsOffline() || !m_pData || session.CurrentData() != m_pData) return;
     auto manual = std::make_unique<CDlgManual>();
     manual->SetAccessLevel(AccessLevelNow());
-    if (!manual->Create(IDD_MANUAL, this, m_pData, manager->GetLink(), manager->GetProtocol(), node, referenceSet,
-                        manager))
-        return;
+    if (!manual->Create(IDD_MANUAL, this, session, referenceSet)) return;
     manual->ShowWindow(SW_SHOW);
     CRect made;
     manual->GetWindowRect(&made);

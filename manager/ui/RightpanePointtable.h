@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class CDataManager;
+class CControllerSession;
 
 class CRightpanePointtable : public CPaneDialog {
 public:
@@ -17,8 +17,8 @@ public:
 
     BOOL CreatePointPane(CWnd* pParent, ControllerData* pData, const WORD* pConnectionKind,
                          std::array<PointRecord, kPointCount>* pReference, BOOL bStoreM);
-    // The manual panel of an online controller; nothing for offline data.
-    void CreateManualDialog(CDataManager* manager, int node, RobotParameterSet* referenceSet);
+    // The manual panel of the window's online controller; nothing for offline data.
+    void CreateManualDialog(CControllerSession& session, RobotParameterSet* referenceSet);
 
     void RefreshPane() override;
     BOOL StoreValues(ControllerData* target) override;

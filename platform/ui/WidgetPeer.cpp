@@ -584,23 +584,31 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
         m_inPaint = false;
     }
     // Drawing leaves the alpha bytes 0, as the system's does: what the
-    // window shows is opaque.
-    const QRect shown = exposed.boundingRect().intersected(QRect(QPoint(0, 0), size));
-    if (shown.isEmpty()) return;
-    // One pass copies and sets the alpha; the sizes in locals, since asked
-    // of an image within the loop they would be a call for every pixel.
-    QImage opaque(shown.size(), QImage::Format_RGB32);
-    if (opaque.isNull()) return;
-    const int width = shown.width();
-    const int height = shown.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(shown.top() + y)) + shown.left();
-        auto* out = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
-        for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
-    }
+    // window shows is opaque. Each exposed rectangle is copied on its own
+    // (two far apart would otherwise bring all between them along), in
+    // bands of few rows: the toolkit hands a picture of 96 rows or more to
+    // its thread pool and waits for the pool, and on a busy machine that
+    // wait is the other programs' turns.
+    constexpr int kBandRows = 64;
+    const QRect bounds(QPoint(0, 0), size);
+    if (!exposed.intersects(bounds)) return;
     QPainter painter(target);
     painter.setClipRegion(exposed);
-    painter.drawImage(shown.topLeft(), opaque);
+    for (const QRect& rect : exposed) {
+        const QRect shown = rect.intersected(bounds);
+        for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
+            const QRect band(shown.left(), top, shown.width(), std::min(kBandRows, shown.bottom() + 1 - top));
+            QImage opaque(band.size(), image->format());
+            if (opaque.isNull()) continue;
+            const int width = band.width();
+            for (int y = 0; y < band.height(); ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(band.top() + y)) + band.left();
+                auto* out = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
+                for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
+            }
+            painter.drawImage(band.topLeft(), opaque);
+        }
+    }
     // A top-level window without a window manager's frame draws the border
     // its style asks for itself (a popup with WS_BORDER, as the wait window).
     if (target == m_widget && m_widget->isWindow() && (m_widget->windowFlags() & Qt::FramelessWindowHint) &&

@@ -295,6 +295,8 @@
 #define IDS_CD_DT_ORIGIN_DONE_UNREAD 10322
 #define IDS_CD_DT_NO_DISTANCE       10323
 #define IDS_CD_LINK_BUSY            10324
+#define IDS_CD_MAN_NOT_WRITTEN      10325
+#define IDS_CD_MAN_NOT_TAUGHT       10326
 // The name of each input bit (IN0..IN15) and output bit (OUT0..OUT15):
 // 1198 + 2 * (bit + 16 for an output); of the second layout's eight input
 // and eight output bits: 1300 + bit (+ 8 for an output).

@@ -594,7 +594,10 @@ void CSimulatorDlg::OnFileOpen()
     ControllerData read = *m_work;
     for (PointRecord& point : read.points) point.Clear();
     if (!m_store.ReadControllerDataFile(path, read, true, true, true)) {
-        ShowMessageById(IDS_DATA_FILE_UNREADABLE, MB_ICONERROR);
+        // The file is named as it was chosen: the user sees which one was refused.
+        CString text;
+        text.Format(IDS_DATA_FILE_UNREADABLE, path.GetString());
+        ShowMessageText(text, MB_ICONERROR);
         return;
     }
     CString code;

@@ -104,13 +104,12 @@ void CABCursorDlg::MoveCursors(std::int64_t nA, std::int64_t nB, const CSpinButt
     if (!source) return;
     CTraceModel& model = source->Model();
     const std::int64_t n = std::max(model.m_nAllocatedNum, 0);
-    model.m_nCursorPos[0] = static_cast<std::int32_t>(std::clamp<std::int64_t>(nA, 0, n));
-    model.m_nCursorPos[1] = static_cast<std::int32_t>(std::clamp<std::int64_t>(nB, 0, n));
+    source->PlaceCursors(static_cast<std::int32_t>(std::clamp<std::int64_t>(nA, 0, n)),
+                         static_cast<std::int32_t>(std::clamp<std::int64_t>(nB, 0, n)));
     // A spin that steps sets its own position.
     if (model.m_bCursorShown[0] && pStepping != &m_spinA) m_spinA.SetPos32(model.m_nCursorPos[0]);
     if (model.m_bCursorShown[1] && pStepping != &m_spinB) m_spinB.SetPos32(model.m_nCursorPos[1]);
     FillReadout();
-    source->Invalidate(FALSE);
 }
 
 void CABCursorDlg::OnDeltaPosA(NMHDR* pNMHDR, LRESULT* pResult)

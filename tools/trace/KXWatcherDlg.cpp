@@ -35,6 +35,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <utility>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CKXWatcherDlg, CDialog)
@@ -452,6 +454,37 @@ void CKXWatcherDlg::RefreshStatusPanes()
     }
 }
 
+void CKXWatcherDlg::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CKXWatcherDlg::InvalidateRect(const RECT* lpRect, BOOL bErase)
+{
+    // No rectangle: the whole client area, whatever its size by the paint.
+    constexpr int kEverywhere = 1 << 28;
+    const CRect area = lpRect ? CRect(*lpRect) : CRect(-kEverywhere, -kEverywhere, kEverywhere, kEverywhere);
+    CRect graphs;
+    if (graphs.IntersectRect(&area, &m_layout.rcGraph) || m_layout.rcGraph.IsRectEmpty()) m_bNewSamples = TRUE;
+    NotePaintArea(area);
+    CDialog::InvalidateRect(lpRect, bErase);
+}
+
+void CKXWatcherDlg::InvalidateCursorArea(const CRect& rcArea)
+{
+    if (rcArea.IsRectEmpty()) return;
+    NotePaintArea(rcArea);
+    CDialog::InvalidateRect(&rcArea, FALSE);
+}
+
+void CKXWatcherDlg::NotePaintArea(const CRect& rcArea)
+{
+    m_paintAreas.push_back(rcArea);
+    // A window that is not painted (minimised) keeps one area of them all.
+    constexpr std::size_t kMostAreas = 64;
+    if (m_paintAreas.size() <= kMostAreas) return;
+    CRect all;
+    for (const CRect& area : m_paintAreas) all.UnionRect(&all, &area);
+    m_paintAreas.assign(1, all);
+}
+
 void CKXWatcherDlg::InvalidateGraph()
 {
     CRect rc = m_layout.rcGraph;
@@ -479,19 +512,50 @@ void CKXWatcherDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
 void CKXWatcherDlg::OnPaint()
 {
     CPaintDC dc(this);
+    const CRect paint(dc.m_ps.rcPaint);
+    if (paint.IsRectEmpty()) return;
     CRect rcClient;
     GetClientRect(&rcClient);
+    std::vector<CRect> areas = std::exchange(m_paintAreas, {});
+    if (std::exchange(m_bNewSamples, FALSE)) m_waves.SamplesChanged();
     if (rcClient.IsRectEmpty()) return;
-    // Everything into one memory image, copied to the screen at once.
+    // Everything into one memory image, kept between paints; what changed is
+    // drawn there anew and copied to the screen.
+    const BOOL resized = m_canvas.Width() != rcClient.Width() || m_canvas.Height() != rcClient.Height();
     if (!m_canvas.Resize(rcClient.Width(), rcClient.Height())) return;
-    DrawTraceClient(m_canvas, m_model, m_layout, m_view, m_fonts);
-    dc.BitBlt(0, 0, rcClient.Width(), rcClient.Height(), &m_canvas.DC(), 0, 0, SRCCOPY);
+    CRect asked;
+    for (const CRect& area : areas) asked.UnionRect(&asked, &area);
+    CRect beyond;
+    beyond.UnionRect(&asked, &paint);
+    // A new size, or a paint this window did not ask for (the toolkit's), draws all it names.
+    if (resized) areas.assign(1, rcClient);
+    else if (beyond != asked) areas.assign(1, paint);
+    // Areas that meet or nearly touch (lines of the details) are drawn as one.
+    for (CRect& area : areas) area.IntersectRect(&area, &rcClient);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                CRect reach = areas[i];
+                reach.InflateRect(2, 2);
+                CRect common;
+                if (areas[i].IsRectEmpty() || !common.IntersectRect(&reach, &areas[j])) continue;
+                areas[i].UnionRect(&areas[i], &areas[j]);
+                areas[j].SetRectEmpty();
+                merged = true;
+            }
+    }
+    for (const CRect& area : areas) {
+        if (area.IsRectEmpty()) continue;
+        DrawTraceArea(m_canvas, m_model, m_layout, m_view, m_fonts, m_waves, area);
+        dc.BitBlt(area.left, area.top, area.Width(), area.Height(), &m_canvas.DC(), area.left, area.top, SRCCOPY);
+    }
 }
 
 LRESULT CKXWatcherDlg::OnUpdateScreen(WPARAM, LPARAM)
 {
+    // New samples change the graphs alone.
     InvalidateGraph();
-    InvalidateRect(&m_layout.rcTime, FALSE);
     // The details panel at most once a second.
     if (m_model.m_Options.AB_DETAILS && (m_model.m_bCursorShown[0] || m_model.m_bCursorShown[1])) {
         if (++m_nDetailsRefresh >= 10) {
@@ -571,20 +635,48 @@ LRESULT CKXWatcherDlg::OnMouseWheel(WPARAM wParam, LPARAM)
     return 0;
 }
 
+void CKXWatcherDlg::ChangeCursors(const std::function<void()>& change)
+{
+    CRect before[2];
+    for (int c = 0; c < 2; ++c) before[c] = TraceCursorArea(m_model, m_layout, m_view, c);
+    std::vector<TraceDetailsLine> lines;
+    if (m_model.m_Options.AB_DETAILS) lines = TraceDetailsLines(m_model, m_layout);
+    change();
+    for (int c = 0; c < 2; ++c) {
+        const CRect after = TraceCursorArea(m_model, m_layout, m_view, c);
+        if (after == before[c]) continue;
+        InvalidateCursorArea(before[c]);
+        InvalidateCursorArea(after);
+    }
+    if (m_model.m_Options.AB_DETAILS) {
+        const std::vector<TraceDetailsLine> after = TraceDetailsLines(m_model, m_layout);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (i >= lines.size() || lines[i].text != after[i].text) InvalidateCursorArea(after[i].rc);
+    }
+}
+
 void CKXWatcherDlg::MoveCursor(int nCursor, std::int32_t nSample, bool follow)
 {
-    m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
-    m_model.m_bCursorShown[nCursor] = TRUE;
-    if (follow) {
+    ChangeCursors([&] {
+        m_model.m_nCursorPos[nCursor] = std::clamp(nSample, 0, std::max(m_model.m_nAllocatedNum, 0));
+        m_model.m_bCursorShown[nCursor] = TRUE;
+        if (!follow) return;
         // The view follows a dragged cursor out of the graph.
         const std::int32_t rate = TraceZoomRate(m_model.m_GraphSet.ZOOM);
         const std::int64_t x = TraceSampleX(m_model.m_nCursorPos[nCursor], rate, m_view.nScrollPos);
         if (x < 0) ScrollTo(m_view.nScrollPos + x);
         else if (x >= m_layout.rcGraph.Width()) ScrollTo(m_view.nScrollPos + x - m_layout.rcGraph.Width() + 1);
-    }
-    InvalidateGraph();
-    if (m_model.m_Options.AB_DETAILS) InvalidateRect(&m_layout.rcDetails, FALSE);
+    });
     RefreshToolWindows();
+}
+
+void CKXWatcherDlg::PlaceCursors(std::int32_t nA, std::int32_t nB)
+{
+    const std::int32_t n = std::max(m_model.m_nAllocatedNum, 0);
+    ChangeCursors([&] {
+        m_model.m_nCursorPos[0] = std::clamp(nA, 0, n);
+        m_model.m_nCursorPos[1] = std::clamp(nB, 0, n);
+    });
 }
 
 void CKXWatcherDlg::OnLButtonDown(UINT nFlags, CPoint point)

@@ -120,6 +120,16 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void WinHelpW(DWORD_PTR dwData, UINT nCmd = 1);
 
+    // A repaint asked for is noted with what it asks for: a paint draws only
+    // the areas asked for since the last one. One that reaches the graphs
+    // may come with new samples. (They stand in for CWnd's, so that every
+    // caller through this class is noted.)
+    void Invalidate(BOOL bErase = TRUE);
+    void InvalidateRect(const RECT* lpRect, BOOL bErase = TRUE);
+    // Puts the cursors A and B at these samples (0 to N), shown or hidden as
+    // they are, and repaints what that changes.
+    void PlaceCursors(std::int32_t nA, std::int32_t nB);
+
     // For the tool windows, the viewer and the tests' pictures.
     CTraceModel& Model() { return m_model; }
     const TraceLayout& Layout() const { return m_layout; }
@@ -233,6 +243,14 @@ protected:
     void RefreshStatusPanes();
     void UpdateTitle();
     void InvalidateGraph();
+    // An area that only a move of the cursors changed: the samples behind
+    // the graphs are those drawn last.
+    void InvalidateCursorArea(const CRect& rcArea);
+    void NotePaintArea(const CRect& rcArea);
+    // Runs a change of the cursors (and of the view it may scroll) and asks
+    // for what it changed: the cursors' old and new places and the lines
+    // of the details that read them.
+    void ChangeCursors(const std::function<void()>& change);
     bool LoadFileIntoWindow(const CString& strPath);
     BOOL CopyToClipBoard(const CRect& rcArea);
     BOOL CopyToBmpFile(const CRect& rcArea);
@@ -253,7 +271,12 @@ protected:
     TraceLayout m_layout;
     TraceView m_view;
     TraceFonts m_fonts;
+    // The picture of the client area, kept between paints, and the
+    // waveforms' points it was drawn from.
     TraceCanvas m_canvas;
+    TraceWaves m_waves;
+    std::vector<CRect> m_paintAreas;  // asked for since the last paint
+    BOOL m_bNewSamples = TRUE;        // the graphs were asked for anew
 
     CCommManager* m_pCommMan = nullptr;
     CDialogLink m_link;

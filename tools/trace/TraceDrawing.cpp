@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,39 +43,76 @@ public:
         m_right = std::min<int>(clip.right, canvas.Width());
         m_bottom = std::min<int>(clip.bottom, canvas.Height());
     }
+    bool Empty() const { return m_left >= m_right || m_top >= m_bottom; }
+    int Left() const { return m_left; }
+    int Right() const { return m_right; }
     void Fill(int l, int t, int r, int b, std::uint32_t pixel)
     {
         l = std::max(l, m_left);
         t = std::max(t, m_top);
         r = std::min(r, m_right);
         b = std::min(b, m_bottom);
-        for (int y = t; y < b; ++y) std::fill(m_canvas.Row(y) + l, m_canvas.Row(y) + std::max(l, r), pixel);
+        if (l >= r || t >= b) return;
+        std::uint32_t* row = m_canvas.Row(t) + l;
+        const std::ptrdiff_t stride = m_canvas.Width();
+        const int n = r - l;
+        for (int y = t; y < b; ++y, row += stride) {
+            if (n <= 3) {
+                // A waveform's column: as many pixels as the line is wide.
+                row[0] = pixel;
+                if (n > 1) row[1] = pixel;
+                if (n > 2) row[2] = pixel;
+            } else {
+                std::fill(row, row + n, pixel);
+            }
+        }
     }
-    void Dot(int x, int y, std::uint32_t pixel)
-    {
-        if (x >= m_left && x < m_right && y >= m_top && y < m_bottom) m_canvas.Row(y)[x] = pixel;
-    }
-    // A line w pixels wide: every pixel of the thin line stamped as a w x w square.
+    // A line w pixels wide: every pixel of the thin line stamped as a w x w
+    // square. Squares on one column (a steep line) or one row (a flat one)
+    // are filled together as the rectangle they make.
     void Line(int x0, int y0, int x1, int y1, int w, std::uint32_t pixel)
     {
         const int o = (w - 1) / 2;
-        if (x0 == x1) {
-            Fill(x0 - o, std::min(y0, y1) - o, x0 - o + w, std::max(y0, y1) - o + w, pixel);
+        if (std::max(x0, x1) - o + w <= m_left || std::min(x0, x1) - o >= m_right ||
+            std::max(y0, y1) - o + w <= m_top || std::min(y0, y1) - o >= m_bottom)
             return;
-        }
-        if (y0 == y1) {
-            Fill(std::min(x0, x1) - o, y0 - o, std::max(x0, x1) - o + w, y0 - o + w, pixel);
-            return;
-        }
         const int dx = std::abs(x1 - x0);
         const int dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1;
         const int sy = y0 < y1 ? 1 : -1;
+        // The squares of the run from (x, ya) to (x, yb) or (xa, y) to (xb, y).
+        const auto column = [&](int x, int ya, int yb) {
+            Fill(x - o, std::min(ya, yb) - o, x - o + w, std::max(ya, yb) - o + w, pixel);
+        };
+        if (dx == 0 || dy == 0) {
+            Fill(std::min(x0, x1) - o, std::min(y0, y1) - o, std::max(x0, x1) - o + w, std::max(y0, y1) - o + w, pixel);
+            return;
+        }
         int error = dx + dy;
-        for (;;) {
-            if (w == 1) Dot(x0, y0, pixel);
-            else Fill(x0 - o, y0 - o, x0 - o + w, y0 - o + w, pixel);
-            if (x0 == x1 && y0 == y1) break;
+        if (-dy > dx) {
+            // Steep: every step goes one row on; it goes one column on once
+            // 2 x error reaches dy, which takes ceil((dy - 2 error) / 2 dx)
+            // steps of error + dx.
+            int runY = y0;
+            while (x0 != x1) {
+                const int steps = 2 * error >= dy ? 0 : (dy - 2 * error + 2 * dx - 1) / (2 * dx);
+                y0 += steps * sy;
+                error += steps * dx;
+                column(x0, runY, y0);
+                // The step that goes one column on goes one row on too.
+                error += dy + dx;
+                x0 += sx;
+                y0 += sy;
+                runY = y0;
+            }
+            column(x0, runY, y1);
+            return;
+        }
+        int runX = x0;
+        int runY = y0;
+        int endX = x0;
+        int endY = y0;
+        while (x0 != x1 || y0 != y1) {
             const int e2 = 2 * error;
             if (e2 >= dy) {
                 error += dy;
@@ -84,7 +122,16 @@ public:
                 error += dx;
                 y0 += sy;
             }
+            if (y0 == runY) {
+                endX = x0;
+            } else {
+                Fill(std::min(runX, endX) - o, runY - o, std::max(runX, endX) - o + w, runY - o + w, pixel);
+                runX = endX = x0;
+                runY = endY = y0;
+            }
         }
+        Fill(std::min(runX, endX) - o, runY - o, std::max(runX, endX) - o + w, runY - o + w, pixel);
+        (void)endY;
     }
 
 private:
@@ -107,31 +154,54 @@ int ZeroLineY(int nPosition, int h)
     return h - (11 - pos) * (h / 10) - 1;
 }
 
-void DrawGrid(PixelPainter& paint, const CTraceModel& model, const TraceLayout& layout, const TraceView& view, int top)
+// A graph's white ground and its grid, row by row: every grid pixel has the
+// one grid colour, so each row is a copy of one of five patterns.
+void DrawGraphGround(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                     int top, const CRect& rcClip)
 {
     const int h = layout.nGraphHeight;
     const int left = layout.rcGraph.left;
     const int width = layout.rcGraph.Width();
+    CRect rc(left, top, left + width, top + h);
+    rc.IntersectRect(&rc, &rcClip);
+    rc.IntersectRect(&rc, CRect(0, 0, canvas.Width(), canvas.Height()));
+    if (rc.IsRectEmpty()) return;
     const std::int32_t rate = TraceZoomRate(model.m_GraphSet.ZOOM);
+    const std::uint32_t white = PixelOf(kWhite);
     const std::uint32_t grid = PixelOf(kGridColour);
     // Solid lines every 100 pixels fall on the trigger position.
     const std::int64_t triggerX = static_cast<std::int64_t>(model.m_nTriggerPos) * kPixelsPerStep / rate;
     std::int64_t phase = (triggerX - view.nScrollPos) % 100;
     if (phase < 0) phase += 100;
-    for (std::int64_t x = phase % 20; x < width; x += 20) {
-        const int px = left + static_cast<int>(x);
-        if ((x - phase) % 100 == 0) {
-            paint.Fill(px, top, px + 1, top + h, grid);
-        } else {
-            for (int y = top; y < top + h; y += 2) paint.Dot(px, y, grid);
-        }
+    enum { kEven, kOdd, kDottedEven, kDottedOdd, kSolid, kPatterns };
+    const int n = rc.Width();
+    std::vector<std::uint32_t> patterns(static_cast<std::size_t>(n) * kPatterns, white);
+    auto pattern = [&](int k) { return patterns.data() + static_cast<std::size_t>(k) * n; };
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t x = rc.left + i - left;
+        // Dotted columns every 20 pixels (a dot on every other row), solid ones every 100.
+        const bool column = x >= phase % 20 && (x - phase % 20) % 20 == 0;
+        const bool solid = column && (x - phase) % 100 == 0;
+        const bool dotted = x % 2 == 0;  // the dotted rows' dots
+        if (solid || column) pattern(kEven)[i] = grid;
+        if (solid) pattern(kOdd)[i] = grid;
+        pattern(kDottedEven)[i] = pattern(kEven)[i] == grid || dotted ? grid : white;
+        pattern(kDottedOdd)[i] = pattern(kOdd)[i] == grid || dotted ? grid : white;
+        pattern(kSolid)[i] = grid;
     }
     const int tenth = h / 10;
-    for (int j = 1; j < 10; ++j) {
-        if (j == 5 || tenth == 0) continue;
-        for (int x = left; x < left + width; x += 2) paint.Dot(x, top + j * tenth, grid);
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        const int r = y - top;
+        bool dottedRow = false;
+        if (tenth > 0 && r % tenth == 0) {
+            const int j = r / tenth;
+            dottedRow = j >= 1 && j <= 9 && j != 5;
+        }
+        int k = r % 2 == 0 ? kEven : kOdd;
+        if (dottedRow) k = r % 2 == 0 ? kDottedEven : kDottedOdd;
+        if (r == 0 || r == h - 1 || r == h / 2) k = kSolid;
+        std::copy(pattern(k), pattern(k) + n, canvas.Row(y) + rc.left);
     }
-    for (int y : {0, h - 1, h / 2}) paint.Fill(left, top + y, left + width, top + y + 1, grid);
 }
 
 // Adds the points of one channel's waveform in graph coordinates.
@@ -207,25 +277,74 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     }
 }
 
-void DrawWaves(PixelPainter& paint, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-               int graph, bool everySample)
+// Draws the lines between points whose x never decreases, from the line
+// that ends at point 'from' on, while they may reach x <= right. Lines of
+// one colour make one span of squares on each pixel column they pass: the
+// lines up and down a column and the parts of the steep lines to its two
+// neighbours that fall on it are filled together. (Of a steep line from
+// (x, y) to (x + 1, y + k), k >= 2, (k - 1) / 2 rows after y stay on x.)
+template <class Painter>
+void DrawPolyline(Painter& paint, const POINT* p, std::size_t n, std::size_t from, int right, int w, std::uint32_t pixel)
 {
-    const int top = GraphTop(layout, graph);
-    std::vector<POINT> points;
+    bool open = false;
+    int cx = 0;
+    int lo = 0;
+    int hi = 0;
+    const auto flush = [&] {
+        if (open) paint.Line(cx, lo, cx, hi, w, pixel);
+        open = false;
+    };
+    const auto take = [&](int x, int y0, int y1) {
+        if (open && x == cx) {
+            lo = std::min({lo, y0, y1});
+            hi = std::max({hi, y0, y1});
+            return;
+        }
+        flush();
+        open = true;
+        cx = x;
+        lo = std::min(y0, y1);
+        hi = std::max(y0, y1);
+    };
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n && p[i - 1].x <= right; ++i) {
+        const int ax = p[i - 1].x;
+        const int ay = p[i - 1].y;
+        const int bx = p[i].x;
+        const int by = p[i].y;
+        const int k = std::abs(by - ay);
+        if (ax == bx) {
+            take(ax, ay, by);
+        } else if (std::abs(bx - ax) == 1 && k >= 2) {
+            const int sy = by > ay ? 1 : -1;
+            const int stay = (k - 1) / 2;
+            take(ax, ay, ay + stay * sy);
+            take(bx, ay + (stay + 1) * sy, by);
+        } else {
+            flush();
+            paint.Line(ax, ay, bx, by, w, pixel);
+        }
+    }
+    flush();
+}
+
+void DrawWaves(PixelPainter& paint, const CTraceModel& model, const TraceWaves& waves, int graph)
+{
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
         if (!model.m_GraphSet.DRAW_CH[ch] || model.m_GraphSet.GRAPH_NO_CH[ch] != graph) continue;
-        WavePoints(model, ch, layout, view, top, everySample, points);
+        const std::vector<POINT>& points = waves.Points(ch);
         if (points.size() < 2) continue;
         const int width = std::clamp(model.m_GraphSet.LINE_WIDTH_CH[ch], 1, 3);
-        const std::uint32_t pixel = PixelOf(model.m_GraphSet.crChannel[ch]);
-        for (std::size_t i = 1; i < points.size(); ++i)
-            paint.Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, width, pixel);
+        // Only the lines that reach the clip.
+        const auto from = std::lower_bound(points.begin(), points.end(), paint.Left() - width - 1,
+                                           [](const POINT& p, int x) { return p.x < x; });
+        DrawPolyline(paint, points.data(), points.size(), static_cast<std::size_t>(from - points.begin()),
+                     paint.Right() + width, width, PixelOf(model.m_GraphSet.crChannel[ch]));
     }
 }
 
 // A zero mark left of the graph at a channel's zero value, or an arrow at
 // the top or bottom edge when that value lies outside the graph.
-void DrawZeroMarks(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, int graph)
+void DrawZeroMarks(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, int graph, const CRect& rcClip)
 {
     const int top = GraphTop(layout, graph);
     const int h = layout.nGraphHeight;
@@ -240,46 +359,89 @@ void DrawZeroMarks(TraceCanvas& canvas, const CTraceModel& model, const TraceLay
         TraceChannelRange(model, ch, nMax, nMin);
         const int y = TraceSampleY(0, nMax, nMin, model.m_GraphSet.POSITION_CH[ch], h);
         const COLORREF colour = model.m_GraphSet.crChannel[ch];
-        if (y < 0) StampTraceMarker(canvas, up, right - up.nWidth, top, &colour);
-        else if (y >= h) StampTraceMarker(canvas, down, right - down.nWidth, top + h - down.nHeight, &colour);
-        else StampTraceMarker(canvas, notch, right - notch.nWidth + 1, top + y - notch.nHeight / 2, &colour);
+        if (y < 0) StampTraceMarker(canvas, up, right - up.nWidth, top, &colour, &rcClip);
+        else if (y >= h) StampTraceMarker(canvas, down, right - down.nWidth, top + h - down.nHeight, &colour, &rcClip);
+        else StampTraceMarker(canvas, notch, right - notch.nWidth + 1, top + y - notch.nHeight / 2, &colour, &rcClip);
     }
 }
 
 // A marker of the marker strip with its point on column px.
-void StampStripMarker(TraceCanvas& canvas, const TraceLayout& layout, UINT nId, int px)
+void StampStripMarker(TraceCanvas& canvas, const TraceLayout& layout, UINT nId, int px, const CRect& rcClip)
 {
     const TraceMarkerImage& image = TraceMarker(nId);
-    StampTraceMarker(canvas, image, px - image.nWidth / 2, layout.rcMarker.bottom - image.nHeight, nullptr);
+    StampTraceMarker(canvas, image, px - image.nWidth / 2, layout.rcMarker.bottom - image.nHeight, nullptr, &rcClip);
 }
 
-void DrawMarkers(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view)
+// A line of a pen's style from (0, 0) to (0, h) as the DC draws it: which
+// of its pixels are drawn, and with what. The DC's dashes start anew where
+// a clip cuts a line, so a line drawn in pieces is copied from this one.
+struct ColumnLine {
+    std::vector<std::uint32_t> pixels;
+    std::vector<bool> drawn;
+};
+
+const ColumnLine& StyledColumn(int nStyle, COLORREF colour, int h)
 {
-    CDC& dc = canvas.DC();
+    static std::map<std::tuple<int, COLORREF, int>, ColumnLine> made;
+    const auto key = std::make_tuple(nStyle, colour, h);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() > 32) made.clear();  // heights of sizes gone by
+    ColumnLine line;
+    line.pixels.assign(static_cast<std::size_t>(h) + 1, 0);
+    line.drawn.assign(static_cast<std::size_t>(h) + 1, false);
+    TraceCanvas column;
+    if (h >= 0 && column.Resize(3, h + 1)) {
+        // Drawn on two grounds: a pixel the pen leaves alone keeps each.
+        std::vector<std::uint32_t> first;
+        for (const std::uint32_t ground : {0x12345678u, 0x87654321u}) {
+            for (int y = 0; y <= h; ++y) std::fill(column.Row(y), column.Row(y) + 3, ground);
+            CDC& dc = column.DC();
+            CPen pen(nStyle, 1, colour);
+            CPen* old = dc.SelectObject(&pen);
+            dc.SetBkMode(TRANSPARENT);
+            dc.MoveTo(1, 0);
+            dc.LineTo(1, h);
+            dc.SelectObject(old);
+            for (int y = 0; y <= h; ++y) {
+                const std::uint32_t value = column.Row(y)[1];
+                if (first.size() <= static_cast<std::size_t>(y)) {
+                    first.push_back(value);
+                } else if (value == first[static_cast<std::size_t>(y)] && value != ground) {
+                    line.drawn[static_cast<std::size_t>(y)] = true;
+                    line.pixels[static_cast<std::size_t>(y)] = value;
+                }
+            }
+        }
+    }
+    return made.emplace(key, std::move(line)).first->second;
+}
+
+// The write position, the cursors and the trigger.
+void DrawMarkers(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                 const CRect& rcClip)
+{
     const std::int32_t rate = TraceZoomRate(model.m_GraphSet.ZOOM);
     const int left = layout.rcGraph.left;
     const int width = layout.rcGraph.Width();
     const std::int32_t n = std::max(model.m_nAllocatedNum, 0);
+    CRect bounds(0, 0, canvas.Width(), canvas.Height());
+    bounds.IntersectRect(&bounds, &rcClip);
     auto inside = [&](std::int64_t x) { return x >= 0 && x < width; };
-    auto allGraphs = [&](int x, CPen& pen) {
-        CPen* old = dc.SelectObject(&pen);
-        dc.SetBkMode(TRANSPARENT);
+    auto allGraphs = [&](int x, int nStyle, COLORREF colour) {
+        if (x < bounds.left || x >= bounds.right) return;
+        const ColumnLine& line = StyledColumn(nStyle, colour, layout.nGraphHeight);
         for (int k = 0; k < layout.nSplit; ++k) {
             const int top = GraphTop(layout, k);
-            dc.MoveTo(x, top);
-            dc.LineTo(x, top + layout.nGraphHeight);
+            for (int y = std::max<int>(top, bounds.top); y < std::min<int>(top + layout.nGraphHeight + 1, bounds.bottom); ++y)
+                if (line.drawn[static_cast<std::size_t>(y - top)]) canvas.Row(y)[x] = line.pixels[static_cast<std::size_t>(y - top)];
         }
-        dc.SelectObject(old);
     };
     // The write position of a monitor trace.
     if (model.m_TraceSet.TRACE_MODE == 0 && !model.IsFileShown() && model.m_nUpdatePointer != -1) {
         std::int64_t display = model.m_nUpdatePointer;
         if (model.m_Options.GRAPH_DISP_MODE && model.m_bPtrLooped) display = n;
         const std::int64_t x = TraceSampleX(display, rate, view.nScrollPos);
-        if (inside(x)) {
-            CPen red(PS_SOLID, 1, kRed);
-            allGraphs(left + static_cast<int>(x), red);
-        }
+        if (inside(x)) allGraphs(left + static_cast<int>(x), PS_SOLID, kRed);
     }
     // B first, then A on top of it.
     for (int c : {1, 0}) {
@@ -287,14 +449,13 @@ void DrawMarkers(TraceCanvas& canvas, const CTraceModel& model, const TraceLayou
         const std::int64_t x = TraceSampleX(model.m_nCursorPos[c], rate, view.nScrollPos);
         if (!inside(x)) continue;
         const int px = left + static_cast<int>(x);
-        CPen pen(c == 0 ? PS_DASHDOT : PS_DASHDOTDOT, 1, kBlack);
-        allGraphs(px, pen);
-        StampStripMarker(canvas, layout, c == 0 ? IDB_KXW_MARK_A : IDB_KXW_MARK_B, px);
+        allGraphs(px, c == 0 ? PS_DASHDOT : PS_DASHDOTDOT, kBlack);
+        StampStripMarker(canvas, layout, c == 0 ? IDB_KXW_MARK_A : IDB_KXW_MARK_B, px, rcClip);
     }
     // The trigger of a trigger trace.
     if (model.m_TraceSet.TRACE_MODE == 1 && model.m_bDataPresent) {
         const std::int64_t x = TraceSampleX(model.m_nTriggerPos, rate, view.nScrollPos);
-        if (inside(x)) StampStripMarker(canvas, layout, IDB_KXW_MARK_TRIGGER, left + static_cast<int>(x));
+        if (inside(x)) StampStripMarker(canvas, layout, IDB_KXW_MARK_TRIGGER, left + static_cast<int>(x), rcClip);
     }
 }
 
@@ -626,17 +787,20 @@ const TraceMarkerImage& TraceMarker(UINT nId)
     return loaded.emplace(nId, std::move(image)).first->second;
 }
 
-void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour)
+void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour,
+                      const CRect* pClip)
 {
     const std::uint32_t tint = pColour ? PixelOf(*pColour) : 0;
+    CRect bounds(0, 0, canvas.Width(), canvas.Height());
+    if (pClip) bounds.IntersectRect(&bounds, pClip);
     for (int row = 0; row < image.nHeight; ++row) {
         const int cy = y + row;
-        if (cy < 0 || cy >= canvas.Height()) continue;
+        if (cy < bounds.top || cy >= bounds.bottom) continue;
         std::uint32_t* out = canvas.Row(cy);
         const std::uint32_t* in = image.pixels.data() + static_cast<std::size_t>(row) * image.nWidth;
         for (int col = 0; col < image.nWidth; ++col) {
             const int cx = x + col;
-            if (cx < 0 || cx >= canvas.Width()) continue;
+            if (cx < bounds.left || cx >= bounds.right) continue;
             const std::uint32_t alpha = in[col] >> 24;
             if (alpha == 0) continue;
             // The picture's coverage mixes its colour (or the tint) over what is there.
@@ -694,29 +858,75 @@ bool TraceCanvas::Resize(int nWidth, int nHeight)
     return true;
 }
 
-void DrawTraceGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     bool everySample)
+namespace {
+
+// Fills a rectangle as the DC's solid fill does, its pixels' value (alpha
+// byte and all) taken from the DC, but straight into the pixels: the DC
+// fills a tall rectangle through the toolkit, which hands it to its thread
+// pool and waits for it.
+void FillAsDc(TraceCanvas& canvas, const CRect& rc, COLORREF colour, const CRect& rcClip)
+{
+    CRect area;
+    if (!area.IntersectRect(&rc, &rcClip) || !area.IntersectRect(&area, CRect(0, 0, canvas.Width(), canvas.Height())))
+        return;
+    canvas.DC().FillSolidRect(area.left, area.top, 1, 1, colour);
+    PixelPainter(canvas, area).Fill(area.left, area.top, area.right, area.bottom, canvas.Row(area.top)[area.left]);
+}
+
+// The graphs inside the clip: ground, grid and waveforms, the strips beside
+// them, the zero marks and the markers.
+void DrawGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                const TraceWaves& waves, const CRect& rcClip)
 {
     CDC& dc = canvas.DC();
     for (int k = 0; k < layout.nSplit; ++k) {
         const int top = GraphTop(layout, k);
-        const CRect rc(layout.rcGraph.left, top, layout.rcGraph.right, top + layout.nGraphHeight);
+        CRect rc(layout.rcGraph.left, top, layout.rcGraph.right, top + layout.nGraphHeight);
+        rc.IntersectRect(&rc, &rcClip);
+        if (rc.IsRectEmpty()) continue;
+        DrawGraphGround(canvas, model, layout, view, top, rc);
         PixelPainter paint(canvas, rc);
-        paint.Fill(rc.left, rc.top, rc.right, rc.bottom, PixelOf(kWhite));
-        DrawGrid(paint, model, layout, view, top);
-        DrawWaves(paint, model, layout, view, k, everySample);
+        if (!paint.Empty()) DrawWaves(paint, model, waves, k);
     }
     // Gaps between graphs and the marker strip.
     CRect strip = layout.rcMarker;
     dc.FillSolidRect(&strip, ButtonFace());
     const int left = layout.rcGraph.left;
-    dc.FillSolidRect(left - 10, layout.rcGraph.top, 10, layout.rcGraph.Height(), ButtonFace());
-    for (int k = 0; k < layout.nSplit; ++k) DrawZeroMarks(canvas, model, layout, k);
-    DrawMarkers(canvas, model, layout, view);
+    FillAsDc(canvas, CRect(left - 10, layout.rcGraph.top, left, layout.rcGraph.bottom), ButtonFace(), rcClip);
+    for (int k = 0; k < layout.nSplit; ++k) DrawZeroMarks(canvas, model, layout, k, rcClip);
+    DrawMarkers(canvas, model, layout, view, rcClip);
 }
 
-void DrawTraceTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                   TraceFonts& fonts)
+// Where the graphs and what goes with them are drawn: the marker strip above
+// them, the zero marks left of them (which may stand out half their height).
+CRect GraphsReach(const TraceLayout& layout)
+{
+    int wide = 0;
+    int high = 0;
+    for (UINT id : {IDB_KXW_MARK_ZERO, IDB_KXW_MARK_ZERO_UP, IDB_KXW_MARK_ZERO_DOWN, IDB_KXW_MARK_A, IDB_KXW_MARK_B,
+                    IDB_KXW_MARK_TRIGGER}) {
+        wide = std::max(wide, TraceMarker(id).nWidth);
+        high = std::max(high, TraceMarker(id).nHeight);
+    }
+    CRect reach = layout.rcGraph;
+    reach.UnionRect(&reach, &layout.rcMarker);
+    reach.InflateRect(wide + 12, high, wide, high);
+    return reach;
+}
+
+// Whether a piece drawn inside rcPiece has anything inside the clip.
+bool Reaches(const CRect& rcPiece, const CRect& rcClip)
+{
+    CRect common;
+    return common.IntersectRect(&rcPiece, &rcClip) != FALSE;
+}
+
+// Time labels are centred on their x and may be wider than the strip's
+// share of them: a label this far from the clip leaves it untouched.
+constexpr int kTimeLabelReach = 200;
+
+void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view, TraceFonts& fonts,
+              const CRect& rcClip)
 {
     CRect strip = layout.rcTime;
     dc.FillSolidRect(&strip, ButtonFace());
@@ -733,23 +943,146 @@ void DrawTraceTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout,
     for (std::int64_t k = kFirst; k <= kLast; ++k) {
         const std::int64_t x = zeroX + k * 100;
         if (x < 0 || x > width) continue;
-        const CString text = k == 0 ? CString(u"0s") : FormatTraceTime(static_cast<double>(k) * step);
         const int px = layout.rcGraph.left + static_cast<int>(x);
+        if (px + kTimeLabelReach <= rcClip.left || px - kTimeLabelReach >= rcClip.right) continue;
+        const CString text = k == 0 ? CString(u"0s") : FormatTraceTime(static_cast<double>(k) * step);
         CRect rc(px - 40, strip.top, px + 40, strip.bottom);
         dc.DrawText(text, &rc, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     }
     dc.SelectObject(old);
 }
 
-void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts)
+void DrawDetails(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts,
+                 const CRect& rcClip)
 {
+    CDC& dc = canvas.DC();
     CRect rc = layout.rcDetails;
     if (rc.Width() <= 0 || rc.Height() <= 0) return;
-    dc.FillSolidRect(&rc, ButtonFace());
-    const int ch = std::clamp(model.m_nABChannel, 0, kTraceChannelCount - 1);
+    FillAsDc(canvas, rc, ButtonFace(), rcClip);
     CFont* old = dc.SelectObject(&fonts.screen);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+    for (TraceDetailsLine& line : TraceDetailsLines(model, layout)) {
+        if (!Reaches(line.rc, rcClip)) continue;
+        dc.DrawText(line.text, &line.rc, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    dc.SelectObject(old);
+}
+
+// Fills the clip with the button face, except where the graphs' ground goes.
+void FillBackground(TraceCanvas& canvas, const TraceLayout& layout, const CRect& rcClip)
+{
+    PixelPainter paint(canvas, rcClip);
+    if (paint.Empty()) return;
+    const std::uint32_t face = PixelOf(ButtonFace());
+    int y = rcClip.top;
+    for (int k = 0; k < layout.nSplit && y < rcClip.bottom; ++k) {
+        const int top = std::max(GraphTop(layout, k), y);
+        const int bottom = std::min(GraphTop(layout, k) + layout.nGraphHeight, static_cast<int>(rcClip.bottom));
+        if (top >= bottom) continue;
+        paint.Fill(rcClip.left, y, rcClip.right, top, face);
+        paint.Fill(rcClip.left, top, layout.rcGraph.left, bottom, face);
+        paint.Fill(layout.rcGraph.right, top, rcClip.right, bottom, face);
+        y = bottom;
+    }
+    paint.Fill(rcClip.left, y, rcClip.right, rcClip.bottom, face);
+}
+
+}  // namespace
+
+void TraceWaves::Update(const CTraceModel& model, const TraceLayout& layout, const TraceView& view)
+{
+    const bool everySample = m_everySample;
+    // Everything the points are worked out from, but the samples' values.
+    std::vector<std::int64_t> key = {layout.rcGraph.left, layout.rcGraph.top, layout.rcGraph.right,
+                                     layout.nGraphHeight, layout.nSplit, view.nScrollPos,
+                                     TraceZoomRate(model.m_GraphSet.ZOOM), everySample, model.m_nAllocatedNum,
+                                     model.m_Options.GRAPH_DISP_MODE, model.m_nUpdatePointer, model.m_bPtrLooped};
+    for (int ch = 0; ch < kTraceChannelCount; ++ch) {
+        std::int64_t nMax = 0;
+        std::int64_t nMin = 0;
+        TraceChannelRange(model, ch, nMax, nMin);
+        key.insert(key.end(), {model.m_GraphSet.DRAW_CH[ch], model.m_GraphSet.GRAPH_NO_CH[ch],
+                               model.m_GraphSet.POSITION_CH[ch], nMax, nMin,
+                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(model.m_DispData.pCh[ch].data())),
+                               static_cast<std::int64_t>(model.m_DispData.pCh[ch].size())});
+    }
+    if (!m_stale && key == m_key) return;
+    for (int ch = 0; ch < kTraceChannelCount; ++ch) {
+        const int graph = model.m_GraphSet.GRAPH_NO_CH[ch];
+        if (!model.m_GraphSet.DRAW_CH[ch] || graph < 0 || graph >= layout.nSplit) {
+            m_points[ch].clear();
+            continue;
+        }
+        WavePoints(model, ch, layout, view, GraphTop(layout, graph), everySample, m_points[ch]);
+    }
+    m_key = std::move(key);
+    m_stale = false;
+}
+
+void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                   TraceFonts& fonts, TraceWaves& waves, const CRect& rcArea)
+{
+    CRect area;
+    if (!area.IntersectRect(&rcArea, CRect(0, 0, canvas.Width(), canvas.Height()))) return;
+    // Far enough to take any text drawn from a point (it is never wider).
+    constexpr int kFar = 1 << 20;
+    CDC& dc = canvas.DC();
+    dc.SelectClipRgn(nullptr);
+    dc.IntersectClipRect(&area);
+    CRect client;
+    if (client.IntersectRect(&area, &layout.rcClient)) FillBackground(canvas, layout, client);
+    if (!model.m_GraphSet.TITLE.IsEmpty() && Reaches(layout.rcTitle, area)) DrawTitle(dc, model, layout, fonts);
+    if (Reaches(GraphsReach(layout), area)) {
+        if (Reaches(layout.rcGraph, area)) waves.Update(model, layout, view);
+        DrawGraphs(canvas, model, layout, view, waves, area);
+    }
+    if (model.m_Options.RIPPLE_RANGE) {
+        if (model.m_Options.RANGE_TYPE == 0) {
+            // Rows of text from under the scroll bar on.
+            if (Reaches(CRect(-kFar, layout.rcScroll.bottom, kFar, kFar), area)) DrawLegend(dc, model, layout, fonts);
+        } else {
+            // Columns left of the graphs; with little height the values stand out above and below.
+            const CRect beside(-kFar, layout.rcGraph.top - 60, layout.rcGraph.left - 10, layout.rcGraph.bottom + 60);
+            if (Reaches(beside, area)) DrawGauges(dc, model, layout, fonts);
+        }
+    }
+    if (model.m_Options.AB_DETAILS && Reaches(layout.rcDetails, area)) DrawDetails(canvas, model, layout, fonts, area);
+    CRect time = layout.rcTime;
+    time.InflateRect(kTimeLabelReach, 0, kTimeLabelReach, 16);
+    if (Reaches(time, area)) DrawTime(dc, model, layout, view, fonts, area);
+    dc.SelectClipRgn(nullptr);
+}
+
+void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                     TraceFonts& fonts, bool everySample)
+{
+    TraceWaves waves(everySample);
+    DrawTraceArea(canvas, model, layout, view, fonts, waves, CRect(0, 0, canvas.Width(), canvas.Height()));
+}
+
+CRect TraceCursorArea(const CTraceModel& model, const TraceLayout& layout, const TraceView& view, int nCursor)
+{
+    if (nCursor < 0 || nCursor > 1 || !model.m_bCursorShown[nCursor]) return CRect();
+    const std::int64_t x = TraceSampleX(model.m_nCursorPos[nCursor], TraceZoomRate(model.m_GraphSet.ZOOM), view.nScrollPos);
+    if (x < 0 || x >= layout.rcGraph.Width()) return CRect();
+    const int px = layout.rcGraph.left + static_cast<int>(x);
+    CRect area(px, layout.rcGraph.top, px + 1, layout.rcGraph.bottom);
+    const TraceMarkerImage& marker = TraceMarker(nCursor == 0 ? IDB_KXW_MARK_A : IDB_KXW_MARK_B);
+    if (marker.nWidth > 0) {
+        const CRect flag(px - marker.nWidth / 2, layout.rcMarker.bottom - marker.nHeight,
+                         px - marker.nWidth / 2 + marker.nWidth, layout.rcMarker.bottom);
+        area.UnionRect(&area, &flag);
+    }
+    return area;
+}
+
+std::vector<TraceDetailsLine> TraceDetailsLines(const CTraceModel& model, const TraceLayout& layout)
+{
+    std::vector<TraceDetailsLine> lines;
+    const CRect rc = layout.rcDetails;
+    if (rc.Width() <= 0 || rc.Height() <= 0) return lines;
+    const int ch = std::clamp(model.m_nABChannel, 0, kTraceChannelCount - 1);
     const bool data = model.m_DispData.IsAllocated() && model.m_nAllocatedNum >= 0;
     const double interval = model.m_TraceSet.wInterval;
     std::int32_t value[2] = {0, 0};
@@ -759,7 +1092,7 @@ void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layo
         return FormatTraceTime(static_cast<double>(model.m_nCursorPos[c] - model.m_nTriggerPos) * interval);
     };
     const CString none = u"-----";
-    const CString lines[] = {
+    const CString texts[] = {
         u"A:",
         model.m_bCursorShown[0] && data ? TraceValueText(model, ch, value[0]) : none,
         u"t= " + (model.m_bCursorShown[0] ? timeOf(0) : none),
@@ -776,29 +1109,9 @@ void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layo
     };
     int y = rc.top + 2;
     for (int i = 0; i < 9; ++i) {
-        CRect line(rc.left + 2, y, rc.right - 1, y + 14);
-        dc.DrawText(lines[i], &line, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        lines.push_back(TraceDetailsLine{texts[i], CRect(rc.left + 2, y, rc.right - 1, y + 14)});
         y += (i % 3 == 2) ? 20 : 15;
         if (y + 14 > rc.bottom) break;
     }
-    dc.SelectObject(old);
-}
-
-void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     TraceFonts& fonts, bool everySample)
-{
-    CDC& dc = canvas.DC();
-    CRect all = layout.rcClient;
-    {
-        PixelPainter paint(canvas, all);
-        paint.Fill(all.left, all.top, all.right, all.bottom, PixelOf(ButtonFace()));
-    }
-    if (!model.m_GraphSet.TITLE.IsEmpty()) DrawTitle(dc, model, layout, fonts);
-    DrawTraceGraphs(canvas, model, layout, view, everySample);
-    if (model.m_Options.RIPPLE_RANGE) {
-        if (model.m_Options.RANGE_TYPE == 0) DrawLegend(dc, model, layout, fonts);
-        else DrawGauges(dc, model, layout, fonts);
-    }
-    if (model.m_Options.AB_DETAILS) DrawTraceDetails(dc, model, layout, fonts);
-    DrawTraceTime(dc, model, layout, view, fonts);
+    return lines;
 }

@@ -116,8 +116,10 @@ struct TraceMarkerImage {
 // resource module has none.
 const TraceMarkerImage& TraceMarker(UINT nId);
 // Mixes the picture into the canvas with its top-left corner at (x, y);
-// with a colour, the picture is a mask filled with that colour.
-void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour);
+// with a colour, the picture is a mask filled with that colour. Only the
+// pixels inside pClip change when one is given.
+void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour,
+                      const CRect* pClip = nullptr);
 
 // Fonts of the client area: the screen font and the title font of the
 // window language (0 Japanese, else English).
@@ -127,13 +129,48 @@ struct TraceFonts {
     void Create(int nLanguage);
 };
 
-// Draws the whole client area. bEverySample draws every sample even where
+// The waveforms' points of one view (per pixel column of many samples its
+// first, lowest, highest and last value), kept between drawings: a repaint
+// of a strip of the graphs, or of the cursors alone, draws from them without
+// reading the samples again. They are worked out again when the view, the
+// layout or a channel's settings differ from those they were made for, and
+// after SamplesChanged: the samples themselves carry no mark of a change.
+class TraceWaves {
+public:
+    // everySample: a point for every sample even where several share a
+    // pixel column (for comparing the two pictures).
+    explicit TraceWaves(bool everySample = false) : m_everySample(everySample) {}
+    void SamplesChanged() { m_stale = true; }
+    // Points for this model and view (kept when they are still right).
+    void Update(const CTraceModel& model, const TraceLayout& layout, const TraceView& view);
+    // The points of a channel, in client coordinates, x never decreasing;
+    // empty for a channel not drawn.
+    const std::vector<POINT>& Points(int nChannel) const { return m_points[nChannel]; }
+
+private:
+    std::vector<std::int64_t> m_key;
+    std::vector<POINT> m_points[kTraceChannelCount];
+    bool m_everySample;
+    bool m_stale = true;
+};
+
+// Draws the whole client area. everySample draws every sample even where
 // several share a pixel column (for comparing the two pictures).
 void DrawTraceClient(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
                      TraceFonts& fonts, bool everySample = false);
-// The pieces, for a partial redraw.
-void DrawTraceGraphs(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                     bool everySample = false);
-void DrawTraceTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
-                   TraceFonts& fonts);
-void DrawTraceDetails(CDC& dc, const CTraceModel& model, const TraceLayout& layout, TraceFonts& fonts);
+// Draws the part of the client area inside rcArea exactly as the whole
+// drawing draws it there, and nothing outside it; the waveforms come from
+// waves (brought up to date first when the area reaches a graph).
+void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+                   TraceFonts& fonts, TraceWaves& waves, const CRect& rcArea);
+
+// Where a shown cursor is drawn: its line down the graphs and its marker in
+// the marker strip; empty when it is hidden or outside the view.
+CRect TraceCursorArea(const CTraceModel& model, const TraceLayout& layout, const TraceView& view, int nCursor);
+
+// The lines of the A-B details panel and where each is written.
+struct TraceDetailsLine {
+    CString text;
+    CRect rc;
+};
+std::vector<TraceDetailsLine> TraceDetailsLines(const CTraceModel& model, const TraceLayout& layout);

@@ -6,6 +6,7 @@
 #include "manager/dialogs/DlgManual.h"
 
 #include "manager/core/DontShowAgain.h"
+#include "manager/session/ControllerSession.h"
 #include "resources/manager/ctrldlgs_ids.h"
 
 namespace {
@@ -19,8 +20,10 @@ protected:
         ASSERT_TRUE(Open("Q05")) << emulator.LastError();
         Data().FirstParamSet()->K(72) = 2;
         reference = *Data().FirstParamSet();
-        ASSERT_TRUE(panel.Create(IDD_MANUAL, &host, &Data(), manager->GetLink(), manager->GetProtocol(), 1,
-                                 &reference, &*manager));
+        // The panel works on the session of the controller read at node 1.
+        session.emplace(*manager);
+        ASSERT_EQ(session->Node(), 1);
+        ASSERT_TRUE(panel.Create(IDD_MANUAL, &host, *session, &reference));
         panel.ShowWindow(SW_SHOW);
         uitest::Pump(0);
     }
@@ -49,6 +52,7 @@ protected:
 
     HostWindow host{340, 120};
     RobotParameterSet reference;
+    std::optional<CControllerSession> session;
     CDlgManual panel;
     std::optional<Pointer> pointer{std::in_place};
 };
@@ -102,8 +106,7 @@ TEST_F(DlgManualTest, APulseTrainControllerShowsTheProgramControlsOnlyFromLevelF
     Data().typeText = u"LB";
     CDlgManual lb;
     lb.SetAccessLevel(2);
-    ASSERT_TRUE(lb.Create(IDD_MANUAL, &host, &Data(), manager->GetLink(), manager->GetProtocol(), 1, &reference,
-                          &*manager));
+    ASSERT_TRUE(lb.Create(IDD_MANUAL, &host, *session, &reference));
     lb.ShowWindow(SW_SHOW);
     uitest::DialogDriver d(lb.GetSafeHwnd());
     for (int id : {IDC_MAN_START, IDC_MAN_STOP, IDC_MAN_TEACH, IDC_MAN_K9_EDIT, IDC_MAN_POINT_DISPLAY}) {
@@ -348,8 +351,7 @@ TEST_F(DlgManualTest, PicturesInBothLanguages)
     uitest::ScopedResources japanese(u"resource", "ja");
     HostWindow jaHost{340, 120};
     CDlgManual jaPanel;
-    ASSERT_TRUE(jaPanel.Create(IDD_MANUAL, &jaHost, &Data(), manager->GetLink(), manager->GetProtocol(), 1,
-                               &reference, &*manager));
+    ASSERT_TRUE(jaPanel.Create(IDD_MANUAL, &jaHost, *session, &reference));
     jaPanel.ShowWindow(SW_SHOW);
     KeepPicture(jaHost.GetSafeHwnd(), "DlgManual.ja");
     jaPanel.DestroyWindow();

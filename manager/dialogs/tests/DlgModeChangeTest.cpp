@@ -96,7 +96,7 @@ TEST_F(SmallDialogsTest, PicturesInJapanese)
     });
 }
 
-// The mode of the emulated controller read, changed in the dialog and written back as the tree does.
+// The mode of the emulated controller read, changed in the dialog and written back as the window's session does.
 class ModeChangeOnLine : public ::testing::Test, protected OnlineController {};
 
 TEST_F(ModeChangeOnLine, TheChosenModeReachesTheController)

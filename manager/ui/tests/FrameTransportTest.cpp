@@ -286,7 +286,7 @@ TEST_F(FrameTransportTest, TheTransportOfAnOpenOnlineWindowUsesItsLinkAndTheWind
     EXPECT_EQ(emulator.Controller(1).Parameter(12), 720);
     ASSERT_NE(WindowData(child), nullptr);
     EXPECT_EQ(WindowData(child)->FirstParamSet()->K(12), 720) << "the window read its controller again";
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
 }
 
 // A window that was disconnected holds no line: the transport offers its
@@ -300,7 +300,7 @@ TEST_F(FrameTransportTest, TheLineOfADisconnectedWindowIsOfferedAsFree)
     CChildFrame* child = world.Active();
     world.Boxes().Answer(IDOK, u"Disconnect");
     world.Command(IDM_DISCONNECT);
-    ASSERT_FALSE(child->GetTreeView()->IsConnected());
+    ASSERT_FALSE(child->Session()->IsConnected());
     // Asked for its link, the window lends none.
     int node = 0;
     CDataManager* link = nullptr;
@@ -320,11 +320,11 @@ TEST_F(FrameTransportTest, TheLineOfADisconnectedWindowIsOfferedAsFree)
     }
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
     EXPECT_TRUE(platform::FileExists(path.GetString()));
-    EXPECT_FALSE(child->GetTreeView()->IsConnected());
+    EXPECT_FALSE(child->Session()->IsConnected());
     // The window connects again once the dialog has let the port go.
     world.Boxes().Answer(IDOK, u"Connect");
     world.Command(IDM_CONNECT);
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
 }
 
 TEST_F(FrameTransportTest, AFileOfAnOpenWindowIsNeverTheTargetOfARead)

@@ -102,21 +102,6 @@ protected:
         return world.StartOnline(kCom, emulator.PtyPath(), u"Line");
     }
 
-    // Runs a window command that opens a modal dialog, found by one of its controls.
-    static INT_PTR RunCommandDialog(ManagerWorld& world, UINT command, int controlId,
-                                    const std::function<void(uitest::DialogDriver&)>& script)
-    {
-        return uitest::RunModal([&] {
-            world.Command(command);
-            return INT_PTR(IDOK);
-        },
-        [controlId] {
-            const HWND active = ::GetActiveWindow();
-            return active && ::GetDlgItem(active, controlId) ? active : HWND();
-        },
-        script);
-    }
-
     static void Picture(HWND window, const std::string& name)
     {
         uitest::Pump(30);
@@ -272,7 +257,7 @@ TEST_P(ManagerControllerDialogsTest, ModeChangeWritesK20AndAModeWithoutEntryIsNe
         d.Click(IDOK);
     });
     EXPECT_EQ(emulator.Controller(1).Parameter(20), 4);
-    ControllerData* data = child->GetTreeView()->CurrentData();
+    ControllerData* data = child->Session()->CurrentData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->FirstParamSet()->K(20), 4) << "the window follows the controller";
 

@@ -229,11 +229,11 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
             SCOPED_TRACE("without a link the dialog cannot be opened");
             world.Boxes().Answer(IDOK);
             world.Command(IDM_DISCONNECT);
-            ASSERT_FALSE(child->GetTreeView()->IsConnected());
+            ASSERT_FALSE(child->Session()->IsConnected());
             EXPECT_FALSE(button->IsWindowEnabled());
             world.Boxes().Answer(IDOK);
             world.Command(IDM_CONNECT);
-            ASSERT_TRUE(child->GetTreeView()->IsConnected());
+            ASSERT_TRUE(child->Session()->IsConnected());
             right = child->GetRightpaneFormView();
             button = right->Information().GetDlgItem(IDC_PANE_USER_NAME_BUTTON);
         }
@@ -248,7 +248,7 @@ TEST_F(ManagerDataStaysTrueTest, TheUserNameTheControllerHoldsReachesTheDataTheP
                               constexpr WPARAM kSuspending = 4;
                               ::SendMessageW(world.FrameHwnd(), WM_POWERBROADCAST, kSuspending, 0);
                               uitest::Pump(10);
-                              EXPECT_FALSE(child->GetTreeView()->IsConnected());
+                              EXPECT_FALSE(child->Session()->IsConnected());
                           }
                           d.Retype(IDC_NAME_NEW, c.typed);
                           PictureOver(world.FrameHwnd(), d.Dialog())

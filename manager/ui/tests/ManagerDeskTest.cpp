@@ -415,36 +415,15 @@ TEST_P(ManagerDeskTest, ARefusedCommandSaysWhatHappenedInABoxThatShowsItsTitle)
     ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_DT_SERVO); }, 5000));
     emulator.Script().OnKeyword("SRVO", emu::Fault::Ng(0x46), 1);
 
-    QString title;
-    QString text;
-    int titleWidth = 0;
-    QRect box;
-    bool answered = false;
-    {
-        platform::StandardServices realBoxes;
-        QTimer look;
-        look.setInterval(20);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (answered || !shown || !shown->isVisible() || shown->width() < 50) return;
-            answered = true;
-            uitest::Pump(100);
-            title = shown->windowTitle();
-            text = shown->text();
-            QFont bold = shown->font();
-            bold.setBold(true);
-            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
-            box = shown->frameGeometry();
-            const QString file = QString::fromStdString(uitest::ArtifactFolder("manager") + "/desk-refused." + language + ".png");
-            if (platform::ui::OnRealDisplay()) shown->screen()->grabWindow(0).save(file);
-            else shown->grab().save(file);
-            shown->accept();
-        });
-        look.start();
-        panel.Click(IDC_DT_SERVO);
-        uitest::WaitUntil([&] { return answered; }, 5000);
-    }
-    ASSERT_TRUE(answered) << "no message box";
+    const std::vector<uitest::RealBox> boxes = uitest::WithRealMessageBoxes(
+        [&] { panel.Click(IDC_DT_SERVO); }, uitest::ArtifactFolder("manager") + "/desk-refused." + language);
+    ASSERT_EQ(boxes.size(), 1u) << "one message box";
+    const QString& title = boxes[0].title;
+    const QString& text = boxes[0].text;
+    const QRect& box = boxes[0].frame;
+    QFont bold = boxes[0].font;
+    bold.setBold(true);
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
     const std::u16string shown = text.toStdU16String();
     const std::u16string words = ja ? u"実行不可" : u"Not possible now";
     EXPECT_EQ(shown.rfind(words, 0), 0u) << text.toStdString();

@@ -4,9 +4,10 @@
 // its window has no link and while the controller runs its own program, and
 // with two controller windows side by side each panel shows and teaches its
 // own controller, whichever window the status poll served last.
-#include "manager/ui/tests/ManagerTestSupport.h"
+#include "manager/ui/tests/ManualPanelTestSupport.h"
 
 #include "manager/core/DataManager.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/ui/LeftpaneFormView.h"
 #include "manager/ui/RightpaneFormView.h"
 #include "manager/widgets/SevenSegmentDisplay.h"
@@ -21,19 +22,6 @@ namespace {
 
 using namespace mgrtest;
 using namespace std::chrono_literals;
-
-emu::PointFields PointAt(int32_t position)
-{
-    emu::PointFields p{};
-    p[0] = 1;  // M
-    p[1] = position;
-    p[2] = 100;
-    p[3] = 100;
-    p[4] = 100;
-    p[5] = 100;
-    p[6] = 100;
-    return p;
-}
 
 // Where in the emulator's log a command stands (-1: never sent).
 int IndexOf(const emu::Emulator& emulator, const std::string& prefix)
@@ -71,50 +59,7 @@ std::string PointShown(CDlgManual& manual, int point)
     return display ? display->FormatValue(point).ToUtf8() : std::string();
 }
 
-void Picture(ManagerWorld& world, const std::string& name)
-{
-    uitest::Pump(50);
-    EXPECT_TRUE(world.Grab(name + ".png")) << name;
-}
-
-// Each language once, and the controller's answers once with and once without
-// its node.
-struct PanelRun {
-    const char* language;
-    emu::AnswerForm answers;
-};
-
-constexpr PanelRun kPanelRuns[] = {{"en", emu::AnswerForm::WithNode}, {"ja", emu::AnswerForm::WithoutNode}};
-
-std::string PanelRunName(const ::testing::TestParamInfo<PanelRun>& info)
-{
-    return std::string(info.param.language) + (info.param.answers == emu::AnswerForm::WithoutNode ? "_nonode" : "");
-}
-
-class ManagerManualPanelTest : public ::testing::TestWithParam<PanelRun> {
-protected:
-    ManagerManualPanelTest()
-    {
-        emu::ControllerModel& c = emulator.AddController(1, "Q05");
-        c.SetControllerName("KX-Q05");
-        c.SetRobot("SA4-L06");
-        c.SetParameter(72, 2);
-        c.SetParameter(9, 40);
-        for (int point = 1; point <= 8; ++point) c.SetPoint(point, PointAt(1000 * point));
-        c.SetMotionTime(emu::Motion::Start, 100ms);
-    }
-    void TearDown() override { uitest::FlushDeletedWidgets(); }
-
-    // An online window on COM3, its point table shown.
-    CChildFrame* OpenOnline(ManagerWorld& world)
-    {
-        CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
-        if (child) ShowPane(child, 1);
-        return child;
-    }
-
-    emu::Emulator emulator;
-};
+class ManagerManualPanelTest : public ManualPanelFixture {};
 
 // A point edited in the grid, not yet written to the controller.
 void EditPointPosition(ManagerWorld& world, CRightpanePointtable& pane, int point, const CString& text)
@@ -156,13 +101,14 @@ TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnY
     {
         SCOPED_TRACE("No: the controller runs its own point");
         emulator.ClearLog();
-        world.Boxes().Answer(IDOK).Answer(IDNO);
+        // The end of the program is told; on a quick machine before the
+        // click returns, so its answer is waiting from the start.
+        world.Boxes().Answer(IDOK).Answer(IDNO).Answer(IDOK, u"");
         panel.Click(IDC_MAN_START);
-        EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
         EXPECT_GE(IndexOf(emulator, "@START2.1"), 0);
         EXPECT_EQ(IndexOf(emulator, "@P"), -1) << "no point was written";
-        world.Boxes().Answer(IDOK, u"");
-        ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_MAN_START); }, 10000));
+        ASSERT_TRUE(uitest::WaitUntil(
+            [&] { return world.Boxes().PendingAnswers() == 0 && panel.Enabled(IDC_MAN_START); }, 10000));
         EXPECT_EQ(emulator.Controller(1).DValue(0), 2000) << "the axis went to the controller's point 2";
         EXPECT_EQ(emulator.Controller(1).Point(2)[1], 2000);
         EXPECT_TRUE(pane.Grid().GetCellBold(row, 2)) << "the edit stays unsent";
@@ -172,16 +118,15 @@ TEST_P(ManagerManualPanelTest, StartWithUnsentPointsAsksAndSendsThemFirstOnlyOnY
         emulator.ClearLog();
         world.Boxes().Answer(IDOK).Answer(IDYES);
         // The window's own write, with its question and its report.
-        world.Boxes().Answer(IDOK).Answer(IDOK);
+        world.Boxes().Answer(IDOK).Answer(IDOK).Answer(IDOK, u"");
         panel.Click(IDC_MAN_START);
-        EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
         const int written = IndexOf(emulator, "@P2.1=");
         const int start = IndexOf(emulator, "@START2.1");
         ASSERT_GE(written, 0) << "the edited point was written";
         ASSERT_GE(start, 0);
         EXPECT_LT(written, start) << "before the program started";
-        world.Boxes().Answer(IDOK, u"");
-        ASSERT_TRUE(uitest::WaitUntil([&] { return panel.Enabled(IDC_MAN_START); }, 10000));
+        ASSERT_TRUE(uitest::WaitUntil(
+            [&] { return world.Boxes().PendingAnswers() == 0 && panel.Enabled(IDC_MAN_START); }, 10000));
         EXPECT_EQ(emulator.Controller(1).Point(2)[1], 1250);
         EXPECT_EQ(emulator.Controller(1).DValue(0), 1250) << "the axis went to the edited point";
         EXPECT_FALSE(pane.Grid().GetCellBold(row, 2)) << "written: the mark goes";
@@ -268,7 +213,7 @@ TEST_P(ManagerManualPanelTest, WithoutALinkThePanelAndTheUserNameButtonAreLocked
     ManagerWorld world(language.c_str());
     CChildFrame* child = OpenOnline(world);
     ASSERT_NE(child, nullptr);
-    CLeftpaneTreeView* tree = child->GetTreeView();
+    const CControllerSession* session = child->Session();
     CRightpaneFormView* right = child->GetRightpaneFormView();
     CRightpanePointtable& pane = right->PointTable();
     constexpr int kControls[] = {IDC_MAN_JOG_MINUS, IDC_MAN_JOG_PLUS, IDC_MAN_INCH_MINUS, IDC_MAN_INCH_PLUS,
@@ -304,14 +249,14 @@ TEST_P(ManagerManualPanelTest, WithoutALinkThePanelAndTheUserNameButtonAreLocked
              // The points cannot be read: the window stays without its link.
              emulator.Script().OnLine("@READ PNT", emu::Fault::Ng(0x45), 1);
              connect(true);
-             EXPECT_FALSE(tree->IsConnected()) << "a connect whose read failed";
+             EXPECT_FALSE(session->IsConnected()) << "a connect whose read failed";
              usable(false, "after a connect whose read failed");
          }},
         {"the line dropped",
          [&] {
              world.Boxes().Answer(IDOK);
              emulator.DropLink();
-             EXPECT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000));
+             EXPECT_TRUE(uitest::WaitUntil([&] { return !session->IsConnected(); }, 20000));
              EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the user was told";
          },
          [&] { ASSERT_TRUE(emulator.ReopenPty()); }},
@@ -329,7 +274,7 @@ TEST_P(ManagerManualPanelTest, WithoutALinkThePanelAndTheUserNameButtonAreLocked
         ShowPane(child, 1);
         usable(true, "connected");
         c.lose();
-        ASSERT_FALSE(tree->IsConnected());
+        ASSERT_FALSE(session->IsConnected());
         usable(false, "without a link");
         // The panel put away and brought back is still locked.
         uitest::DialogDriver(pane.GetSafeHwnd()).Click(IDC_PANE_MANUAL_BUTTON);
@@ -342,7 +287,7 @@ TEST_P(ManagerManualPanelTest, WithoutALinkThePanelAndTheUserNameButtonAreLocked
         Picture(world, std::string("information-unlinked-") + std::to_string(point) + "-" + language);
         c.before();
         connect(false);
-        ASSERT_TRUE(tree->IsConnected());
+        ASSERT_TRUE(session->IsConnected());
         usable(true, "connected again");
         const ControllerData* data = child->Document()->DataManager().GetCurrentController();
         ASSERT_NE(data, nullptr);
@@ -370,7 +315,7 @@ TEST_P(ManagerManualPanelTest, TheControllersBusyModeHoldsFromTheStartAndAcrossA
     CRightpanePointtable& pane = right->PointTable();
     const auto expectBusy = [&](const std::string& when) {
         SCOPED_TRACE(when);
-        ASSERT_TRUE(child->GetTreeView()->IsBusy());
+        ASSERT_TRUE(child->Session()->IsBusy());
         EXPECT_FALSE(pane.AllowsEdit(ID_EDIT_PASTE)) << "the point grid";
         EXPECT_FALSE(right->Parameter().AllowsEdit(ID_EDIT_PASTE)) << "the parameter grid";
         ASSERT_NE(pane.Manual(), nullptr);

@@ -62,8 +62,8 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     EXPECT_NE(title.Find(u"Press line"), -1);
     EXPECT_NE(title.Find(u"COM3"), -1);
     EXPECT_NE(RootText(child).Find(u"KX-Q05"), -1) << "the tree shows the controller";
-    CLeftpaneTreeView* tree = child->GetTreeView();
-    EXPECT_TRUE(tree->IsConnected());
+    CControllerSession* session = child->Session();
+    EXPECT_TRUE(session->IsConnected());
     ASSERT_NE(child->GetLeftpaneFormView(), nullptr);
     EXPECT_EQ(child->GetLeftpaneFormView()->Panel().ConnectionKind(), CDlgControllerStatus::kLinkConnected);
 
@@ -88,7 +88,7 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     EXPECT_TRUE(world.Enabled(IDM_DISCONNECT));
     world.Boxes().Answer(IDOK, u"Disconnect");
     world.Command(IDM_DISCONNECT);
-    EXPECT_FALSE(tree->IsConnected());
+    EXPECT_FALSE(session->IsConnected());
     EXPECT_FALSE(world.Enabled(IDM_DISCONNECT));
     EXPECT_TRUE(world.Enabled(IDM_CONNECT));
     EXPECT_EQ(child->GetLeftpaneFormView()->Panel().ConnectionKind(), CDlgControllerStatus::kLinkDisconnected);
@@ -96,7 +96,7 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     // Connect again.
     world.Boxes().Answer(IDOK, u"Connect");
     world.Command(IDM_CONNECT);
-    EXPECT_TRUE(tree->IsConnected());
+    EXPECT_TRUE(session->IsConnected());
 
     // The line goes away while the status is polled. Depending on which the
     // poll meets first, the dropped line or the missing answer, the user
@@ -104,11 +104,11 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     // either way that the window is disconnected.
     world.Boxes().Answer(IDOK, u"disconnected");
     emulator.DropLink();
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000)) << "the window hears of the lost link";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !session->IsConnected(); }, 20000)) << "the window hears of the lost link";
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the user was told";
     ASSERT_EQ(world.ChildCount(), 1) << "the window stays, with its data";
     EXPECT_NE(RootText(child).Find(u"KX-Q05"), -1);
-    EXPECT_TRUE(tree->IsTimeoutMarked());
+    EXPECT_TRUE(session->IsTimeoutMarked());
     EXPECT_TRUE(world.Enabled(IDM_CONNECT)) << "and offers to connect again";
     ASSERT_NE(child->ToolBar(), nullptr);
     EXPECT_GE(child->ToolBar()->CommandToIndex(IDM_CONNECT), 0) << "the connect button shows after a lost link";
@@ -118,7 +118,7 @@ TEST_F(ManagerOnlineTest, NewOnlineConnectionDisconnectDroppedLinkAndReconnect)
     // which went on while the line was down, does not take the link from it.
     world.Boxes().Answer(IDOK, u"Connect");
     world.Command(IDM_CONNECT);
-    EXPECT_TRUE(tree->IsConnected());
+    EXPECT_TRUE(session->IsConnected());
     EXPECT_LT(child->ToolBar()->CommandToIndex(IDM_CONNECT), 0) << "the connect button goes once connected";
 }
 
@@ -141,7 +141,7 @@ TEST_F(ManagerOnlineTest, ALinkThatComesBackLeavesTheWindowAsItIs)
     child->SendMessage(UM_LINKFAILED, 1, 0);
     uitest::Pump(20);
     EXPECT_EQ(world.ChildCount(), 1);
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
     EXPECT_TRUE(world.Boxes().Shown().size() == 1) << "only the scan's list was shown";
 }
 
@@ -338,14 +338,14 @@ TEST_F(ManagerOnlineTest, AWindowOnATcpLinkShowsItsController)
     child->GetWindowText(title);
     EXPECT_NE(title.Find(u"127.0.0.1"), -1);
     EXPECT_NE(RootText(child).Find(u"KX-Q05"), -1);
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
 
     world.Boxes().Answer(IDOK, u"Disconnect");
     world.Command(IDM_DISCONNECT);
-    EXPECT_FALSE(child->GetTreeView()->IsConnected());
+    EXPECT_FALSE(child->Session()->IsConnected());
     world.Boxes().Answer(IDOK, u"Connect");
     world.Command(IDM_CONNECT);
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
 }
 
 TEST_F(ManagerOnlineTest, ALineWhoseOnlyControllerIsNotNodeOneIsTaken)

@@ -139,7 +139,7 @@ TEST_F(ManagerPaneMenusTest, TheGridsOpenTheirContextMenusAndTheirCommandsReachT
     }
     {
         SCOPED_TRACE("the tree: the online controller's menu, whose commands go to the window");
-        CLeftpaneTreeView* tree = child->GetTreeView();
+        CTreeView* tree = child->GetTreeView();
         tree->GetTreeCtrl().SelectItem(tree->GetTreeCtrl().GetRootItem());
         MenuRecorder menus(IDM_SHOW_PANE);
         tree->SendMessage(WM_CONTEXTMENU, tree->GetSafeHwnd().ToWParam(), MAKELPARAM(-1, -1));

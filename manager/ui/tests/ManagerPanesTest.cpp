@@ -16,11 +16,13 @@
 
 #include "platform/core/Process.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/GlobalMemory.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -442,5 +444,79 @@ TEST_F(ManagerParameterPaneTest, APayloadChangeRecomputesItsAccelerationLimit)
     EXPECT_EQ(c.Parameter(79), figure(25));
     world.Quit();
 }
+
+class ManagerParameterMarkTest : public ManagerParameterPaneTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static void ChangeMode(ManagerWorld& world, int mode)
+    {
+        RunCommandDialog(world, IDM_MODE_CHANGE, IDC_MODE_COMBO, [&](uitest::DialogDriver& d) {
+            ::SendMessageW(d.Item(IDC_MODE_COMBO), CB_SETCURSEL, static_cast<WPARAM>(mode), 0);
+            d.Click(IDOK);
+        });
+    }
+};
+
+// A value that is none of its parameter's choices stays marked red when its
+// row becomes editable (a higher access level) and when the grid is unlocked
+// again (the controller's busy mode set and left from the window's Mode
+// change locks and unlocks it); once a choice is taken the mark goes, and a
+// lock and unlock do not bring it back.
+TEST_P(ManagerParameterMarkTest, AValueThatIsNoChoiceStaysMarkedWhenTheGridIsUnlocked)
+{
+    const std::string language = GetParam();
+    emulator.Controller(1).SetParameter(20, 0);
+    ManagerWorld world(language.c_str());
+    CChildFrame* child = world.StartOnline(kCom, emulator.ServePty(), u"Line");
+    ASSERT_NE(child, nullptr) << emulator.LastError();
+    CParameterGrid& grid = child->GetRightpaneFormView()->Parameter().Grid();
+    const int row = grid.RowOfIndex(KParamIndex(66));
+    ASSERT_GT(row, 0);
+    const ParamDef* def = grid.DefOfRow(row);
+    ASSERT_NE(def, nullptr);
+    ASSERT_TRUE(def->IsList());
+    const std::map<char, int> slotOfGroup = {{'M', 3}, {'I', 4}, {'O', 5}, {'C', 6}};
+    ASSERT_EQ(slotOfGroup.count(def->kind), 1u);
+    ShowPane(child, slotOfGroup.at(def->kind));
+    const COLORREF normal = ::GetSysColor(COLOR_WINDOWTEXT);
+    const auto expectText = [&](COLORREF colour, const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(grid.GetCellTextColor(row, CParameterGrid::kValueCol), colour);
+    };
+
+    expectText(CParameterGrid::kNoChoiceTextColor, "shown");
+    EXPECT_EQ(grid.GetCellBackColor(row, CParameterGrid::kValueCol), CFlxGrid::kChangedBackColor);
+    // The row may be edited from access level 2 on.
+    EnterAccessCode(world, u"valmoth");
+    ASSERT_EQ(world.App().GetAccessLevel(), 2);
+    ASSERT_TRUE(grid.IsEditable(row, 2));
+    EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
+    expectText(CParameterGrid::kNoChoiceTextColor, "editable");
+    ChangeMode(world, 1);
+    ASSERT_TRUE(child->GetTreeView()->IsBusy());
+    EXPECT_TRUE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
+    expectText(::GetSysColor(COLOR_GRAYTEXT), "locked");
+    ChangeMode(world, 0);
+    ASSERT_FALSE(child->GetTreeView()->IsBusy());
+    EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
+    expectText(CParameterGrid::kNoChoiceTextColor, "unlocked");
+    EXPECT_EQ(grid.GetCellBackColor(row, CParameterGrid::kValueCol), CFlxGrid::kChangedBackColor);
+    grid.SetTopRow(std::max(1, row - 3));
+    uitest::Pump(20);
+    EXPECT_TRUE(world.Grab("panes-parameters-no-choice-" + language + ".png"));
+
+    // A choice taken: no longer marked red, before and after a lock.
+    grid.SelectCell(row, CParameterGrid::kValueCol, TRUE);
+    ASSERT_TRUE(CFlxGrid::PlaceClipboardText(grid.GetSafeHwnd(), def->choiceTexts.front()));
+    world.Command(ID_EDIT_PASTE);
+    ASSERT_EQ(grid.GetCellText(row, CParameterGrid::kValueCol), def->choiceTexts.front());
+    expectText(normal, "a choice taken");
+    ChangeMode(world, 1);
+    ChangeMode(world, 0);
+    expectText(normal, "a choice taken, locked and unlocked");
+    world.Boxes().Answer(IDNO);
+    world.Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ManagerParameterMarkTest, ::testing::Values("en", "ja"));
 
 }  // namespace

@@ -66,11 +66,11 @@ TEST_F(ManagerReconnectTest, AnotherControllerAtTheNodeAfterTheLineCameBack)
         ASSERT_EQ(world.NewOnline(kCom, u"Press line"), IDOK);
         CChildFrame* child = world.Active();
         ASSERT_NE(child, nullptr);
-        CLeftpaneTreeView* tree = child->GetTreeView();
+        CControllerSession* session = child->Session();
         CDataManager& manager = child->Document()->DataManager();
         ControllerData* data = manager.GetCurrentController();
         ASSERT_NE(data, nullptr);
-        ASSERT_TRUE(tree->IsConnected());
+        ASSERT_TRUE(session->IsConnected());
 
         // An edit not yet written, which the window must keep whatever answers.
         data->points[5] = PointRecord{6, 1, 7000, 40, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -79,7 +79,7 @@ TEST_F(ManagerReconnectTest, AnotherControllerAtTheNodeAfterTheLineCameBack)
 
         world.Boxes().Answer(IDOK, u"lost");
         emulator.DropLink();
-        ASSERT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000)) << "the window hears of it";
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !session->IsConnected(); }, 20000)) << "the window hears of it";
         swap.swap(emulator.Controller(1));
         ASSERT_TRUE(emulator.ReopenPty());
 
@@ -87,7 +87,7 @@ TEST_F(ManagerReconnectTest, AnotherControllerAtTheNodeAfterTheLineCameBack)
         world.Boxes().Answer(IDOK, u"Connect").Answer(swap.answer, Text(swap.message));
         world.Command(IDM_CONNECT);
         EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the user was told";
-        EXPECT_EQ(tree->IsConnected(), swap.connects);
+        EXPECT_EQ(session->IsConnected(), swap.connects);
         ASSERT_EQ(world.ChildCount(), 1);
         ASSERT_EQ(manager.GetCurrentController(), data);
         EXPECT_TRUE(*data == windowBefore) << "the window's data, its edit included, stays as it was";

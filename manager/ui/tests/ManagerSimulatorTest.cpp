@@ -5,6 +5,7 @@
 
 #include "controller/ControllerData.h"
 #include "manager/core/DataManager.h"
+#include "manager/session/ControllerSession.h"
 #include "manager/dialogs/DlgManual.h"
 #include "manager/dialogs/tests/TransportTestSupport.h"
 #include "manager/ui/ParameterGrid.h"
@@ -186,6 +187,41 @@ TEST_F(ManagerSimulatorTest, TheTransportsRefuseTheWindowThatRunsTheSimulator)
     uitest::Pump(300);
 }
 
+// The hand-over to the simulator is made when a simulator starts, never by
+// the questions a window asks of it meanwhile: its menus, a disconnect, a
+// connect, the panes built anew.
+TEST_F(ManagerSimulatorTest, AWindowThatAsksAboutTheSimulatorMakesNoHandOver)
+{
+    emu::Emulator emulator;
+    emu::ControllerModel& c = emulator.AddController(1, "Q05");
+    c.SetControllerName("KX-Q05");
+    c.SetRobot("SA4-L06");
+    ManagerWorld world;
+    CChildFrame* child = world.StartOnline(3, emulator.ServePty(), u"Line");
+    ASSERT_NE(child, nullptr) << emulator.LastError();
+    world.App().SetSimulatorProgram(u"qvtest-simulator");
+    EXPECT_TRUE(world.Enabled(IDM_SIMULATOR));
+    world.Boxes().Answer(IDOK);
+    world.Command(IDM_DISCONNECT);
+    ASSERT_FALSE(child->Session()->IsConnected());
+    world.Boxes().Answer(IDOK);
+    world.Command(IDM_CONNECT);
+    ASSERT_TRUE(child->Session()->IsConnected());
+    EXPECT_TRUE(world.Enabled(IDM_SIMULATOR));
+    EXPECT_FALSE(world.App().HasSimulatorHandover());
+
+    const std::string hold = (world.Folder() / "release").string();
+    ScopedEnv wait("QV_FAKE_SIMULATOR_HOLD", hold);
+    world.Command(IDM_SIMULATOR);
+    EXPECT_TRUE(world.App().HasSimulatorHandover());
+    ASSERT_TRUE(world.App().Simulator().IsRunning());
+    EXPECT_FALSE(world.Enabled(IDM_SIMULATOR)) << "one simulator at a time";
+    std::ofstream(hold) << "go\n";
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
+    uitest::Pump(300);
+    world.Quit();
+}
+
 // The simulator's lock and the lock of a window without a link are kept
 // apart: connecting again while the simulator holds the data leaves every
 // pane locked, and the simulator's end gives the grids back but not the
@@ -205,7 +241,7 @@ TEST_F(ManagerSimulatorTest, AReconnectKeepsTheSimulatorsLockAndItsEndKeepsTheLi
         ScopedEnv wait("QV_FAKE_SIMULATOR_HOLD", hold);
         ScopedEnv exit("QV_FAKE_SIMULATOR_EXIT", "7");
         world.App().SetSimulatorProgram(u"qvtest-simulator");
-        CLeftpaneTreeView* tree = child->GetTreeView();
+        const CControllerSession* session = child->Session();
         CRightpaneFormView* right = child->GetRightpaneFormView();
         CRightpanePointtable& points = right->PointTable();
         struct State {
@@ -229,7 +265,7 @@ TEST_F(ManagerSimulatorTest, AReconnectKeepsTheSimulatorsLockAndItsEndKeepsTheLi
             world.Boxes().Answer(IDOK);
             world.Command(IDM_CONNECT);
             EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
-            EXPECT_TRUE(tree->IsConnected());
+            EXPECT_TRUE(session->IsConnected());
         };
         expectState({true, true, true}, "connected");
 
@@ -239,7 +275,7 @@ TEST_F(ManagerSimulatorTest, AReconnectKeepsTheSimulatorsLockAndItsEndKeepsTheLi
 
         world.Boxes().Answer(IDOK);
         emulator.DropLink();
-        ASSERT_TRUE(uitest::WaitUntil([&] { return !tree->IsConnected(); }, 20000));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !session->IsConnected(); }, 20000));
         ASSERT_TRUE(emulator.ReopenPty());
         connect();
         expectState({false, false, false}, "connected again while the simulator holds the data");
@@ -250,7 +286,7 @@ TEST_F(ManagerSimulatorTest, AReconnectKeepsTheSimulatorsLockAndItsEndKeepsTheLi
         constexpr WPARAM kSuspending = 4;
         ::SendMessageW(world.FrameHwnd(), WM_POWERBROADCAST, kSuspending, 0);
         uitest::Pump(10);
-        ASSERT_FALSE(tree->IsConnected());
+        ASSERT_FALSE(session->IsConnected());
         std::ofstream(hold) << "go\n";
         ASSERT_TRUE(uitest::WaitUntil([&] { return !world.App().Simulator().IsRunning(); }, 20000));
         uitest::Pump(300);

@@ -401,4 +401,19 @@ inline void EnterAccessCode(ManagerWorld& world, const std::u16string& code)
     });
 }
 
+// Runs a window command that opens a modal dialog, found by one of its controls.
+inline INT_PTR RunCommandDialog(ManagerWorld& world, UINT command, int controlId,
+                                const std::function<void(uitest::DialogDriver&)>& script, int timeoutMs = 20000)
+{
+    return uitest::RunModal([&] {
+        world.Command(command);
+        return INT_PTR(IDOK);
+    },
+    [controlId] {
+        const HWND active = ::GetActiveWindow();
+        return active && ::GetDlgItem(active, controlId) ? active : HWND();
+    },
+    script, timeoutMs);
+}
+
 }  // namespace mgrtest

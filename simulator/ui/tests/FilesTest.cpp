@@ -2,7 +2,9 @@
 // commands and the file dialogs as a person does; failures keep the data.
 #include "simulator/ui/tests/SimulatorTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -155,6 +157,67 @@ TEST_F(FilesTest, AFailedOpenLeavesTheDataAndThePath)
     });
     EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("700"), std::string::npos);
 }
+
+// A file the simulator cannot read as a data file is refused by its name as
+// it was chosen (in a folder whose name has spaces and Japanese letters), in
+// the window's language; the data shown, the file open and the caption stay.
+class RefusedFileTest : public ::testing::TestWithParam<const char*> {
+protected:
+    uitest::ScopedResources module{u"pellarun", GetParam()};
+    AppState state;
+    ScriptedDialogs dialogs;
+    simui::TempDir dir;
+};
+
+TEST_P(RefusedFileTest, TheMessageNamesTheFileAsItWasChosen)
+{
+    const std::string language = GetParam();
+    const std::filesystem::path folder = dir.Path() / std::filesystem::path(u8"Line 2 ライン");
+    std::filesystem::create_directories(folder);
+    const auto pathOf = [&](const std::u8string& name) {
+        return CString::FromUtf8((folder / std::filesystem::path(name)).string());
+    };
+    const CString kept = pathOf(u8"axis.yvekd");
+    const struct {
+        const char* name;
+        std::u8string file;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"a folder", u8"folder.yvekd", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"a line longer than any data line", u8"長い行 long.yvekd",
+         [](const std::filesystem::path& p) { std::ofstream(p) << std::string(5000, 'x') << "\r\n"; }},
+        {"gone when it was opened", u8"gone.yvekd", [](const std::filesystem::path&) {}},
+    };
+    dialogs.ChooseFile({kept});
+    for (const auto& c : cases) {
+        c.make(folder / std::filesystem::path(c.file));
+        dialogs.ChooseFile({pathOf(c.file)});
+    }
+    CSimulatorDlg dlg;
+    uitest::RunModal(dlg, [&](uitest::DialogDriver& d) {
+        MakePoints(d);
+        simui::Command(d, ID_FILE_SAVE_DATA_AS);
+        ASSERT_EQ(Caption(d.Dialog()), CString(u"Pellarun - axis.yvekd"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const CString chosen = pathOf(c.file);
+            const std::vector<uitest::RealBox> boxes = uitest::WithRealMessageBoxes(
+                [&] { simui::Command(d, ID_FILE_OPEN_DATA); },
+                uitest::ArtifactFolder("simulator") + "/refused-file-" + std::to_string(&c - cases) + "." + language);
+            ASSERT_EQ(boxes.size(), 1u);
+            const std::u16string expected =
+                (language == "ja" ? u"データファイルを読み込めませんでした:\n" : u"The data file could not be read:\n") +
+                std::u16string(chosen.GetString()) +
+                (language == "ja" ? u"\n表示中のデータは変更されていません。" : u"\nThe data shown are unchanged.");
+            EXPECT_EQ(boxes[0].text.toStdU16String(), expected) << boxes[0].text.toStdString();
+            EXPECT_EQ(Caption(d.Dialog()), CString(u"Pellarun - axis.yvekd"));
+            EXPECT_EQ(simui::Grid(d, IDC_POINT_GRID)->GetCellText(1, 2), CString(u"12.34"));
+        }
+        simui::Command(d, ID_FILE_EXIT);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RefusedFileTest, ::testing::Values("en", "ja"));
 
 TEST_F(FilesTest, ClosingAFileOfAnUnknownControllerDoesNotPickOneByItsPrefix)
 {

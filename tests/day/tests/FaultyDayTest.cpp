@@ -481,8 +481,8 @@ private:
     static constexpr auto kStepBound = 240s;
 
     CChildFrame* Child() { return m_world->ChildCount() == 1 ? m_world->Active() : nullptr; }
-    CLeftpaneTreeView* Tree() { return Child() ? Child()->GetTreeView() : nullptr; }
-    bool Connected() { return Tree() && Tree()->IsConnected(); }
+    CControllerSession* Session() { return Child() ? Child()->Session() : nullptr; }
+    bool Connected() { return Session() && Session()->IsConnected(); }
     CDataManager& Manager() { return Child()->Document()->DataManager(); }
     ControllerData& Data() { return *Manager().GetCurrentController(); }
     ControllerData& Reference() { return *Manager().GetReference(Manager().GetCurrentIndex()); }
@@ -860,7 +860,7 @@ TEST(FaultyDayCases, AnUnwrittenPointStaysAnEditAcrossConnectingAgainAndAReadAne
     world.Boxes().Answer(IDOK).Answer(IDOK);
     world.Command(IDM_DISCONNECT);
     world.Command(IDM_CONNECT);
-    ASSERT_TRUE(child->GetTreeView()->IsConnected());
+    ASSERT_TRUE(child->Session()->IsConnected());
     EXPECT_TRUE(grid.GetCellBold(CPointTableGrid::RowOfSlot(1), 2)) << "the point is still an edit";
 
     world.Boxes().Answer(IDOK).Answer(IDOK);

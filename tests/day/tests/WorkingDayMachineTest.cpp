@@ -149,21 +149,6 @@ CString HistoryLine(CListCtrl& list, int row)
     return line;
 }
 
-// Runs a window command that opens a modal dialog, found by one of its controls.
-void RunCommandDialog(ManagerWorld& world, UINT command, int controlId,
-                      const std::function<void(uitest::DialogDriver&)>& script)
-{
-    uitest::RunModal([&] {
-        world.Command(command);
-        return INT_PTR(IDOK);
-    },
-    [controlId] {
-        const HWND active = ::GetActiveWindow();
-        return active && ::GetDlgItem(active, controlId) ? active : HWND();
-    },
-    script, 60000);
-}
-
 class WorkingDayMachineTest : public DayTest {};
 
 TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
@@ -271,7 +256,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
         EXPECT_EQ(world.Boxes().PendingAnswers(), 0u) << "the question named the position";
         EXPECT_EQ(points.GetCellText(row2, 2), PositionText(taught)) << "the point pane shows the position";
         EXPECT_TRUE(points.GetCellBold(row2, 2)) << "marked until written";
-        ControllerData* data = child->GetTreeView()->CurrentData();
+        ControllerData* data = child->Session()->CurrentData();
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->points[1].IsUsed());
         EXPECT_EQ(data->points[1].p, taught) << "the point data hold it";
@@ -415,7 +400,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
             EXPECT_TRUE(uitest::WaitUntil([&] { return Rows(alarms) == 0; }, kWaitMs));
             Picture(d.Dialog(), "machine-10-alarms-saved");
             d.Click(IDCANCEL);
-        });
+        }, 60000);
         // The window's status no longer says alarm once it was reset.
         CDlgControllerStatus& status = child->GetLeftpaneFormView()->Panel();
         const CString stopped = Shown("Stopped", "停止中");
@@ -480,7 +465,7 @@ TEST_P(WorkingDayMachineTest, ManualOperationAlarmsAndParametersAtTheMachine)
     EXPECT_NE(world.Boxes().Shown().back().text.Find(u"10.00"), -1) << "it names the range";
     EXPECT_EQ(grid.GetCellText(k3, CParameterGrid::kValueCol), CString(u"0.50"));
     EXPECT_FALSE(grid.GetCellBold(k3, CParameterGrid::kValueCol));
-    ControllerData* data = child->GetTreeView()->CurrentData();
+    ControllerData* data = child->Session()->CurrentData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->FirstParamSet()->K(3), 50);
     Picture(world, "machine-12-parameter-refused");

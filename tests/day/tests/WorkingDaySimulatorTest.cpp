@@ -209,7 +209,7 @@ TEST_P(WorkingDaySimulatorTest, TheSimulatorsEditComesBackAndTheTransportsCarryT
     ASSERT_EQ(world.Active(), child);
     EXPECT_EQ(WindowData(child)->points[1].p, kSimulatorHandPositionUnits) << "the window read its controller again";
     EXPECT_EQ(PointGrid(child).GetCellText(row2, 2), CString(u"42.50"));
-    EXPECT_TRUE(child->GetTreeView()->IsConnected());
+    EXPECT_TRUE(child->Session()->IsConnected());
     Picture(world, "transport-04-written-back", Language());
 
     // The window closes without a question (nothing unsaved), and the file

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/StandardDialogs.h"
 #include "platform/ui/UserInterface.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WidgetPeer.h"
@@ -19,6 +20,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -583,6 +587,35 @@ std::string ArtifactFolder(const std::string& area)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder.string();
+}
+
+std::vector<RealBox> WithRealMessageBoxes(const std::function<void()>& action, const std::string& pictureStem)
+{
+    std::vector<RealBox> boxes;
+    platform::IStandardDialogService* const dialogs = platform::GetStandardDialogService();
+    platform::StandardServices realBoxes;
+    // Only the boxes are real: the standard dialogs stay with whoever answered them.
+    platform::SetStandardDialogService(dialogs);
+    QTimer look;
+    look.setInterval(20);
+    QPointer<QMessageBox> last;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || shown == last || !shown->isVisible() || shown->width() < 50) return;
+        last = shown;
+        // Laid out and painted before it is taken.
+        Pump(100);
+        boxes.push_back(RealBox{shown->windowTitle(), shown->text(), shown->frameGeometry(), shown->font()});
+        const QString file = QString::fromStdString(pictureStem + "-" + std::to_string(boxes.size()) + ".png");
+        if (platform::ui::OnRealDisplay()) shown->screen()->grabWindow(0).save(file);
+        else shown->grab().save(file);
+        if (QPushButton* button = shown->defaultButton()) button->click();
+        else shown->accept();
+    });
+    look.start();
+    action();
+    Pump(50);
+    return boxes;
 }
 
 }  // namespace uitest

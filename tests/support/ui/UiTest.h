@@ -21,6 +21,9 @@
 
 #include "platform/ui/Dialog.h"
 
+#include <QFont>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -148,5 +151,17 @@ void ExpectReadable(HWND window, const std::string& name);
 
 // Where tests leave files for a person to look at: build/artifacts/<area>.
 std::string ArtifactFolder(const std::string& area);
+
+// A message box as the program really shows it (not the scripted one).
+struct RealBox {
+    QString title;
+    QString text;
+    QRect frame;
+    QFont font;
+};
+// Runs the action with the real message boxes: each box it shows is kept as
+// a picture (<pictureStem>-<n>.png, n from 1), noted and answered with its
+// default button, as a person pressing Enter. The boxes in the order shown.
+std::vector<RealBox> WithRealMessageBoxes(const std::function<void()>& action, const std::string& pictureStem);
 
 }  // namespace uitest

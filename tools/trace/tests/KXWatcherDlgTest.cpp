@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -889,6 +890,125 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
     const SavedTrace after = ReadSavedTrace(copy);
     EXPECT_EQ(after.rows, before.rows);
     EXPECT_EQ(after.triggerPos, 200);
+}
+
+// The window's pixels as its client DC reads them.
+void GrabClient(HWND window, TraceCanvas& grab)
+{
+    CRect client;
+    ::GetClientRect(window, &client);
+    ASSERT_TRUE(grab.Resize(client.Width(), client.Height()));
+    const HDC screen = ::GetDC(window);
+    ::BitBlt(grab.DC().GetSafeHdc(), 0, 0, client.Width(), client.Height(), screen, 0, 0, SRCCOPY);
+    ::ReleaseDC(window, screen);
+}
+
+// A move of cursor A, by a drag of its line or by the A-B window's spin,
+// repaints where the cursor was, where it is and the details that read it;
+// the rest of the window keeps its pixels, which are painted over here with
+// a colour the drawing never uses to see that.
+TEST_P(TraceFileWindowTest, ACursorMoveRepaintsOnlyTheCursorsOldAndNewPlacesAndTheDetails)
+{
+    CKXWatcherDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        uitest::Pump(50);
+        ASSERT_TRUE(dlg.Model().IsFileShown());
+        ASSERT_TRUE(dlg.Model().m_Options.AB_DETAILS);
+        const CRect graph = dlg.Layout().rcGraph;
+        const std::int32_t rate = CTraceModel::m_nZoomRate[dlg.Model().m_GraphSet.ZOOM];
+        Command(d, ID_KXW_B_CURSOR_SET);
+        Click(d, CPoint(graph.left + 300, graph.top + 20));
+        Command(d, ID_KXW_B_CURSOR_SET);
+        Command(d, ID_KXW_TOOL_ABCURSOR);
+        ASSERT_TRUE(dlg.ToolWindows() && dlg.ToolWindows()->ABCursor());
+        uitest::DialogDriver ab(dlg.ToolWindows()->ABCursor()->GetSafeHwnd());
+        CRect spin;
+        ::GetClientRect(ab.Item(IDC_ABC_A_SPIN), &spin);
+
+        CRect client;
+        ::GetClientRect(d.Dialog(), &client);
+        const COLORREF untouched = RGB(90, 15, 60);
+        const std::uint32_t mark = 0xFF000000u | (GetRValue(untouched) << 16) | (GetGValue(untouched) << 8) | GetBValue(untouched);
+        const CRect details = dlg.Layout().rcDetails;
+        TraceFonts fonts;
+        fonts.Create(dlg.GetLanguage());
+        TraceCanvas window;
+        TraceCanvas whole;
+        ASSERT_TRUE(whole.Resize(client.Width(), client.Height()));
+        const struct {
+            const char* how;
+            std::function<void(int step)> step;
+            std::int32_t movedTo;
+            int pause;  // ms after a step: clicks of a spin apart are single steps
+        } moves[] = {
+            {"drag",
+             [&](int step) {
+                 if (step == 0) {
+                     ::SendMessageW(d.Dialog(), WM_MOUSEMOVE, 0, MAKELPARAM(graph.left + 100, graph.top + 30));
+                     ::SendMessageW(d.Dialog(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(graph.left + 100, graph.top + 30));
+                 } else {
+                     ::SendMessageW(d.Dialog(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(graph.left + 100 + 6 * step, graph.top + 30));
+                 }
+             },
+             118 * rate / 20, 50},
+            // Each step of the spin of A moves A one sample on.
+            {"spin of A", [&](int step) { if (step > 0) ab.ClickAt(IDC_ABC_A_SPIN, POINT{spin.right * 3 / 4, spin.bottom / 2}); },
+             100 * rate / 20 + 3, 600},
+        };
+        for (const auto& move : moves) {
+            SCOPED_TRACE(move.how);
+            Command(d, ID_KXW_A_CURSOR_SET);
+            Click(d, CPoint(graph.left + 100, graph.top + 20));
+            Command(d, ID_KXW_A_CURSOR_SET);
+            move.step(0);
+            uitest::Pump(50);
+            {
+                CClientDC screen(&dlg);
+                screen.FillSolidRect(&client, untouched);
+            }
+            for (int step = 1; step <= 3; ++step) {
+                SCOPED_TRACE(step);
+                move.step(step);
+                uitest::Pump(move.pause);
+            }
+            ASSERT_EQ(dlg.Model().m_nCursorPos[0], move.movedTo) << "A moved";
+
+            GrabClient(d.Dialog(), window);
+            DrawTraceClient(whole, dlg.Model(), dlg.Layout(), dlg.View(), fonts);
+            int repainted = 0;
+            int wrong = 0;
+            int astray = 0;
+            for (int y = 0; y < client.Height(); ++y) {
+                for (int x = 0; x < client.Width(); ++x) {
+                    const std::uint32_t got = window.Row(y)[x] | 0xFF000000u;
+                    if (got == mark) continue;
+                    ++repainted;
+                    if (got != (whole.Row(y)[x] | 0xFF000000u)) ++wrong;
+                    // A's columns from where it was to where it went (its marker
+                    // is narrower than 24 pixels), and the details panel.
+                    const bool cursor = x >= graph.left + 100 - 12 && x <= graph.left + 118 + 12;
+                    if (!cursor && !details.PtInRect(CPoint(x, y))) ++astray;
+                }
+            }
+            EXPECT_GT(repainted, 0);
+            EXPECT_EQ(wrong, 0) << "repainted pixels that differ from the whole drawing";
+            EXPECT_EQ(astray, 0) << "pixels repainted away from the cursor and the details";
+            ::SendMessageW(d.Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(graph.left + 118, graph.top + 30));
+            // A repaint of the whole window shows the whole drawing.
+            dlg.Invalidate(FALSE);
+            uitest::Pump(50);
+            GrabClient(d.Dialog(), window);
+            wrong = 0;
+            for (int y = 0; y < client.Height(); ++y)
+                for (int x = 0; x < client.Width(); ++x)
+                    if ((window.Row(y)[x] | 0xFF000000u) != (whole.Row(y)[x] | 0xFF000000u)) ++wrong;
+            EXPECT_EQ(wrong, 0);
+        }
+        KeepPicture(d, "trace-window-dragged-" + std::string(GetParam()));
+        ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(result, 1);
 }
 
 TEST_P(TraceFileWindowTest, AFileThatCannotBeOpenedIsToldOnceWithoutAStep)

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -244,6 +247,225 @@ TEST(TraceDrawingTest, ExtremeSettingsDrawWithoutFault)
         TraceView view;
         const QImage image = Draw(model, view, c.width, c.height);
         EXPECT_FALSE(image.isNull());
+    }
+}
+
+// What DrawTraceArea writes, seen against a canvas first filled with a
+// colour the drawing never uses.
+constexpr std::uint32_t kUntouched = 0xFF5A0F3C;
+
+QImage Picture(TraceCanvas& canvas)
+{
+    QImage image(canvas.Width(), canvas.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < canvas.Height(); ++y)
+        std::memcpy(image.scanLine(y), canvas.Row(y), static_cast<std::size_t>(canvas.Width()) * 4);
+    return image;
+}
+
+void FillUntouched(TraceCanvas& canvas)
+{
+    for (int y = 0; y < canvas.Height(); ++y) std::fill(canvas.Row(y), canvas.Row(y) + canvas.Width(), kUntouched);
+}
+
+// The first pixel where the picture is not 'whole' inside 'area' and not
+// untouched outside it; empty when there is none.
+std::string AreaFault(const QImage& picture, const QImage& whole, const CRect& area)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* got = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+        const auto* want = reinterpret_cast<const std::uint32_t*>(whole.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool inside = area.PtInRect(CPoint(x, y));
+            if (inside ? (got[x] & 0xFFFFFF) != (want[x] & 0xFFFFFF) : got[x] != kUntouched) {
+                char text[160];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) %s: %08X, the whole drawing has %08X", x, y,
+                              inside ? "inside" : "outside", got[x], want[x]);
+                return text;
+            }
+        }
+    }
+    return {};
+}
+
+// The settings of the drawing tests below: every piece of the client area.
+struct Look {
+    const char* name;
+    int zoom;
+    int split;
+    int rangeType;  // -1: no side panel
+    bool details;
+    bool title;
+    int traceMode;
+    int lineWidth;
+};
+
+const Look kLooks[] = {
+    {"zoom 0, legend, title, trigger", 0, 1, 0, false, true, 1, 2},
+    {"zoom 3, four graphs, details, gauges", 3, 4, 1, true, false, 1, 1},
+    {"zoom 7, two graphs, details, legend, title", 7, 2, 0, true, true, 1, 3},
+    {"zoom 5, a monitor trace, no side panel", 5, 3, -1, true, false, 0, 2},
+};
+
+// The model of a look, the view scrolled to scrollX and the cursors at the
+// x of A and B inside the graphs; the layout of the test window.
+TraceLayout Apply(const Look& look, CTraceModel& model, TraceView& view, std::int64_t scrollX, int xA, int xB)
+{
+    FillKnownTrace(model, 20000);
+    model.m_GraphSet.ZOOM = look.zoom;
+    model.m_GraphSet.SPLIT_NUM = look.split;
+    for (int ch = 0; ch < kTraceChannelCount; ++ch) {
+        model.m_GraphSet.GRAPH_NO_CH[ch] = ch % look.split;
+        model.m_GraphSet.LINE_WIDTH_CH[ch] = look.lineWidth;
+        model.m_GraphSet.POSITION_CH[ch] = 1 + 3 * ch;  // zero marks at the top, inside and below
+    }
+    model.m_Options.RIPPLE_RANGE = look.rangeType >= 0;
+    model.m_Options.RANGE_TYPE = std::max(look.rangeType, 0);
+    model.m_Options.AB_DETAILS = look.details;
+    model.m_GraphSet.TITLE = look.title ? CString(u"Axis 1 test run") : CString();
+    model.m_TraceSet.TRACE_MODE = look.traceMode;
+    if (look.traceMode == 0) model.m_nUpdatePointer = 1234;  // the write position's red line
+    model.m_bCursorShown[0] = model.m_bCursorShown[1] = TRUE;
+    model.m_nABChannel = 2;
+    const TraceLayout layout = ComputeTraceLayout(model, CRect(0, 0, kWidth, kHeight), kToolBar, kStatusBar);
+    UpdateTraceScroll(view, layout, TraceTotalWidth(model), FALSE);
+    view.nScrollPos = ClampTraceScroll(scrollX, view.nTotalWidth, layout.rcGraph.Width());
+    const std::int32_t rate = TraceZoomRate(look.zoom);
+    model.m_nCursorPos[0] = TraceSampleAt(xA, rate, view.nScrollPos, 20000);
+    model.m_nCursorPos[1] = TraceSampleAt(xB, rate, view.nScrollPos, 20000);
+    return layout;
+}
+
+TEST(TraceDrawingTest, AnAreaIsDrawnAsTheWholeDrawingDrawsItThereAndNothingOutsideIt)
+{
+    uitest::ScopedResources resources(u"ZeblLangLib", "en");
+    ASSERT_TRUE(resources.Loaded());
+    TraceFonts fonts;
+    fonts.Create(1);
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        CTraceModel model;
+        TraceView view;
+        const TraceLayout layout = Apply(look, model, view, 777, 300, 304);
+        TraceCanvas canvas;
+        ASSERT_TRUE(canvas.Resize(kWidth, kHeight));
+        DrawTraceClient(canvas, model, layout, view, fonts);
+        const QImage whole = Picture(canvas);
+
+        std::vector<CRect> areas = {
+            TraceCursorArea(model, layout, view, 0), TraceCursorArea(model, layout, view, 1), layout.rcGraph,
+            layout.rcMarker, layout.rcTime, layout.rcDetails, layout.rcTitle,
+            // Thin strips through everything, and the edges.
+            CRect(0, 0, kWidth, 1), CRect(0, layout.rcGraph.top - 3, kWidth, layout.rcGraph.top + 2),
+            CRect(layout.rcGraph.left - 12, 0, layout.rcGraph.left + 1, kHeight),
+            CRect(layout.rcGraph.right - 1, 0, layout.rcGraph.right + 9, kHeight), CRect(0, kHeight - 1, kWidth, kHeight),
+            CRect(0, layout.rcTime.top + 3, kWidth, layout.rcTime.top + 9), CRect(kWidth - 1, 0, kWidth + 5, kHeight),
+            CRect(-20, -20, 5, 5)};
+        for (const TraceDetailsLine& line : TraceDetailsLines(model, layout)) areas.push_back(line.rc);
+        // Pieces of anywhere, wide and narrow.
+        std::uint32_t seed = 12345;
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+        };
+        for (int i = 0; i < 24; ++i) {
+            const int x = next(kWidth);
+            const int y = next(kHeight);
+            areas.emplace_back(x, y, x + 1 + next(i % 2 ? 40 : 400), y + 1 + next(i % 3 ? 30 : 300));
+        }
+        for (const CRect& area : areas) {
+            SCOPED_TRACE(::testing::Message() << "area " << area.left << "," << area.top << " - " << area.right << ","
+                                              << area.bottom);
+            FillUntouched(canvas);
+            TraceWaves waves;
+            DrawTraceArea(canvas, model, layout, view, fonts, waves, area);
+            const std::string fault = AreaFault(Picture(canvas), whole, area);
+            EXPECT_EQ(fault, "");
+            if (!fault.empty()) Keep(Picture(canvas), "area-fault");
+        }
+    }
+}
+
+// The window's way of following a change: redraw the areas it changed, on
+// the picture of before, with the waveforms kept from before.
+TEST(TraceDrawingTest, TheAreasAChangeNamesBringThePictureToTheWholeDrawingOfTheNewState)
+{
+    uitest::ScopedResources resources(u"ZeblLangLib", "en");
+    ASSERT_TRUE(resources.Loaded());
+    TraceFonts fonts;
+    fonts.Create(1);
+    struct Change {
+        const char* name;
+        std::function<void(CTraceModel&, TraceView&, TraceWaves&)> apply;
+        enum { kCursors, kGraphs, kAll } names;  // the cursors' areas, the graphs and time axis, everything
+    };
+    const Change changes[] = {
+        // Cursor moves name the cursors' old and new areas and the details lines.
+        {"A one sample on", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[0] += 1; }, Change::kCursors},
+        {"A a step of the pointer on", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[0] += 37; }, Change::kCursors},
+        {"A onto B", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[0] = m.m_nCursorPos[1]; }, Change::kCursors},
+        {"A away from B", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[0] -= 500; }, Change::kCursors},
+        {"B out of the view", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[1] = 0; }, Change::kCursors},
+        {"B back", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nCursorPos[1] = 9000; }, Change::kCursors},
+        {"A hidden", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_bCursorShown[0] = FALSE; }, Change::kCursors},
+        {"A shown", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_bCursorShown[0] = TRUE; }, Change::kCursors},
+        {"the details' channel", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_nABChannel = 1; }, Change::kCursors},
+        // A scroll or a zoom names the graphs and the time axis; the waveforms see
+        // by themselves that the view changed.
+        {"a scroll", [](CTraceModel&, TraceView& v, TraceWaves&) { v.nScrollPos += 131; }, Change::kGraphs},
+        {"a zoom", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_GraphSet.ZOOM = 6; }, Change::kGraphs},
+        // A channel's position moves its legend or gauge too: the whole window.
+        {"a channel's position", [](CTraceModel& m, TraceView&, TraceWaves&) { m.m_GraphSet.POSITION_CH[1] = 2; },
+         Change::kAll},
+        {"new samples, told",
+         [](CTraceModel& m, TraceView&, TraceWaves& w) {
+             for (auto& sample : m.m_DispData.pCh[0]) sample = -sample / 2;
+             w.SamplesChanged();
+         },
+         Change::kGraphs},
+    };
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        CTraceModel model;
+        TraceView view;
+        const TraceLayout layout = Apply(look, model, view, 4000, 200, 600);
+        TraceCanvas canvas;
+        ASSERT_TRUE(canvas.Resize(kWidth, kHeight));
+        TraceWaves waves;
+        DrawTraceArea(canvas, model, layout, view, fonts, waves, CRect(0, 0, kWidth, kHeight));
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            std::vector<CRect> areas;
+            auto cursorsAndDetails = [&] {
+                areas.push_back(TraceCursorArea(model, layout, view, 0));
+                areas.push_back(TraceCursorArea(model, layout, view, 1));
+                if (model.m_Options.AB_DETAILS)
+                    for (const TraceDetailsLine& line : TraceDetailsLines(model, layout)) areas.push_back(line.rc);
+            };
+            cursorsAndDetails();
+            change.apply(model, view, waves);
+            cursorsAndDetails();
+            if (change.names == Change::kGraphs) {
+                CRect graphs = layout.rcGraph;
+                graphs.UnionRect(&graphs, &layout.rcMarker);
+                graphs.left -= 12;
+                areas.push_back(graphs);
+                areas.push_back(layout.rcTime);
+            } else if (change.names == Change::kAll) {
+                areas.push_back(CRect(0, 0, kWidth, kHeight));
+            }
+            for (const CRect& area : areas) DrawTraceArea(canvas, model, layout, view, fonts, waves, area);
+            TraceCanvas fresh;
+            ASSERT_TRUE(fresh.Resize(kWidth, kHeight));
+            DrawTraceClient(fresh, model, layout, view, fonts);
+            const QImage want = Picture(fresh);
+            const std::string fault = AreaFault(Picture(canvas), want, CRect(0, 0, kWidth, kHeight));
+            EXPECT_EQ(fault, "");
+            if (!fault.empty()) {
+                Keep(Picture(canvas), "change-fault");
+                Keep(want, "change-want");
+                DrawTraceArea(canvas, model, layout, view, fonts, waves, CRect(0, 0, kWidth, kHeight));
+            }
+        }
     }
 }
 
