@@ -95,6 +95,9 @@ BOOL CParameterGrid::LayoutParamGrid(const ParamDefTable* table, const CString& 
         SetCellLocked(row, 1, TRUE);
         SetCellLocked(row, 2, TRUE);
     }
+    // The name column widens to the longest name of the group (long English
+    // names and other fonts would be cut), never narrower than its usual width.
+    if (AutoFitColumn(1) && GetColWidth(1) < 170) SetColWidth(1, 170);
     SetRedraw(TRUE);
     return TRUE;
 }

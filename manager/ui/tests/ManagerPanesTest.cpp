@@ -234,6 +234,16 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     EXPECT_EQ(right->CurrentSlot(), 3);
     EXPECT_EQ(right->Parameter().Group(), 'M');
     world.Grab("panes-parameters-M-" + language + ".png");
+    {
+        // Every name of the group shows whole: the column is as wide as the
+        // widest one needs (a long English name was cut at the usual width).
+        CParameterGrid& names = right->Parameter().Grid();
+        const int width = names.GetColWidth(1);
+        EXPECT_GE(width, 170);
+        names.AutoFitColumn(1);
+        EXPECT_LE(names.GetColWidth(1), width) << "a name is wider than its column";
+        names.SetColWidth(1, width);
+    }
     const fs::path parametersPdf = world.Folder() / ("parameters-" + language + ".pdf");
     {
         PdfPrintDialogs dialogs(parametersPdf);
@@ -492,11 +502,11 @@ TEST_P(ManagerParameterMarkTest, AValueThatIsNoChoiceStaysMarkedWhenTheGridIsUnl
     EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(CParameterGrid::kNoChoiceTextColor, "editable");
     ChangeMode(world, 1);
-    ASSERT_TRUE(child->GetTreeView()->IsBusy());
+    ASSERT_TRUE(child->Session()->IsBusy());
     EXPECT_TRUE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(::GetSysColor(COLOR_GRAYTEXT), "locked");
     ChangeMode(world, 0);
-    ASSERT_FALSE(child->GetTreeView()->IsBusy());
+    ASSERT_FALSE(child->Session()->IsBusy());
     EXPECT_FALSE(grid.GetCellLocked(row, CParameterGrid::kValueCol));
     expectText(CParameterGrid::kNoChoiceTextColor, "unlocked");
     EXPECT_EQ(grid.GetCellBackColor(row, CParameterGrid::kValueCol), CFlxGrid::kChangedBackColor);

@@ -77,7 +77,9 @@ TEST_F(ManagerReconnectTest, AnotherControllerAtTheNodeAfterTheLineCameBack)
         const ControllerData windowBefore = *data;
         const ControllerData referenceBefore = *manager.GetReference(manager.GetCurrentIndex());
 
-        world.Boxes().Answer(IDOK, u"lost");
+        // The dropped line or the missing answer, whichever the poll meets
+        // first: either way the window is disconnected.
+        world.Boxes().Answer(IDOK, u"disconnected");
         emulator.DropLink();
         ASSERT_TRUE(uitest::WaitUntil([&] { return !session->IsConnected(); }, 20000)) << "the window hears of it";
         swap.swap(emulator.Controller(1));

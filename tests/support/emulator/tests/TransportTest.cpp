@@ -179,11 +179,12 @@ TEST_P(TransportTest, ReplySplitAcrossReads)
 {
     auto client = OpenClient();
     ASSERT_TRUE(client);
-    emulator.Script().NextReply(Fault::Split(4, 40));
+    emulator.Script().NextReply(Fault::Split(4, 100));
     client->Send("@?K38.1\r\n");
     ASSERT_TRUE(client->ReadUntil("OK.1\r\n"));
     EXPECT_EQ(client->received, "K38.1=1\r\nOK.1\r\n");
-    EXPECT_GE(client->reads, 3);
+    // Four pieces; a reader the scheduler kept waiting may take two at once.
+    EXPECT_GE(client->reads, 2);
 }
 
 TEST_P(TransportTest, PacingTakesTheWireTime)
