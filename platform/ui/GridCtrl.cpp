@@ -281,6 +281,11 @@ BOOL CGridCtrl::SetCellTextColor(int nRow, int nCol, COLORREF color)
     return ForCell(this, nRow, nCol, [&](GridCell& cell) { cell.textColor = color; });
 }
 
+COLORREF CGridCtrl::GetCellTextColor(int nRow, int nCol) const
+{
+    return ReadCell(this, nRow, nCol, CLR_DEFAULT, [](const GridCell& cell) { return cell.textColor; });
+}
+
 BOOL CGridCtrl::SetCellBackColor(int nRow, int nCol, COLORREF color)
 {
     return ForCell(this, nRow, nCol, [&](GridCell& cell) { cell.backColor = color; });

@@ -219,6 +219,7 @@ public:
     BOOL GetCellLocked(int nRow, int nCol) const;
     // CLR_DEFAULT: the grid's colour for the cell's kind and row.
     BOOL SetCellTextColor(int nRow, int nCol, COLORREF color);
+    COLORREF GetCellTextColor(int nRow, int nCol) const;
     BOOL SetCellBackColor(int nRow, int nCol, COLORREF color);
     COLORREF GetCellBackColor(int nRow, int nCol) const;
     BOOL SetCellBold(int nRow, int nCol, BOOL bBold);
