@@ -56,19 +56,14 @@ bool CLangLibrarySwap::Load()
     HMODULE module = LoadLangLibrary(m_strFileName);
     if (!module) return false;
     m_hLangLib = module;
-    m_hPrevResource = AfxGetResourceHandle();
-    AfxSetResourceHandle(module);
     return true;
 }
 
 void CLangLibrarySwap::Restore()
 {
     if (!m_hLangLib) return;
-    // Only put the previous module back when nobody swapped another in since.
-    if (AfxGetResourceHandle() == m_hLangLib) AfxSetResourceHandle(m_hPrevResource);
     FreeLangLibrary(m_hLangLib);
     m_hLangLib = HMODULE();
-    m_hPrevResource = HMODULE();
 }
 
 CString GetToolsSettingsPath(const CString& strFileName)

@@ -1,15 +1,21 @@
 // The tools library's frame: its own module, the language library that every
-// exported dialog swaps in as the resource module while it lives, and the
+// exported dialog loads for its own code and windows while it lives, and the
 // path of the library's settings files.
 //
 //   CLangLibrarySwap m_lang;                 // member of an exported dialog
 //   INT_PTR DoModal() {
 //       if (!m_lang.Load()) return 0;        // "Failed to load ..." was shown
-//       return CDialog::DoModal();           // resources come from the language library
-//   }                                        // the destructor puts the previous module back
+//       const platform::ResourceScope resources(m_lang.GetModule());
+//       return CDialog::DoModal();           // its windows take their texts from the library
+//   }                                        // the destructor frees the library
+//
+// The library is the resource module of the dialog's own code and windows
+// only: the host's windows, whose timers, notices and boxes run while the
+// dialog is up, keep the host's resources.
 #pragma once
 
 #include "platform/core/CString.h"
+#include "platform/core/ResourceModule.h"
 
 // The language library of the tools library's windows: dialogs, strings and
 // trace-target tables.
@@ -30,10 +36,11 @@ HMODULE LoadLangLibrary(const CString& strFileName);
 // Frees a library that LoadLangLibrary returned; nothing for null.
 void FreeLangLibrary(HMODULE hModule);
 
-// The language-library swap of one exported dialog: Load() loads the library
-// and makes it the current resource module; the destructor (or Restore())
-// puts the previous module back and then frees the library, so no lookup is
-// ever served by a freed module.
+// The language library of one exported dialog: Load() loads it, and the
+// dialog runs its own code in a resource scope of GetModule() (the windows
+// made there keep it); the destructor (or Restore()) frees the library, after
+// the dialog's windows are gone, so no lookup is ever served by a freed
+// module. The process's resource module is never changed.
 class CLangLibrarySwap {
 public:
     // The language library of the exported dialogs (GetLangLibraryName).
@@ -43,7 +50,7 @@ public:
     CLangLibrarySwap(const CLangLibrarySwap&) = delete;
     CLangLibrarySwap& operator=(const CLangLibrarySwap&) = delete;
 
-    // True when the library is (already) swapped in; false after the message.
+    // True when the library is (already) loaded; false after the message.
     bool Load();
     void Restore();
     bool IsLoaded() const { return static_cast<bool>(m_hLangLib); }
@@ -52,7 +59,6 @@ public:
 private:
     CString m_strFileName;
     HMODULE m_hLangLib;
-    HMODULE m_hPrevResource;
 };
 
 // Full path of a settings file of the library ("rtt.ini", "kxt.ini") in the

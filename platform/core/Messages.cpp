@@ -2,6 +2,7 @@
 
 #include "platform/core/CString.h"
 #include "platform/core/KernelObject.h"
+#include "platform/core/ResourceModule.h"
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
@@ -350,6 +351,10 @@ LRESULT DispatchMessageW(const MSG* msg)
         const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         ThreadQueue* queue = platform::detail::CurrentQueueIfAny();
         if (queue && queue->HasTimerProc(msg->hwnd, msg->wParam, proc)) {
+            // A procedure runs in the resource scope of its window, else in none.
+            platform::detail::WindowAttributes attributes;
+            if (msg->hwnd) WindowRegistry::Instance().Attributes(msg->hwnd, &attributes);
+            const platform::ResourceScope scope(attributes.resources);
             try {
                 proc(msg->hwnd, WM_TIMER, msg->wParam, platform::detail::TickNow());
             } catch (...) {

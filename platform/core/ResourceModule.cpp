@@ -458,6 +458,8 @@ ScopedResourceHandle::~ScopedResourceHandle() { AfxSetResourceHandle(m_previous)
 namespace {
 
 std::atomic<std::uint64_t> g_resourceHandle {0};
+// Per thread: the scope's module belongs to the code that runs there only.
+thread_local HMODULE t_resourceScope;
 
 // A found resource: entry index + 1 in the low half; the module's slot (12
 // bits) and the low 20 bits of its generation in the high half.
@@ -488,8 +490,19 @@ bool OpenResourceHandle(std::uint64_t value, std::shared_ptr<const platform::Res
 
 }  // namespace
 
+namespace platform {
+
+ResourceScope::ResourceScope(HMODULE module) : m_previous(t_resourceScope) { t_resourceScope = module; }
+
+ResourceScope::~ResourceScope() { t_resourceScope = m_previous; }
+
+HMODULE CurrentResourceScope() { return t_resourceScope; }
+
+}  // namespace platform
+
 HMODULE AfxGetResourceHandle()
 {
+    if (t_resourceScope) return t_resourceScope;
     const HMODULE current = HMODULE::FromValue(g_resourceHandle.load());
     return current ? current : GetModuleHandleW(nullptr);
 }

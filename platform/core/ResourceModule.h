@@ -184,10 +184,33 @@ private:
     HMODULE m_previous;
 };
 
+// The resource module of the code that runs on the calling thread, for a
+// scope: a library that brings its own resources runs its code in one, and
+// every window made inside one keeps it, so the window's handlers run in it
+// too, whichever loop dispatches to them; a window made outside any runs its
+// handlers in none. A null module is none: the process's module, as
+// AfxSetResourceHandle set it. So a library's windows find the library's
+// texts and the program's windows the program's while both are up.
+class ResourceScope {
+public:
+    explicit ResourceScope(HMODULE module);
+    ~ResourceScope();
+    ResourceScope(const ResourceScope&) = delete;
+    ResourceScope& operator=(const ResourceScope&) = delete;
+
+private:
+    HMODULE m_previous;
+};
+
+// The module of the innermost resource scope of the calling thread; null
+// outside any (or inside a null one).
+HMODULE CurrentResourceScope();
+
 }  // namespace platform
 
-// The current resource module: a process setting, the program's own resources
-// until it is set. Every string, table, dialog and menu id is looked up there.
+// The current resource module: the calling thread's resource scope when it is
+// in one, else the process setting, which is the program's own resources until
+// it is set. Every string, table, dialog and menu id is looked up there.
 HMODULE AfxGetResourceHandle();
 void AfxSetResourceHandle(HMODULE module);
 HMODULE AfxGetInstanceHandle();

@@ -1,6 +1,7 @@
 #include "platform/core/ThreadQueue.h"
 
 #include "platform/core/KernelObject.h"
+#include "platform/core/ResourceModule.h"
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
@@ -552,6 +553,9 @@ void ProcessNativeEvents(ThreadQueue& queue, DWORD waitMs)
         Depth() { ++t_waitDepth; }
         ~Depth() { --t_waitDepth; }
     } depth;
+    // What the toolkit runs for no window of this layer is the program's own,
+    // whichever library's loop pumps; a window's handler runs in its own scope.
+    const ResourceScope scope{HMODULE()};
     try {
         dispatcher->ProcessNativeEvents(waitMs);
     } catch (...) {

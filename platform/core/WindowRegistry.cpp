@@ -107,7 +107,7 @@ CWnd* WindowRegistry::Object(HWND hwnd) const
     return slot ? slot->wnd : nullptr;
 }
 
-bool WindowRegistry::Links(HWND hwnd, CWnd** wnd, HWND* parent) const
+bool WindowRegistry::Links(HWND hwnd, CWnd** wnd, HWND* parent, HMODULE* resources) const
 {
     std::shared_lock lock(m_mutex);
     const Slot* slot = Lookup(hwnd);
@@ -115,16 +115,18 @@ bool WindowRegistry::Links(HWND hwnd, CWnd** wnd, HWND* parent) const
         return false;
     *wnd = slot->wnd;
     *parent = slot->attributes.parent;
+    *resources = slot->attributes.resources;
     return true;
 }
 
-bool WindowRegistry::FindOwned(HWND hwnd, const ThreadQueue* queue, CWnd** wnd) const
+bool WindowRegistry::FindOwned(HWND hwnd, const ThreadQueue* queue, CWnd** wnd, HMODULE* resources) const
 {
     std::shared_lock lock(m_mutex);
     const Slot* slot = Lookup(hwnd);
     if (!slot || !queue || slot->queue.get() != queue)
         return false;
     *wnd = slot->wnd;
+    *resources = slot->attributes.resources;
     return true;
 }
 

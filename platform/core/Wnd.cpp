@@ -1,6 +1,7 @@
 #include "platform/core/Wnd.h"
 
 #include "platform/core/CmdUI.h"
+#include "platform/core/ResourceModule.h"
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
@@ -19,8 +20,11 @@ thread_local const MSG* t_currentMessage = nullptr;
 // Time of the last posted message handled: sent messages have none of their own.
 thread_local DWORD t_lastMessageTime = 0;
 
-LRESULT CallWindow(CWnd& wnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time = 0)
+// Runs the window's handler in the resource scope the window was made in.
+LRESULT CallWindow(CWnd& wnd, HWND hWnd, HMODULE resources, UINT message, WPARAM wParam, LPARAM lParam,
+                   DWORD time = 0)
 {
+    const platform::ResourceScope scope(resources);
     if (time != 0)
         t_lastMessageTime = time;
     MSG current;
@@ -58,15 +62,17 @@ BOOL DestroyHandle(HWND hWnd)
     // A second DestroyWindow from a handler of the first one does nothing.
     if (!registry.BeginDestroy(hWnd))
         return FALSE;
+    platform::detail::WindowAttributes attributes;
+    registry.Attributes(hWnd, &attributes);
 
     if (wnd)
-        CallWindow(*wnd, hWnd, WM_DESTROY, 0, 0);
+        CallWindow(*wnd, hWnd, attributes.resources, WM_DESTROY, 0, 0);
     for (HWND child : registry.Children(hWnd))
         DestroyHandle(child);
     // The handlers may have detached or replaced the object.
     wnd = registry.Object(hWnd);
     if (wnd)
-        CallWindow(*wnd, hWnd, WM_NCDESTROY, 0, 0);
+        CallWindow(*wnd, hWnd, attributes.resources, WM_NCDESTROY, 0, 0);
     wnd = registry.Object(hWnd);
 
     std::unique_ptr<platform::IWindowPeer> peer = registry.Remove(hWnd);
@@ -93,11 +99,12 @@ namespace detail {
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time)
 {
     CWnd* wnd = nullptr;
-    if (!WindowRegistry::Instance().FindOwned(hwnd, CurrentQueueIfAny(), &wnd))
+    HMODULE resources;
+    if (!WindowRegistry::Instance().FindOwned(hwnd, CurrentQueueIfAny(), &wnd, &resources))
         return 0;
     if (!wnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    return CallWindow(*wnd, hwnd, message, wParam, lParam, time);
+    return CallWindow(*wnd, hwnd, resources, message, wParam, lParam, time);
 }
 
 bool PreTranslateChain(MSG* msg)
@@ -108,8 +115,10 @@ bool PreTranslateChain(MSG* msg)
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
         CWnd* wnd = nullptr;
         HWND parent;
-        if (!WindowRegistry::Instance().Links(hwnd, &wnd, &parent))
+        HMODULE resources;
+        if (!WindowRegistry::Instance().Links(hwnd, &wnd, &parent, &resources))
             break;
+        const ResourceScope scope(resources);
         if (wnd && wnd->PreTranslateMessage(msg))
             return true;
         hwnd = parent;
@@ -195,6 +204,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     attributes.id = nID;
     attributes.style = static_cast<DWORD>(cs.style);
     attributes.exStyle = cs.dwExStyle;
+    attributes.resources = platform::CurrentResourceScope();
     m_hWnd = WindowRegistry::Instance().Add(this, platform::detail::CurrentQueue(), attributes);
 
     if (platform::WindowPeerFactory factory = g_peerFactory.load()) {
@@ -202,8 +212,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
             SetPeer(std::move(peer));
     }
     const HWND hWnd = m_hWnd;
-    if (!CallWindow(*this, hWnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
-        CallWindow(*this, hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (!CallWindow(*this, hWnd, attributes.resources, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        CallWindow(*this, hWnd, attributes.resources, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         // PostNcDestroy may delete this object: nothing of it is touched after.
         ::DestroyWindow(hWnd);
         return FALSE;

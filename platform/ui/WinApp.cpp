@@ -27,6 +27,9 @@ platform::AppMessageBoxHandler g_previousBoxHandler = nullptr;
 
 BOOL AppPreTranslate(MSG* msg)
 {
+    // The application object is the program's own, whichever library's loop
+    // asks it.
+    const platform::ResourceScope programs{HMODULE()};
     if (g_app && g_app->PreTranslateMessage(msg)) return TRUE;
     return g_previousHook ? g_previousHook(msg) : FALSE;
 }

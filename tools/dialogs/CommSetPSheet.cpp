@@ -22,6 +22,7 @@ BOOL CCommSetPSheet::Initialize(const CString& strText, commsettag* pCommSet)
 {
     if (!m_lang.Load()) return 0;
     if (m_pPortPage) return 1;
+    const platform::ResourceScope resources(m_lang.GetModule());
     CString caption;
     caption.LoadString(IDS_COMM_SETTINGS_CAPTION);
     SetTitle(caption);
@@ -32,6 +33,13 @@ BOOL CCommSetPSheet::Initialize(const CString& strText, commsettag* pCommSet)
     AddPage(m_pPortPage.get());
     AddPage(m_pAsciiPage.get());
     return 1;
+}
+
+INT_PTR CCommSetPSheet::DoModal()
+{
+    // Without Initialize there is no library, and the sheet runs in no scope.
+    const platform::ResourceScope resources(m_lang.GetModule());
+    return CPropertySheet::DoModal();
 }
 
 BOOL CCommSetPSheet::OnInitDialog()

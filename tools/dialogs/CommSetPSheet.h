@@ -26,6 +26,8 @@ public:
     // Swaps the language library in and builds the pages for the port text
     // and the record; 0 when the library is missing (its message shown).
     BOOL Initialize(const CString& strText, commsettag* pCommSet);
+    // Runs the sheet with the language library as its resource module.
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
 
 private:

@@ -41,6 +41,7 @@ CConnectBoxDlg::~CConnectBoxDlg()
 INT_PTR CConnectBoxDlg::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

@@ -139,6 +139,7 @@ CKXContInitDlg::~CKXContInitDlg()
 INT_PTR CKXContInitDlg::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

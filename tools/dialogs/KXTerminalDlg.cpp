@@ -35,6 +35,7 @@ CKXTerminalDlg::~CKXTerminalDlg()
 INT_PTR CKXTerminalDlg::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

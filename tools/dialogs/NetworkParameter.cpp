@@ -106,6 +106,7 @@ CNetworkParameter::~CNetworkParameter()
 INT_PTR CNetworkParameter::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

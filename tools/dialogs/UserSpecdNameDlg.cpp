@@ -42,6 +42,7 @@ CUserSpecdNameDlg::~CUserSpecdNameDlg()
 INT_PTR CUserSpecdNameDlg::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

@@ -36,7 +36,7 @@ TEST(LangLibraryTest, AMissingLibraryIsReportedOnceAndNothingIsSwapped)
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
-TEST(LangLibraryTest, TheSwapServesResourcesFromTheLibraryUntilItEnds)
+TEST(LangLibraryTest, TheLibraryServesItsOwnScopeOnlyAndIsFreedWithTheSwap)
 {
     ScriptedMessageBox boxes;
     ScopedEnv english("QV_LANG", "en");
@@ -47,10 +47,14 @@ TEST(LangLibraryTest, TheSwapServesResourcesFromTheLibraryUntilItEnds)
         ASSERT_TRUE(swap.Load());
         ASSERT_TRUE(swap.Load()) << "a second load keeps the first";
         loaded = swap.GetModule();
-        EXPECT_EQ(AfxGetResourceHandle(), loaded);
-        CString language;
-        ASSERT_TRUE(language.LoadString(10000));
-        EXPECT_EQ(language, CString(u"ENG"));
+        EXPECT_EQ(AfxGetResourceHandle(), before) << "the host's resources stay the process's";
+        {
+            const platform::ResourceScope scope(loaded);
+            CString language;
+            ASSERT_TRUE(language.LoadString(10000));
+            EXPECT_EQ(language, CString(u"ENG"));
+        }
+        EXPECT_EQ(AfxGetResourceHandle(), before);
     }
     EXPECT_EQ(AfxGetResourceHandle(), before);
     EXPECT_FALSE(FreeLibrary(loaded)) << "the library was freed with the swap";

@@ -6,6 +6,8 @@
 #include "tools/ToolsLibrary.h"
 #include "tools/link/CommandSession.h"
 
+#include "platform/core/ResourceModule.h"
+
 #include "comm/CommManager.h"
 #include "comm/tests/LinkTestSupport.h"
 
@@ -82,12 +84,14 @@ private:
     CString m_saved;
 };
 
-// The tests' language module as the current resource module, in a language.
+// The tests' language module as the process's resource module, in a
+// language, for the library's inner windows that a test makes by itself.
 class ScopedTestLanguage {
 public:
     explicit ScopedTestLanguage(const char* lang = "en") : m_env("QV_LANG", lang), m_swap(u"toolstest-lang.dll")
     {
         m_loaded = m_swap.Load();
+        if (m_loaded) m_current.emplace(m_swap.GetModule());
     }
     bool Loaded() const { return m_loaded; }
 
@@ -95,6 +99,20 @@ private:
     ScopedEnv m_env;
     CLangLibrarySwap m_swap;
     bool m_loaded = false;
+    std::optional<platform::ScopedResourceHandle> m_current;
 };
+
+// A string of the exported dialogs' language library, in the language of
+// QV_LANG, as their windows show it: a test's own code runs in no dialog's
+// resource scope, not even inside the dialog's modal run.
+inline CString LangLibraryText(UINT id)
+{
+    CLangLibrarySwap library;
+    CString text;
+    if (!library.Load()) return text;
+    const platform::ResourceScope scope(library.GetModule());
+    text.LoadString(id);
+    return text;
+}
 
 }  // namespace toolstest

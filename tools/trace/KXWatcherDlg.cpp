@@ -210,6 +210,7 @@ void CKXWatcherDlg::SetTraceOptionsRunner(TraceSetupRunner runner) { OptionsRunn
 INT_PTR CKXWatcherDlg::DoModal()
 {
     if (!m_lang.Load()) return 0;
+    const platform::ResourceScope resources(m_lang.GetModule());
     return CDialog::DoModal();
 }
 

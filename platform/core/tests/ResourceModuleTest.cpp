@@ -4,6 +4,8 @@
 #include "platform/core/File.h"
 #include "platform/core/Module.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Wnd.h"
+#include "platform/core/tests/MessageTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,13 @@ protected:
         std::ofstream(folder / "Platform.ini", std::ios::binary) << text;
     }
 };
+
+// The test module in a language (its own handle each time).
+HMODULE LoadTestModuleIn(const char* lang)
+{
+    ScopedEnv chosen("QV_LANG", lang);
+    return LoadLibraryW(u"qvtest.dll");
+}
 
 class Loaded {
 public:
@@ -129,16 +140,8 @@ TEST_F(ResourceTest, CurrentModuleCanBeSwappedAndAStaleOneFindsNothing)
     EXPECT_EQ(LoadedString(110), CString(u"ENG"));
     EXPECT_FALSE(CString().LoadString(111));
 
-    HMODULE japanese;
-    HMODULE english;
-    {
-        ScopedEnv lang("QV_LANG", "ja");
-        japanese = LoadLibraryW(u"qvtest.dll");
-    }
-    {
-        ScopedEnv lang("QV_LANG", "en");
-        english = LoadLibraryW(u"qvtest.dll");
-    }
+    const HMODULE japanese = LoadTestModuleIn("ja");
+    const HMODULE english = LoadTestModuleIn("en");
     ASSERT_TRUE(japanese);
     ASSERT_TRUE(english);
     EXPECT_NE(japanese, english);
@@ -167,6 +170,101 @@ TEST_F(ResourceTest, CurrentModuleCanBeSwappedAndAStaleOneFindsNothing)
     EXPECT_EQ(LockResource(LoadResource(english, found)), nullptr);
     EXPECT_EQ(SizeofResource(english, found), 0u);
     EXPECT_FALSE(platform::FindResourceBytes(u"CSV", 10020).has_value());
+    EXPECT_TRUE(FreeLibrary(japanese));
+}
+
+// A window that notes the language string it finds each time it runs.
+class CLanguageProbe : public CWnd {
+public:
+    static constexpr UINT kAsk = WM_APP + 7;
+    std::vector<std::string> seen;
+
+    bool Create()
+    {
+        return CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, msgtest::kSmallRect, nullptr, 0) != FALSE;
+    }
+    static void OnTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD)
+    {
+        if (auto* probe = static_cast<CLanguageProbe*>(CWnd::FromHandle(hwnd))) probe->Note();
+        ::KillTimer(hwnd, 1);
+    }
+    void Note() { seen.push_back(LoadedString(110).ToUtf8()); }
+
+protected:
+    int OnCreate(LPCREATESTRUCT)
+    {
+        Note();
+        return 0;
+    }
+    LRESULT OnAsk(WPARAM, LPARAM)
+    {
+        Note();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLanguageProbe, CWnd)
+    ON_WM_CREATE()
+    ON_MESSAGE(kAsk, &CLanguageProbe::OnAsk)
+END_MESSAGE_MAP()
+
+TEST_F(ResourceTest, AWindowRunsInTheResourceScopeItWasMadeInWhoeverDispatches)
+{
+    const HMODULE japanese = LoadTestModuleIn("ja");
+    const HMODULE english = LoadTestModuleIn("en");
+    ASSERT_TRUE(japanese);
+    ASSERT_TRUE(english);
+    // The program's module is the Japanese one; a library runs in the English one.
+    platform::ScopedResourceHandle program(japanese);
+    CLanguageProbe host;
+    ASSERT_TRUE(host.Create());
+    CLanguageProbe library;
+    {
+        const platform::ResourceScope scope(english);
+        EXPECT_EQ(AfxGetResourceHandle(), english);
+        ASSERT_TRUE(library.Create());
+    }
+    EXPECT_EQ(AfxGetResourceHandle(), japanese) << "the process's module is never changed by a scope";
+    EXPECT_EQ(host.seen, std::vector<std::string>{"JPN"}) << "made outside any scope";
+    EXPECT_EQ(library.seen, std::vector<std::string>{"ENG"}) << "made in the library's scope";
+
+    struct Case {
+        const char* name;
+        HMODULE around;  // the scope the dispatching code runs in
+        std::function<void(CLanguageProbe&)> reach;
+    };
+    const Case cases[] = {
+        {"sent", english, [](CLanguageProbe& w) { w.SendMessage(CLanguageProbe::kAsk); }},
+        {"sent from no scope", HMODULE(), [](CLanguageProbe& w) { w.SendMessage(CLanguageProbe::kAsk); }},
+        {"posted and pumped", english,
+         [](CLanguageProbe& w) {
+             w.PostMessage(CLanguageProbe::kAsk);
+             msgtest::PumpUntil([&] { return w.seen.size() == 1; });
+         }},
+        {"a timer procedure", english,
+         [](CLanguageProbe& w) {
+             ::SetTimer(w.GetSafeHwnd(), 1, 1, &CLanguageProbe::OnTimerProc);
+             msgtest::PumpUntil([&] { return w.seen.size() == 1; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (CLanguageProbe* w : {&host, &library}) {
+            w->seen.clear();
+            {
+                const platform::ResourceScope scope(c.around);
+                c.reach(*w);
+                w->Note();
+            }
+            ASSERT_EQ(w->seen.size(), 2u);
+            EXPECT_EQ(w->seen[0], w == &host ? "JPN" : "ENG") << "the window's own module";
+            EXPECT_EQ(w->seen[1], c.around ? "ENG" : "JPN") << "the caller's module again after";
+        }
+    }
+    host.DestroyWindow();
+    library.DestroyWindow();
+    EXPECT_TRUE(FreeLibrary(english));
     EXPECT_TRUE(FreeLibrary(japanese));
 }
 

@@ -14,6 +14,7 @@
 
 #include "comm/CommManager.h"
 
+#include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 
 #include <gtest/gtest.h>
@@ -159,21 +160,71 @@ TEST(DialogLanguageTest, WithoutTheLanguageLibraryEveryDialogSaysSoOnceAndReturn
     EXPECT_EQ(name, CString(u"NAME"));
 }
 
-TEST(DialogLanguageTest, TheLanguageLibraryServesUntilTheDialogIsDestroyed)
+// A window of the host program, made outside any dialog: what its handler
+// finds as the language string each time something reaches it.
+class CHostProbe : public CWnd {
+public:
+    static constexpr UINT kAsk = WM_APP + 9;
+    std::vector<CString> seen;
+
+    bool Create() { return CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 10, 10), nullptr, 0) != FALSE; }
+
+protected:
+    LRESULT OnAsk(WPARAM, LPARAM)
+    {
+        CString language;
+        language.LoadString(IDS_LANGUAGE);
+        seen.push_back(language);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHostProbe, CWnd)
+    ON_MESSAGE(kAsk, &CHostProbe::OnAsk)
+END_MESSAGE_MAP()
+
+TEST(DialogLanguageTest, TheLanguageLibraryServesTheDialogAloneNeverTheHostsWindows)
 {
     ScopedSettingsFolder settings;
-    ScopedEnv english("QV_LANG", "en");
     ScriptedMessageBox boxes;
+    // The host's own module is the Japanese library; the dialog loads the
+    // English one, so each text tells whose it is.
+    ScopedTestLanguage host("ja");
+    ASSERT_TRUE(host.Loaded());
+    ScopedEnv english("QV_LANG", "en");
     const HMODULE before = AfxGetResourceHandle();
+    CHostProbe window;
+    ASSERT_TRUE(window.Create());
+    CString rule;
     CString name = u"NAME";
     {
         CUserSpecdNameDlg dlg(name);
-        EXPECT_EQ(RunDialog(dlg, [](uitest::DialogDriver& d) { d.Click(IDCANCEL); }), IDCANCEL);
-        CString language;
-        ASSERT_TRUE(language.LoadString(IDS_LANGUAGE)) << "still the language library after the modal run";
-        EXPECT_EQ(language, CString(u"ENG"));
+        EXPECT_EQ(RunDialog(dlg,
+                            [&](uitest::DialogDriver& d) {
+                                rule = d.Text(IDC_NAME_RULE);
+                                // A notice of the host while the dialog is up: sent, and posted
+                                // through the dialog's own loop.
+                                window.SendMessage(CHostProbe::kAsk);
+                                window.PostMessage(CHostProbe::kAsk);
+                                uitest::WaitUntil([&] { return window.seen.size() == 2; }, 5000);
+                                d.Click(IDCANCEL);
+                            }),
+                  IDCANCEL);
+        EXPECT_EQ(AfxGetResourceHandle(), before) << "the modal run is over: the host's module, dialog or not";
+        window.SendMessage(CHostProbe::kAsk);
     }
     EXPECT_EQ(AfxGetResourceHandle(), before);
+    ASSERT_EQ(window.seen.size(), 3u);
+    for (const CString& seen : window.seen) EXPECT_EQ(seen, CString(u"JPN")) << "the host's windows find the host's texts";
+    const HMODULE library = LoadLibraryW(kLangLibraryName);
+    ASSERT_TRUE(library);
+    CString expected;
+    const char16_t* text = nullptr;
+    if (LoadStringW(library, IDS_USER_NAME_RULE, reinterpret_cast<LPWSTR>(&text), 0) > 0) expected = text;
+    FreeLibrary(library);
+    EXPECT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(rule, expected) << "the dialog's own texts come from its library";
 }
 
 }  // namespace

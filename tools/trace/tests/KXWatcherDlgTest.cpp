@@ -240,8 +240,7 @@ TEST_F(KXWatcherDlgTest, ATriggerTraceIsTriggeredByHandOrAborted)
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) != HWND(); }, 10000));
         uitest::DialogDriver exec(ExecWindow(dlg));
-        CString waiting;
-        waiting.LoadString(IDS_TRACE_WAIT_TRIGGER);
+        const CString waiting = LangLibraryText(IDS_TRACE_WAIT_TRIGGER);
         ASSERT_TRUE(uitest::WaitUntil([&] { return exec.Text(IDC_EXEC_STATUS) == waiting; }, 20000))
             << exec.Text(IDC_EXEC_STATUS).ToUtf8();
         EXPECT_TRUE(exec.Enabled(IDC_EXEC_MANUAL_TRIGGER));
@@ -273,12 +272,7 @@ struct GatedStream {
     }
 };
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+CString LoadText(UINT id) { return LangLibraryText(id); }
 
 CString Progress(UINT id, int percent)
 {
@@ -468,8 +462,7 @@ TEST_P(KXWatcherPanelTest, ATriggerArmedThenAProgramStartedFromThePanelCapturesT
         uitest::DialogDriver panel(dlg.GetSimpleOpeDlg()->GetSafeHwnd());
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) != HWND(); }, 10000));
-        CString waiting;
-        waiting.LoadString(IDS_TRACE_WAIT_TRIGGER);
+        const CString waiting = LangLibraryText(IDS_TRACE_WAIT_TRIGGER);
         uitest::DialogDriver exec(ExecWindow(dlg));
         ASSERT_TRUE(uitest::WaitUntil([&] { return exec.Text(IDC_EXEC_STATUS) == waiting; }, 20000));
         emulator.ClearLog();
@@ -629,8 +622,7 @@ TEST_P(LineErrorTest, ALineErrorIsWarnedInTheStatusBarOrStopsTheTrace)
              "ERROR_DISPLAY=" + (display ? "1" : "0") + "\r\n");
     CKXWatcherDlg dlg;
     const INT_PTR result = Run(dlg, [&](uitest::DialogDriver& d) {
-        CString lineError;
-        lineError.LoadString(IDS_TRACE_LINE_ERROR);
+        const CString lineError = LangLibraryText(IDS_TRACE_LINE_ERROR);
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) && Streaming(); }, 10000));
         if (!display) boxes.Answer(IDOK, u"");
@@ -667,8 +659,7 @@ TEST_F(KXWatcherDlgTest, TheToolWindowsInJapanese)
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) && Streaming(); }, 10000));
         uitest::DialogDriver exec(ExecWindow(dlg));
-        CString monitoring;
-        monitoring.LoadString(IDS_TRACE_MONITORING);
+        const CString monitoring = LangLibraryText(IDS_TRACE_MONITORING);
         EXPECT_EQ(exec.Text(IDC_EXEC_STATUS), monitoring) << "the status follows the start at once";
         ASSERT_TRUE(uitest::WaitUntil([&] { return exec.Visible(IDC_EXEC_STATUS); }, 20000));
         KeepPicture(exec, "trace-exec-monitoring-ja");
@@ -764,8 +755,8 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
             RECT rc{};
             ::SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rc));
             ::SendMessageW(bar, WM_MOUSEMOVE, 0, MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
-            CString command;
-            ASSERT_TRUE(command.LoadString(static_cast<UINT>(button.idCommand)));
+            const CString command = LangLibraryText(static_cast<UINT>(button.idCommand));
+            ASSERT_FALSE(command.IsEmpty());
             const CString tip = CString::FromUtf8(platform::ui::WidgetOf(bar)->toolTip().toStdString());
             EXPECT_FALSE(tip.IsEmpty());
             ASSERT_GE(command.Find(u'\n'), 0) << "a status text and a tool tip";
@@ -787,6 +778,8 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
         const CRect graph = dlg.Layout().rcGraph;
         Command(d, ID_KXW_A_CURSOR_SET);
         // Over the graph the pointer tells which cursor a click places.
+        CLangLibrarySwap library;
+        ASSERT_TRUE(library.Load());
         for (auto [mode, pointer] : {std::pair{0, IDCUR_KXW_SET_A}, std::pair{ID_KXW_B_CURSOR_SET, IDCUR_KXW_SET_B},
                                      std::pair{ID_KXW_A_CURSOR_SET, IDCUR_KXW_SET_A}}) {
             SCOPED_TRACE(pointer);
@@ -795,7 +788,7 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
             ::ClientToScreen(d.Dialog(), &over);
             ::SetCursorPos(over.x, over.y);
             ::SendMessageW(d.Dialog(), WM_SETCURSOR, d.Dialog().ToWParam(), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-            const HCURSOR expected = ::LoadCursorW(HINSTANCE(), MAKEINTRESOURCEW(pointer));
+            const HCURSOR expected = ::LoadCursorW(library.GetModule(), MAKEINTRESOURCEW(pointer));
             ASSERT_TRUE(expected) << "the language library carries the pointer";
             EXPECT_EQ(::GetCursor(), expected);
         }

@@ -634,7 +634,7 @@ TEST_P(TraceSetupPagesTest, TheOptionsSheetChangesTheWindowAndIsKept)
         const INT_PTR result = RunWindow(dlg, setups, [&](uitest::DialogDriver& d) {
             Command(d, ID_KXW_TOOL_OPTION);
             EXPECT_EQ(sheets, 1);
-            checkOff.LoadString(IDS_TRACE_ERROR_CHECK_OFF);
+            checkOff = LangLibraryText(IDS_TRACE_ERROR_CHECK_OFF);
             bool shown = false;
             for (int i = 0; i < dlg.StatusBar().GetCount(); ++i)
                 shown = shown || dlg.StatusBar().GetPaneText(i) == checkOff;

@@ -85,12 +85,7 @@ CString Caption(HWND window)
 
 std::string Time(double ms) { return FormatTraceTime(ms).ToUtf8(); }
 std::string Real(double value) { return TraceRealText(value).ToUtf8(); }
-std::string Text(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text.ToUtf8();
-}
+std::string Text(UINT id) { return LangLibraryText(id).ToUtf8(); }
 
 // The modal dialog a command of `owner` opened: the active window while a
 // modal dialog of the trace windows runs.
