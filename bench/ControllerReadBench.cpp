@@ -26,6 +26,8 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 #include "platform/ui/UserInterface.h"
+#include "tests/support/LinkDriving.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
 
 #include <QApplication>
@@ -44,8 +46,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,31 +69,6 @@ const std::vector<std::string> kCommandLines = {
 };
 
 double Seconds(BenchClock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// "CommMan.ini" of the run in a folder of its own, not the user's.
-class ScopedSettingsFolder {
-public:
-    ScopedSettingsFolder()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-        ::setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
-    }
-    ~ScopedSettingsFolder()
-    {
-        if (m_saved) ::setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    ScopedSettingsFolder(const ScopedSettingsFolder&) = delete;
-    ScopedSettingsFolder& operator=(const ScopedSettingsFolder&) = delete;
-
-private:
-    std::string m_path;
-    std::optional<std::string> m_saved;
-};
 
 void FillController(emu::ControllerModel& c)
 {
@@ -123,35 +98,20 @@ std::size_t ExchangeBytes(emu::Emulator& emulator)
     return bytes;
 }
 
-// What the data manager's hidden window does with the link's events.
-class CLinkWindow : public CWnd {
-public:
-    explicit CLinkWindow(CControllerProtocol& protocol) : m_protocol(protocol)
-    {
-        CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
-    }
-    ~CLinkWindow() override { DestroyWindow(); }
+// When the reply text of the current command reached the engine's window
+// first and last.
+struct TextTimes {
+    std::optional<BenchClock::time_point> first;
+    BenchClock::time_point last;
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    void Watch(testsupport::CEngineLinkWindow& window)
     {
-        if (message != WM_COMM_LINK_EVENT) return CWnd::WindowProc(message, wParam, lParam);
-        const WORD kind = LOWORD(static_cast<std::uintptr_t>(lParam));
-        if (kind == LINK_EVENT_READ) {
+        window.onData = [this] {
             const auto now = BenchClock::now();
-            if (!firstText) firstText = now;
-            lastText = now;
-            m_protocol.OnDataArrived();
-        }
-        if (kind == LINK_EVENT_ERROR) m_protocol.InjectLinkError(0x49);
-        return 0;
+            if (!first) first = now;
+            last = now;
+        };
     }
-
-    // When the reply text of the current command reached this window first and last.
-    std::optional<BenchClock::time_point> firstText;
-    BenchClock::time_point lastText;
-
-private:
-    CControllerProtocol& m_protocol;
 };
 
 // Where each command's time goes, summed over the measured reads:
@@ -178,47 +138,22 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The engine on a link manager, as a data manager holds them.
-struct EngineLink {
-    CControllerProtocol protocol;
-    CCommManager link;
-    CLinkWindow window{protocol};
-
-    EngineLink()
-    {
-        link.Initialize();
-        link.AttatchWnd(window);
-        protocol.SetTimeOut(CControllerProtocol::kReplyTimeoutMs);
-        protocol.SetLink(&link);
-    }
-    bool OpenAndWait()
-    {
-        if (link.Open() != 1) return false;
-        const auto deadline = BenchClock::now() + kPatience;
-        while (link.IsReady() != 1) {
-            if (BenchClock::now() >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            platform::PumpPendingMessages();
-        }
-        return true;
-    }
-};
-
 // One whole read into a record, as the data manager reads a controller.
-// With a window, each command's time is split as CommandBreakdown says.
-bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, CLinkWindow* window = nullptr)
+// With the text times of the engine's window, each command's time is split
+// as CommandBreakdown says.
+bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, TextTimes* times = nullptr)
 {
     std::size_t index = 0;
     const auto step = [&](auto command) {
-        if (window) window->firstText.reset();
+        if (times) times->first.reset();
         const auto t0 = BenchClock::now();
         const bool ok = command();
         const auto t1 = BenchClock::now();
-        if (window && window->firstText && index < Breakdown().size()) {
+        if (times && times->first && index < Breakdown().size()) {
             CommandBreakdown& b = Breakdown()[index];
-            b.toFirstText.push_back(Seconds(*window->firstText - t0));
-            b.textSpan.push_back(Seconds(window->lastText - *window->firstText));
-            b.toReturn.push_back(Seconds(t1 - window->lastText));
+            b.toFirstText.push_back(Seconds(*times->first - t0));
+            b.textSpan.push_back(Seconds(times->last - *times->first));
+            b.toReturn.push_back(Seconds(t1 - times->last));
         }
         ++index;
         return ok;
@@ -390,16 +325,15 @@ void Report(benchmark::State& state, const char* name, double engineSeconds, dou
 
 void ReadOverTcp(benchmark::State& state)
 {
-    ScopedSettingsFolder settings;
+    testsupport::ScopedSettingsFolder settings("qv-bench");
     emu::Emulator emulator;
     FillController(emulator.AddController(kNode, "LB"));
     const uint16_t port = emulator.ServeTcp();
-    EngineLink engine;
-    engine.link.SetPortType(PORT_TCP);
-    engine.link.SetHostName(u"127.0.0.1");
-    engine.link.SetTCPPort(port);
+    testsupport::LinkedEngine engine;
+    TextTimes times;
+    times.Watch(engine.window);
     BareClient bare(port);
-    if (port == 0 || !bare.Ok() || !engine.OpenAndWait()) {
+    if (port == 0 || !bare.Ok() || !testsupport::OpenTcpAndWait(engine.link, port)) {
         state.SkipWithError("the emulator could not be reached");
         return;
     }
@@ -417,7 +351,7 @@ void ReadOverTcp(benchmark::State& state)
         bool bareRead = false;
         const auto timeEngine = [&] {
             const auto t0 = BenchClock::now();
-            read = ReadWholeController(engine.protocol, data, &engine.window);
+            read = ReadWholeController(engine.protocol, data, &times);
             engineSeconds += Seconds(BenchClock::now() - t0);
         };
         const auto timeBare = [&] {
@@ -445,17 +379,15 @@ void ReadOverTcp(benchmark::State& state)
 
 void ReadOverPacedTerminal(benchmark::State& state)
 {
-    ScopedSettingsFolder settings;
+    testsupport::ScopedSettingsFolder settings("qv-bench");
     emu::Emulator emulator;
     FillController(emulator.AddController(kNode, "LB"));
     const double wireSeconds = static_cast<double>(ExchangeBytes(emulator)) * kBitsPerByte / kBaud;
     emulator.SetPacing(kBaud);
     const std::string path = emulator.ServePty();
     platform::ScopedComPortDevice bind(kComNumber, path);
-    EngineLink engine;
-    engine.link.SetPortType(PORT_SERIAL);
-    engine.link.SetComPort(kComNumber);
-    if (path.empty() || !engine.OpenAndWait()) {
+    testsupport::LinkedEngine engine;
+    if (path.empty() || !testsupport::OpenSerialAndWait(engine.link, kComNumber)) {
         state.SkipWithError("the emulator's terminal could not be opened");
         return;
     }
@@ -482,9 +414,7 @@ void ReadOverPacedTerminal(benchmark::State& state)
         }
         state.PauseTiming();
         // Closing forgets the port.
-        engine.link.SetPortType(PORT_SERIAL);
-        engine.link.SetComPort(kComNumber);
-        const bool reopened = engine.OpenAndWait();
+        const bool reopened = testsupport::OpenSerialAndWait(engine.link, kComNumber);
         state.ResumeTiming();
         if (!read || !bareRead || !reopened) {
             state.SkipWithError("a read failed");

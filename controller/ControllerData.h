@@ -60,8 +60,6 @@ class ControllerDataStore {
 public:
     ControllerDataStore() = default;
 
-    int ParamSetCount() const { return m_paramSetCount; }
-
     // False, leaving the held record untouched, when the slot is not empty.
     bool AllocControllerData(ControllerDataSlot& slot) const;
     // False when the slot is empty.

@@ -25,8 +25,6 @@ public:
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    bool IsLoaded() const { return static_cast<bool>(m_module); }
-
     // The export of that name as a Function, or null when the library is not
     // loaded or lacks it.
     template <typename Function>

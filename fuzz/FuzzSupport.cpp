@@ -49,12 +49,6 @@ bool WriteScratchFile(std::string_view name, std::string_view bytes)
     return static_cast<bool>(out.flush());
 }
 
-void RemoveScratchFile(std::string_view name)
-{
-    std::error_code ignored;
-    std::filesystem::remove(ScratchPath(name), ignored);
-}
-
 std::u16string BytesToText(std::string_view bytes)
 {
     std::u16string text;

@@ -26,9 +26,6 @@ std::string ScratchPath(std::string_view name);
 // Writes the bytes to the file (replacing it); false when that failed.
 bool WriteScratchFile(std::string_view name, std::string_view bytes);
 
-// Removes the file if it is there.
-void RemoveScratchFile(std::string_view name);
-
 // The bytes as text: UTF-8 where they are valid, each other byte as the
 // character of its value. So every input gives some text, and the texts
 // controllers and files hold (ASCII, Japanese in UTF-8) are reached too.

@@ -6,32 +6,13 @@
 #include "controller/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 #include "manager/core/ControllerCommands.h"
-#include "manager/core/ControllerLink.h"
 #include "manager/core/ControllerProtocol.h"
+#include "tests/support/FakeLink.h"
 
 #include <functional>
 #include <vector>
 
 namespace {
-
-class ReplyingLink : public ControllerLink {
-public:
-    ReplyingLink(CControllerProtocol& protocol, CString reply) : m_protocol(protocol), m_reply(std::move(reply)) {}
-    int SendData(const CString&) override
-    {
-        // A bound on the commands one query may send.
-        if (++m_sent > 64) return 0;
-        m_protocol.OnDataArrived();
-        return 1;
-    }
-    CString GetInBuffAtOnce() override { return m_reply; }
-    int GetPortType() override { return 2; }
-
-private:
-    CControllerProtocol& m_protocol;
-    CString m_reply;
-    int m_sent = 0;
-};
 
 using Query = std::function<void(CControllerProtocol*)>;
 
@@ -77,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CControllerProtocol protocol;
     protocol.SetTimeOut(0);
-    ReplyingLink link(protocol, reply);
-    protocol.SetControllerLink(&link);
-    Queries()[choice](&protocol);
-    protocol.SetControllerLink(nullptr);
+    {
+        testsupport::FakeLink link(protocol);
+        link.ReplyToEveryLine(reply);
+        // A bound on the commands one query may send.
+        link.AcceptAtMost(64);
+        Queries()[choice](&protocol);
+    }
 
     // The answer text of a point read as the point table's lines hold it, and
     // the network parameters' address forms (hexadecimal and dotted).

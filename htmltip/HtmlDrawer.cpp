@@ -50,13 +50,6 @@ void CHtmlDrawer::DrawPreparedOutput(CDC* dc, const RECT& rect)
     DrawPreparedOutput(canvas, rect);
 }
 
-SIZE CHtmlDrawer::DrawHtml(CDC* dc, const CString& text, POINT point)
-{
-    if (!dc || !dc->GetSafeHdc()) return SIZE{0, 0};
-    DcMarkupCanvas canvas(*dc, m_drawManager, &m_fontCache);
-    return DrawHtml(canvas, text, point);
-}
-
 void CHtmlDrawer::SetCssStyles(LPCTSTR styles)
 {
     if (!styles) {

@@ -132,7 +132,6 @@ public:
     // The same on a device context, through the embedded drawing manager.
     SIZE PrepareOutput(CDC* dc, const CString& text);
     void DrawPreparedOutput(CDC* dc, const RECT& rect);
-    SIZE DrawHtml(CDC* dc, const CString& text, POINT point);
     // Fills, effects, frames, rules and images go through this manager.
     CDrawManager& GetDrawManager() { return m_drawManager; }
 

@@ -207,12 +207,6 @@ CIconButton& CIconButton::SetTextColor(COLORREF color)
     return *this;
 }
 
-void CIconButton::SetCheck(BOOL checked)
-{
-    m_checked = checked != FALSE;
-    Redraw();
-}
-
 BOOL CIconButton::IsThemed() const
 {
     return m_theme && m_useVisualStyles && GetThemeHelper().IsAppThemed() ? TRUE : FALSE;

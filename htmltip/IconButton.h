@@ -41,11 +41,9 @@ public:
     // A colour of its own makes the button draw classically.
     CIconButton& SetBackColor(COLORREF color);
     CIconButton& SetTextColor(COLORREF color);
-    void SetCheck(BOOL checked);
     BOOL GetCheck() const { return m_checked ? TRUE : FALSE; }
 
     BOOL IsThemed() const;
-    HICON GetIcon() const { return m_icon; }
 
     void DrawItem(DRAWITEMSTRUCT* drawItem) override;
 

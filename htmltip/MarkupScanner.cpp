@@ -2,7 +2,6 @@
 
 namespace htmltip {
 
-bool IsBlank(char16_t ch) { return kBlanks.find(ch) != std::u16string_view::npos; }
 bool IsAsciiLetter(char16_t ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); }
 bool IsAsciiDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 

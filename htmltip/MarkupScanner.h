@@ -13,7 +13,6 @@ namespace htmltip {
 // Blanks separate names and values: space, tab, carriage return and line feed.
 inline constexpr std::u16string_view kBlanks = u" \t\r\n";
 
-bool IsBlank(char16_t ch);
 bool IsAsciiLetter(char16_t ch);
 bool IsAsciiDigit(char16_t ch);
 
@@ -21,7 +20,6 @@ class MarkupScanner {
 public:
     explicit MarkupScanner(std::u16string_view text, std::size_t position = 0);
 
-    std::u16string_view Text() const { return m_text; }
     std::size_t Position() const { return m_pos; }
     void SetPosition(std::size_t position);
     bool AtEnd() const { return m_pos >= m_text.size(); }

@@ -35,8 +35,6 @@ public:
     // The next run with the tag that ends it; false when the text is used up.
     bool Next(MarkupToken& token);
 
-    std::size_t Position() const { return m_pos; }
-
 private:
     std::u16string_view m_text;
     bool m_whole = true;

@@ -63,8 +63,6 @@ public:
     // into "<br>" and "<t>" (newLineAsBreak) or removed.
     std::u16string PrepareText(std::u16string_view text, bool newLineAsBreak) const;
 
-    const std::map<std::u16string, COLORREF, std::less<>>& ColorNames() const { return m_colors; }
-    const std::map<std::u16string, std::u16string, std::less<>>& Entities() const { return m_entities; }
 
 private:
     struct TagEntry {

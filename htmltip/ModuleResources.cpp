@@ -28,10 +28,4 @@ std::shared_ptr<IMarkupImage> ModuleResources::LoadIcon(HMODULE, UINT, int, int)
 
 std::shared_ptr<IMarkupImage> ModuleResources::LoadIconFile(const CString&, int, int) { return nullptr; }
 
-ModuleResources& ModuleResources::Default()
-{
-    static ModuleResources resources;
-    return resources;
-}
-
 }  // namespace htmltip

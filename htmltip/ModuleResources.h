@@ -18,9 +18,6 @@ public:
     std::shared_ptr<IMarkupImage> LoadBitmapFile(const CString& path) override;
     std::shared_ptr<IMarkupImage> LoadIcon(HMODULE module, UINT id, int cx, int cy) override;
     std::shared_ptr<IMarkupImage> LoadIconFile(const CString& path, int cx, int cy) override;
-
-    // The resources a drawer uses unless it is given others.
-    static ModuleResources& Default();
 };
 
 }  // namespace htmltip

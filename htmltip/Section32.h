@@ -44,8 +44,6 @@ public:
     explicit operator bool() const { return m_bits != nullptr && static_cast<bool>(m_dc); }
     HDC Dc() const { return m_dc; }
     DWORD* Bits() const { return m_bits; }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
     std::size_t Count() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height); }
     // Gives the section to the caller; the DC goes.
     HBITMAP Detach()

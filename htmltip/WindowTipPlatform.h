@@ -23,7 +23,6 @@ class TipFace : public QWidget {
 public:
     explicit TipFace(CHtmlToolTip& tip);
     void SetImage(const QImage& image);
-    const QImage& Image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,9 +66,6 @@ public:
     bool IsTipVisible() override;
     void PresentTip(const QImage& image) override;
     void SetArrowCursor() override;
-
-    // The face's widget, for tests.
-    TipFace* Face() const { return m_face.get(); }
 
 private:
     CHtmlToolTip& m_tip;

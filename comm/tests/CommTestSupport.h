@@ -4,56 +4,28 @@
 
 #include "platform/core/CString.h"
 #include "platform/core/CodePage.h"
+#include "tests/support/TestFiles.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-// Points $XDG_CONFIG_HOME at a fresh temporary folder while it lives.
-class ScopedSettingsFolder {
+// The settings in a folder of the test's own, with the link's file in it.
+class ScopedSettingsFolder : public testsupport::ScopedSettingsFolder {
 public:
-    ScopedSettingsFolder()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-comm-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-        ::setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
-    }
-    ~ScopedSettingsFolder()
-    {
-        if (m_saved) ::setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    ScopedSettingsFolder(const ScopedSettingsFolder&) = delete;
-    ScopedSettingsFolder& operator=(const ScopedSettingsFolder&) = delete;
+    ScopedSettingsFolder() : testsupport::ScopedSettingsFolder("qv-comm") {}
 
-    const std::string& Path() const { return m_path; }
+    std::string Path() const { return testsupport::ScopedSettingsFolder::Path().string(); }
     // Where the link keeps "CommMan.ini".
-    std::string CommIniPath() const { return m_path + "/Velbrook/Quorvane/CommMan.ini"; }
+    std::string CommIniPath() const { return Path() + "/Velbrook/Quorvane/CommMan.ini"; }
 
     void WriteCommIni(const std::string& contents) const
     {
-        std::filesystem::create_directories(m_path + "/Velbrook/Quorvane");
+        std::filesystem::create_directories(Path() + "/Velbrook/Quorvane");
         std::ofstream(CommIniPath(), std::ios::binary) << contents;
     }
-    std::string ReadCommIni() const
-    {
-        std::ifstream in(CommIniPath(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::string m_path;
-    std::optional<std::string> m_saved;
+    std::string ReadCommIni() const { return testsupport::Slurp(CommIniPath()); }
 };
 
 class ScopedCodePage {

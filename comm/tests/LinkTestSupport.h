@@ -9,6 +9,7 @@
 #include "platform/core/ComPortNames.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -32,29 +33,9 @@ namespace linktest {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Generous: the machine may be loaded; only a fault makes a wait this long.
-inline constexpr std::chrono::milliseconds kPatience{10000};
-
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds patience = kPatience)
-{
-    const auto deadline = Clock::now() + patience;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-    return true;
-}
-
-inline void PumpFor(std::chrono::milliseconds duration)
-{
-    const auto deadline = Clock::now() + duration;
-    while (Clock::now() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-}
+using testsupport::kPatience;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // How often each thread of the process has gone to sleep and been woken, by
 // thread id (voluntary context switches).
@@ -106,7 +87,6 @@ public:
     }
     ~EventLog() override { DestroyWindow(); }
 
-    void Watch(CCommManager* link) { m_link = link; }
     const std::vector<Event>& Events() const { return m_events; }
     int Count(WORD kind) const
     {

@@ -2,6 +2,7 @@
 #include "comm/SerialPort.h"
 #include "comm/tests/LinkTestSupport.h"
 
+#include "tests/support/LinkDriving.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -38,11 +39,7 @@ public:
         link.SetCommSet(&r);
     }
     // Opens and waits for the connected event.
-    bool OpenAndWait()
-    {
-        if (link.Open() != 1) return false;
-        return PumpUntil([&] { return link.IsReady() == 1; });
-    }
+    bool OpenAndWait() { return testsupport::OpenAndWait(link); }
     bool WaitForText(const char16_t* part)
     {
         return PumpUntil([&] { return link.GetInBuff().Find(part) >= 0; });

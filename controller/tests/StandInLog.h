@@ -2,6 +2,8 @@
 // QV_FAKE_LIBRARY_LOG at a fresh file and gives back its lines.
 #pragma once
 
+#include "tests/support/TestFiles.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,25 +15,7 @@ namespace testfx {
 
 class StandInLog {
 public:
-    StandInLog()
-    {
-        if (const char* old = std::getenv(kVariable))
-            m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-standin-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_folder = pattern;
-        ::setenv(kVariable, (m_folder / "log").c_str(), 1);
-    }
-    ~StandInLog()
-    {
-        if (m_saved)
-            ::setenv(kVariable, m_saved->c_str(), 1);
-        else
-            ::unsetenv(kVariable);
-        std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
-    }
+    StandInLog() : m_folder("qv-standin"), m_variable(kVariable, (m_folder.Path() / "log").string()) {}
     StandInLog(const StandInLog&) = delete;
     StandInLog& operator=(const StandInLog&) = delete;
 
@@ -39,7 +23,7 @@ public:
     std::vector<std::string> Take()
     {
         std::vector<std::string> lines;
-        const std::filesystem::path path = m_folder / "log";
+        const std::filesystem::path path = m_folder.Path() / "log";
         {
             std::ifstream in(path);
             for (std::string line; std::getline(in, line);)
@@ -52,8 +36,8 @@ public:
 
 private:
     static constexpr const char* kVariable = "QV_FAKE_LIBRARY_LOG";
-    std::filesystem::path m_folder;
-    std::optional<std::string> m_saved;
+    testsupport::TempDir m_folder;
+    testsupport::ScopedEnv m_variable;
 };
 
 }  // namespace testfx

@@ -4,6 +4,7 @@
 
 #include "data/DatabaseFileWriter.h"
 #include "data/DatabaseSourceParser.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,11 @@ namespace fs = std::filesystem;
 using actuatordb::TableKind;
 
 // A folder of its own for each test, removed afterwards.
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarnwell-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return m_path; }
-    CString folder() const { return CString::FromUtf8(m_path.string()); }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("tarnwell") {}
+    const fs::path& path() const { return Path(); }
+    CString folder() const { return Folder(); }
 };
 
 constexpr char kFixtureSource[] = R"(

@@ -2,6 +2,7 @@
 // and bitmap files read back by an independent decoder.
 #include "htmltip/Dib.h"
 #include "htmltip/tests/GdiTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <QImage>
 
@@ -18,32 +19,15 @@ using namespace htmltip::test;
 
 namespace {
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/qv-dib-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made) m_path = made;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
+    TempFolder() : TempDir("qv-dib") {}
+    std::filesystem::path operator/(const std::string& name) const { return Path() / name; }
 };
 
 CString PathText(const std::filesystem::path& p) { return CString::FromUtf8(p.string()); }
 
-std::string ReadFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::Slurp;
 
 // Files may grow to at most 'bytes' while it lives (writes beyond fail
 // instead of raising a signal).
@@ -276,7 +260,7 @@ TEST(Dib, SavedFilesReadBackWithAnotherDecoder)
         }
         const auto path = folder / (std::string("saved") + std::to_string(c.bits) + ".bmp");
         ASSERT_TRUE(dib.SaveToFile(PathText(path).GetString()));
-        const std::string bytes = ReadFile(path);
+        const std::string bytes = Slurp(path);
         ASSERT_EQ(bytes.size(), dib.GetSize() + 14);
         EXPECT_EQ(bytes.substr(0, 2), "BM");
         QImage image(QString::fromStdString(path.string()), "BMP");
@@ -304,7 +288,7 @@ TEST(Dib, SaveFailuresAreReportedAndLeaveTheFileAlone)
         FileSizeLimit limit(1000);
         EXPECT_FALSE(dib.SaveToFile(PathText(path).GetString()));
     }
-    EXPECT_EQ(ReadFile(path), "old contents");
+    EXPECT_EQ(Slurp(path), "old contents");
     EXPECT_FALSE(dib.SaveToFile(PathText(folder / "missing" / "x.bmp").GetString()));
     EXPECT_FALSE(dib.SaveToFile(u""));
     EXPECT_FALSE(dib.SaveToFile(nullptr));

@@ -124,7 +124,6 @@ public:
         ::SelectObject(dc, old);
         return copy;
     }
-    HBITMAP bitmap() const { return m_bitmap; }
     QImage Image() const { return platform::ImageFromBitmap(m_bitmap); }
     COLORREF Pixel(int x, int y) const { return ::GetPixel(m_dc, x, y); }
     int Width() const { return m_width; }

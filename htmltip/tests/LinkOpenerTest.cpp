@@ -1,6 +1,7 @@
 // The link opener starts its program with the link as one argument, never
 // through a shell.
 #include "htmltip/LinkOpener.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,31 +24,21 @@ class OpenerFolder {
 public:
     OpenerFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "htmltip-opener-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_folder = pattern;
         std::ofstream script(Opener());
         script << "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nprintf '%s\\n' \"$#\" \"$@\" > arguments.tmp\n"
                   "mv arguments.tmp arguments\n";
         script.close();
         fs::permissions(Opener(), fs::perms::owner_all);
     }
-    ~OpenerFolder()
-    {
-        std::error_code ignored;
-        if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
-    }
-    OpenerFolder(const OpenerFolder&) = delete;
-    OpenerFolder& operator=(const OpenerFolder&) = delete;
-
-    fs::path Folder() const { return m_folder; }
-    fs::path Opener() const { return m_folder / "opener"; }
+    fs::path Folder() const { return m_folder.Path(); }
+    fs::path Opener() const { return m_folder.Path() / "opener"; }
 
     // The arguments the opener wrote, waiting for them with a generous bound.
     std::string WaitForArguments() const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(m_folder / "arguments");
+            std::ifstream in(m_folder.Path() / "arguments");
             if (in) {
                 std::stringstream text;
                 text << in.rdbuf();
@@ -59,7 +50,7 @@ public:
     }
 
 private:
-    fs::path m_folder;
+    testsupport::TempDir m_folder{"htmltip-opener"};
 };
 
 TEST(XdgLinkOpener, PassesTheLinkAsOneArgumentWithoutAShell)

@@ -40,8 +40,6 @@ class CManagerSettings {
 public:
     explicit CManagerSettings(platform::ProfileStore store) : m_store(std::move(store)) {}
 
-    const platform::ProfileStore& Store() const { return m_store; }
-
     // "OptionSetting": true when a whole record was stored; its first 60
     // bytes then replace options. A shorter value is not taken (it cannot be
     // this record) and options keep what they hold.

@@ -64,7 +64,6 @@ public:
     ControllerLink* GetControllerLink() const { return m_link.load(); }
 
     void SetTimeOut(int ms) { m_timeOutMs.store(ms < 0 ? 0 : ms); }
-    int GetTimeOut() const { return m_timeOutMs.load(); }
 
     // A command is in flight.
     BOOL IsBusy() const { return m_inFlight.load() != 0 ? TRUE : FALSE; }

@@ -204,8 +204,6 @@ public:
 
     CCommManager* GetLink() { return &m_link; }
     CControllerProtocol* GetProtocol() { return &m_protocol; }
-    // Where the known controller names come from (tests use a stand-in library).
-    void SetDatabaseLibrary(const CString& library) { m_databaseLibrary = library; }
     // The TCP port that kind kLinkTcp connects to.
     void SetTcpPortNumber(WORD port) { m_tcpPort = port; }
     // How long StopController waits for the axis to stop.

@@ -47,7 +47,6 @@ public:
     bool AcquireLinkForCommand(CString& why);
 
     ControllerData* GetControllerData() const { return m_pControllerData; }
-    CControllerProtocol* GetProtocol() const { return m_pProtocol; }
     BOOL IsCreated() const { return m_bCreated ? TRUE : FALSE; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

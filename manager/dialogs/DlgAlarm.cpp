@@ -85,12 +85,6 @@ BOOL CDlgAlarm::SaveAlarmFile(const CString& path) const
     return SaveAlarmHistoryFile(path, m_alarmText) ? TRUE : FALSE;
 }
 
-int CDlgAlarm::PositionDecimals() const
-{
-    const RobotParameterSet* set = m_pControllerData ? m_pControllerData->FirstParamSet() : nullptr;
-    return set ? ::PositionDecimals(*set) : 0;
-}
-
 void CDlgAlarm::SetupColumns(CListCtrlEx& list, bool history)
 {
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);

@@ -36,7 +36,6 @@ public:
     // Writes the alarm text: false when the file cannot be written.
     BOOL SaveAlarmFile(const CString& path) const;
 
-    bool IsOnline() const { return m_online; }
     // The live lists are no longer refreshed (a read timed out).
     bool IsRefreshStopped() const { return m_stopped; }
 
@@ -67,7 +66,6 @@ private:
     void RefreshLiveLists();
     void TimedOut();
     void SetupColumns(CListCtrlEx& list, bool history);
-    int PositionDecimals() const;
 
     CListCtrlEx m_alarmList;
     CListCtrlEx m_warningList;

@@ -2,7 +2,6 @@
 // without a window on the controller.
 //
 //   CDlgTransportAlarmV2 dlg(parent);
-//   dlg.SetPath(path);        // optional
 //   dlg.DoModal();
 #pragma once
 
@@ -11,8 +10,6 @@
 class CDlgTransportAlarmV2 : public CDlgTransportBase {
 public:
     explicit CDlgTransportAlarmV2(CWnd* pParent = nullptr);
-
-    void SetPath(const CString& path) { m_path = path; }
 
 protected:
     UINT CaptionId() const override;

@@ -34,8 +34,6 @@ public:
     // OK the connection used.
     void SetComPort(int port) { m_comPort = static_cast<WORD>(port); }
     void SetAddress(DWORD address) { m_address = address; }
-    int GetComPort() const { return m_comPort; }
-    DWORD GetAddress() const { return m_address; }
 
 protected:
     explicit CDlgTransportBase(CWnd* pParent);

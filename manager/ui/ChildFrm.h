@@ -62,8 +62,6 @@ public:
     // rest; an online window's manual panel is kept whole.
     static constexpr int kUsableWidth = 600;
     static constexpr int kUsableHeight = 420;
-    // True while a window change waits for the status poll to stop.
-    static bool IsActivationPaused() { return s_activationPause; }
 
 protected:
     afx_msg void OnClose();

@@ -25,8 +25,6 @@ public:
 
     // Opens page (an absolute path); a failure shows message 41022 with the page.
     void Open(const CString& page);
-    // Openers still watched.
-    std::size_t Pending() const { return m_pending.size(); }
 
 private:
     struct Opener {

@@ -34,8 +34,6 @@ public:
     DWORD Listen(HWND target, UINT message);
     DWORD Listen(const std::string& socketPath, HWND target, UINT message);
     void Stop();
-    // The socket listened on; empty when none.
-    const std::string& Path() const { return m_path; }
 
     // From a second start: hands the path to the running manager; false when
     // none listens, the listener is not a process of this user, or it does

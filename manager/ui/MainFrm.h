@@ -51,7 +51,6 @@ public:
     void BuildToolBar(bool reset);
     bool IsToolBarVisible() const;
     CToolBar* ToolBar() const { return m_toolBar.get(); }
-    CStatusBar& StatusBar() { return m_statusBar; }
     CChildFrame* ActiveChild() const;
 
     void OnDropFiles(HDROP hDropInfo) override;

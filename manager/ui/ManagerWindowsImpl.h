@@ -30,8 +30,6 @@ public:
     // Lets the controller dialogs find the manual panel of the active
     // controller window, and the room around that window.
     static void InstallLocators();
-    const std::shared_ptr<StatusCells>& Cells() const { return m_cells; }
-    CDataManager* Current() const { return m_current; }
     void SetNewControllerData(const ControllerData* data) { m_newData = data; }
 
 private:

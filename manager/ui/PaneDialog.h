@@ -41,7 +41,6 @@ public:
     static constexpr int kPointContextMenu = 7;
     static constexpr int kParameterContextMenu = 8;
 
-    bool IsCreated() const { return m_created != 0; }
     bool IsOffline() const { return m_pConnectionKind && *m_pConnectionKind == 1; }
     ControllerData* Data() const { return m_pData; }
 

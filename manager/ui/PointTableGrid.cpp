@@ -474,22 +474,6 @@ void CPointTableGrid::SetPointPosition(int row, std::int32_t position)
     Refresh();
 }
 
-CString CPointTableGrid::AllPointsText() const
-{
-    CString text;
-    if (!m_pData) return text;
-    for (const PointRecord& record : m_pData->points) {
-        if (record.IsUsed()) {
-            for (int c = 1; c < kColumns; ++c) {
-                if (c > 1) text += u"\t";
-                text += FieldText(c, record.Field(c));
-            }
-        }
-        text += u"\r\n";
-    }
-    return text;
-}
-
 void CPointTableGrid::RepaintPointRows()
 {
     if (!m_pData) return;

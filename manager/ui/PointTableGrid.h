@@ -24,7 +24,6 @@ public:
     void LockPointGrid(BOOL bLock);
     void HighlightPoint(int point);
     void SetPointPosition(int row, std::int32_t position);
-    CString AllPointsText() const;
     void RepaintPointRows();
 
     // The fields of the shown controller, taken from its parameters each time the grid is filled.

@@ -85,7 +85,6 @@ public:
 
     CAccessLevel& Access() { return m_access; }
     int GetAccessLevel() const { return m_access.Get(); }
-    ManagerLanguage Language() const { return m_language; }
     AppOptions& Options() { return m_options; }
     CManagerSettings* Settings() { return m_settings.get(); }
     ChildWindowPlacement& ChildPlacement() { return m_childPlacement; }

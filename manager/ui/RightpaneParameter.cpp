@@ -5,6 +5,7 @@
 #include "manager/core/DataManager.h"
 #include "manager/ui/ManagerMessages.h"
 #include "manager/ui/QuorvaneApp.h"
+#include "manager/ui/WindowAids.h"
 #include "manager/widgets/GridPrintLayout.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Edit.h"
@@ -43,13 +44,7 @@ BOOL CRightpaneParameter::OnInitDialog()
 void CRightpaneParameter::OnPaint()
 {
     CPaintDC dc(this);
-    CWnd* box = GetDlgItem(IDC_PANE_PARAM_DESCRIPTION);
-    if (!box || !box->IsWindowVisible()) return;
-    CRect r;
-    box->GetWindowRect(&r);
-    ScreenToClient(&r);
-    r.InflateRect(1, 1);
-    dc.Draw3dRect(&r, kDescriptionFrame, kDescriptionFrame);
+    DrawPaneFrame(&dc, GetDlgItem(IDC_PANE_PARAM_DESCRIPTION), this, kDescriptionFrame);
 }
 
 HBRUSH CRightpaneParameter::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
@@ -136,17 +131,6 @@ BOOL CRightpaneParameter::TakeValues(const ControllerData* source)
     }
     m_grid.Refresh();
     return TRUE;
-}
-
-void CRightpaneParameter::EditCommand(UINT id)
-{
-    switch (id) {
-    case ID_EDIT_CLEAR: m_grid.DeleteSelection(); break;
-    case ID_EDIT_COPY: m_grid.CopySelection(FALSE); break;
-    case ID_EDIT_CUT: m_grid.CopySelection(TRUE); break;
-    case ID_EDIT_PASTE: m_grid.PasteFromClipboard(); break;
-    default: break;
-    }
 }
 
 void CRightpaneParameter::ShowNetworkButton(bool show)

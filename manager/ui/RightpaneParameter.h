@@ -29,7 +29,7 @@ public:
     void Print() override;
     void PrintPreview() override;
     void Lock(BOOL lock) override { m_grid.LockParamGrid(lock); }
-    void EditCommand(UINT id) override;
+    void EditCommand(UINT id) override { m_grid.ApplyEditCommand(id); }
     BOOL AllowsEdit(UINT id) override { return m_grid.AllowsEditCommand(id); }
     void RefreshParameter(int index) { m_grid.RefreshParamRow(index); }
     void ShowNetworkButton(bool show);

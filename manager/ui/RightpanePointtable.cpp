@@ -223,17 +223,6 @@ bool CRightpanePointtable::PointsDiffer() const
     return false;
 }
 
-void CRightpanePointtable::EditCommand(UINT id)
-{
-    switch (id) {
-    case ID_EDIT_CLEAR: m_grid.DeleteSelection(); break;
-    case ID_EDIT_COPY: m_grid.CopySelection(FALSE); break;
-    case ID_EDIT_CUT: m_grid.CopySelection(TRUE); break;
-    case ID_EDIT_PASTE: m_grid.PasteFromClipboard(); break;
-    default: break;
-    }
-}
-
 void CRightpanePointtable::LockManual(BOOL lock)
 {
     m_manualLocked = lock != FALSE;

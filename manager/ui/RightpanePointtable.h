@@ -30,7 +30,7 @@ public:
     void Print() override;
     void PrintPreview() override;
     void Lock(BOOL lock) override { LockPointGrid(lock); }
-    void EditCommand(UINT id) override;
+    void EditCommand(UINT id) override { m_grid.ApplyEditCommand(id); }
     BOOL AllowsEdit(UINT id) override { return m_grid.AllowsEditCommand(id); }
 
     void RefreshPointTable();

@@ -46,15 +46,14 @@ HBRUSH CommonBackgroundBrush()
     return TheCache().brush;
 }
 
-const LOGFONT& CachedDefaultFont()
+void DrawPaneFrame(CDC* dc, CWnd* control, CWnd* window, COLORREF color)
 {
-    if (!TheCache().cached) CacheSystemColors();
-    return TheCache().font;
-}
-
-void DrawPaneFrame(CDC& dc, const RECT& rect)
-{
-    dc.Draw3dRect(&rect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+    if (!dc || !control || !window || !control->IsWindowVisible()) return;
+    CRect r;
+    control->GetWindowRect(&r);
+    window->ScreenToClient(&r);
+    r.InflateRect(1, 1);
+    dc->Draw3dRect(&r, color, color);
 }
 
 void AdjustEditFormatRect(CEdit& edit)

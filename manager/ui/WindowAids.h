@@ -15,11 +15,11 @@ bool CacheSystemColors();
 COLORREF CachedButtonFaceColor();
 // The common background brush (made on first use when not yet cached).
 HBRUSH CommonBackgroundBrush();
-const LOGFONT& CachedDefaultFont();
 
-// A sunken frame of one pixel around a pane's rectangle, in the shadow and
-// highlight colours; the rectangle is the frame's outside.
-void DrawPaneFrame(CDC& dc, const RECT& rect);
+// A one-pixel outline in the colour round the control, one pixel outside its
+// rectangle in the window's client coordinates, when the control is visible;
+// nothing is filled.
+void DrawPaneFrame(CDC* dc, CWnd* control, CWnd* window, COLORREF color);
 
 // Centres the edit's formatting rectangle vertically in its client area
 // (top = (client height - text height + 1) / 2, the text's height) and

@@ -332,6 +332,17 @@ BOOL CFlxGrid::AllowsEditCommand(UINT id) const
     }
 }
 
+void CFlxGrid::ApplyEditCommand(UINT id)
+{
+    switch (id) {
+    case ID_EDIT_CLEAR: DeleteSelection(); break;
+    case ID_EDIT_COPY: CopySelection(FALSE); break;
+    case ID_EDIT_CUT: CopySelection(TRUE); break;
+    case ID_EDIT_PASTE: PasteFromClipboard(); break;
+    default: break;
+    }
+}
+
 BOOL CFlxGrid::PasteFromClipboard()
 {
     if (!::IsClipboardFormatAvailable(CF_UNICODETEXT)) return FALSE;

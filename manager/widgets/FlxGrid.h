@@ -66,6 +66,8 @@ public:
     // cut and delete only as far as the grid allows them (a locked grid
     // takes none); copy changes nothing and always may.
     BOOL AllowsEditCommand(UINT id) const;
+    // The edit command on the selection: delete, copy, cut or paste.
+    void ApplyEditCommand(UINT id);
     int m_nInputMode = kInputFree;
     BOOL m_bEnterMoves = FALSE;
     // While set, SetRedraw leaves the redraw switch alone (a pane sets it

@@ -29,7 +29,6 @@ public:
     // The bar's text font: a copy of the given one.
     void SetTextFont(const LOGFONT& font);
 
-    int GetDirection() const { return m_nDirection; }
     // The arrows lit by a position, in the transfer style.
     int LitArrowCount() const;
     // The blocks a non-animated block bar draws at its position.

@@ -235,6 +235,4 @@ LONG WideToLong(const char16_t* text, const char16_t** end = nullptr, int base =
 LONGLONG WideToInt64(const char16_t* text, const char16_t** end = nullptr, int base = 10);
 double WideToDouble(const char16_t* text, const char16_t** end = nullptr);
 inline int _wtoi(const char16_t* text) { return WideToLong(text); }
-inline int _ttoi(const char16_t* text) { return _wtoi(text); }
 inline double _wtof(const char16_t* text) { return WideToDouble(text); }
-inline double _tstof(const char16_t* text) { return WideToDouble(text); }

@@ -54,6 +54,3 @@ private:
 std::size_t WholeCharacterPrefix(std::string_view bytes, std::size_t limit, UINT codePage = CP_ACP);
 
 }  // namespace platform
-
-// Win32-shaped helper for code that asks which code page is in use.
-inline UINT GetACP() { return platform::GetAnsiCodePage(); }

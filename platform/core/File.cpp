@@ -1,4 +1,5 @@
 #include "platform/core/File.h"
+#include "platform/core/FileBytes.h"
 
 #include <cerrno>
 #include <climits>
@@ -545,3 +546,32 @@ void CStdioFile::WriteString(const char16_t* text)
     const std::string bytes = platform::FromWide(expanded, m_codePage);
     Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
+
+namespace platform::detail {
+
+ReadResult ReadFileBytes(const std::string& native, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+}  // namespace platform::detail

@@ -76,7 +76,6 @@ public:
     bool Failed() const { return m_failed; }
     // Why Open or the last read failed; kNone while all went well.
     FileFault GetFault() const { return m_fault; }
-    const CString& GetFilePath() const { return m_path; }
 
     // Whole-file helpers. WriteAll replaces the file atomically.
     static bool ReadAll(const char16_t* path, std::string& bytes, FileFault* fault = nullptr);
@@ -118,7 +117,6 @@ public:
     BOOL ReadString(CString& line);
     // The longest line a reader of this format accepts, in bytes.
     void SetLineLimit(std::size_t bytes) { m_lineLimit = bytes; }
-    std::size_t GetLineLimit() const { return m_lineLimit; }
     // Writes the text; each "\n" is written as CR LF.
     void WriteString(const char16_t* text);
 

@@ -40,13 +40,3 @@ HANDLE OpenFileMappingW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 // address must be one that MapViewOfFile returned.
 BOOL UnmapViewOfFile(LPCVOID address);
-
-inline HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES a, DWORD protect, DWORD high, DWORD low,
-                                LPCWSTR name)
-{
-    return CreateFileMappingW(file, a, protect, high, low, name);
-}
-inline HANDLE OpenFileMapping(DWORD access, BOOL inherit, LPCWSTR name)
-{
-    return OpenFileMappingW(access, inherit, name);
-}

@@ -13,11 +13,6 @@ public:
     constexpr CSize(int x, int y) : SIZE{x, y} {}
     constexpr CSize(SIZE s) : SIZE(s) {}
     constexpr CSize(POINT p) : SIZE{p.x, p.y} {}
-    constexpr CSize operator+(SIZE s) const { return {cx + s.cx, cy + s.cy}; }
-    constexpr CSize operator-(SIZE s) const { return {cx - s.cx, cy - s.cy}; }
-    constexpr CSize operator-() const { return {-cx, -cy}; }
-    CSize& operator+=(SIZE s) { cx += s.cx; cy += s.cy; return *this; }
-    CSize& operator-=(SIZE s) { cx -= s.cx; cy -= s.cy; return *this; }
 };
 
 class CPoint : public POINT {
@@ -58,10 +53,8 @@ public:
     constexpr int Height() const { return bottom - top; }
     constexpr CSize Size() const { return {Width(), Height()}; }
     constexpr CPoint TopLeft() const { return {left, top}; }
-    constexpr CPoint BottomRight() const { return {right, bottom}; }
     constexpr CPoint CenterPoint() const { return {(left + right) / 2, (top + bottom) / 2}; }
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    constexpr bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
     constexpr bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 
     void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
@@ -70,10 +63,6 @@ public:
     void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
     void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
     void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
-    void MoveToX(int x) { right = x + Width(); left = x; }
-    void MoveToY(int y) { bottom = y + Height(); top = y; }
-    void MoveToXY(int x, int y) { MoveToX(x); MoveToY(y); }
-    void MoveToXY(POINT p) { MoveToXY(p.x, p.y); }
     void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
     void InflateRect(SIZE s) { InflateRect(s.cx, s.cy); }
     void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
@@ -82,11 +71,6 @@ public:
     void DeflateRect(SIZE s) { InflateRect(-s.cx, -s.cy); }
     void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
     void DeflateRect(const RECT* r) { if (r) InflateRect(-r->left, -r->top, -r->right, -r->bottom); }
-    void NormalizeRect()
-    {
-        if (left > right) std::swap(left, right);
-        if (top > bottom) std::swap(top, bottom);
-    }
     // Empty results become (0, 0, 0, 0) and report FALSE, as the system does.
     BOOL IntersectRect(const RECT* a, const RECT* b)
     {
@@ -111,12 +95,6 @@ public:
     operator RECT*() { return this; }
     operator const RECT*() const { return this; }
     CRect& operator=(const RECT& r) { *static_cast<RECT*>(this) = r; return *this; }
-    CRect operator+(POINT p) const { CRect r(*this); r.OffsetRect(p); return r; }
-    CRect operator-(POINT p) const { CRect r(*this); r.OffsetRect(-p.x, -p.y); return r; }
-    CRect& operator+=(POINT p) { OffsetRect(p); return *this; }
-    CRect& operator-=(POINT p) { OffsetRect(-p.x, -p.y); return *this; }
-    CRect operator&(const RECT& o) const { CRect r; r.IntersectRect(this, &o); return r; }
-    CRect operator|(const RECT& o) const { CRect r; r.UnionRect(this, &o); return r; }
     friend bool operator==(const CRect& a, const CRect& b)
     {
         return static_cast<const RECT&>(a) == static_cast<const RECT&>(b);

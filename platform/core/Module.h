@@ -51,13 +51,6 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName);
 // returns the characters copied, or size when the path was cut, 0 on failure.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
-inline HMODULE LoadLibrary(LPCWSTR fileName) { return LoadLibraryW(fileName); }
-inline HMODULE GetModuleHandle(LPCWSTR moduleName) { return GetModuleHandleW(moduleName); }
-inline DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size)
-{
-    return GetModuleFileNameW(module, buffer, size);
-}
-
 namespace platform {
 
 // The file that LoadLibraryW(name) would load: the library, else the resource

@@ -167,5 +167,3 @@ MMRESULT timeKillEvent(UINT timerId) { return timerId == 0 ? MMSYSERR_INVALPARAM
 MMRESULT timeBeginPeriod(UINT periodMs) { return periodMs == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 
 MMRESULT timeEndPeriod(UINT periodMs) { return periodMs == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
-
-DWORD timeGetTime() { return GetTickCount(); }

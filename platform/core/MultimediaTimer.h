@@ -42,5 +42,3 @@ MMRESULT timeKillEvent(UINT timerId);
 // Accepted and ignored (0 is refused as under Windows).
 MMRESULT timeBeginPeriod(UINT periodMs);
 MMRESULT timeEndPeriod(UINT periodMs);
-// Milliseconds, the same clock as GetTickCount.
-DWORD timeGetTime();

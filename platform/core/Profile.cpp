@@ -2,6 +2,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
+#include "platform/core/FileBytes.h"
 
 #include <cerrno>
 #include <climits>
@@ -265,32 +266,8 @@ struct Document {
     }
 };
 
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult ReadFileBytes(const std::string& native, std::string& bytes)
-{
-    bytes.clear();
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ReadResult::Ok;
-}
+using platform::detail::ReadFileBytes;
+using platform::detail::ReadResult;
 
 // One lock per file, so that two writers in this process cannot both read
 // the old content and each drop the other's change.

@@ -83,26 +83,6 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPD
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
                       LPDWORD classChars, LPVOID lastWriteTime);
 
-inline LSTATUS RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result)
-{
-    return RegOpenKeyExW(key, subKey, options, access, result);
-}
-inline LSTATUS RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                              REGSAM access, LPVOID securityAttributes, PHKEY result, LPDWORD disposition)
-{
-    return RegCreateKeyExW(key, subKey, reserved, keyClass, options, access, securityAttributes, result, disposition);
-}
-inline LSTATUS RegQueryValueEx(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
-{
-    return RegQueryValueExW(key, name, reserved, type, data, size);
-}
-inline LSTATUS RegSetValueEx(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
-{
-    return RegSetValueExW(key, name, reserved, type, data, size);
-}
-inline LSTATUS RegDeleteValue(HKEY key, LPCWSTR name) { return RegDeleteValueW(key, name); }
-inline LSTATUS RegDeleteKey(HKEY key, LPCWSTR subKey) { return RegDeleteKeyW(key, subKey); }
-
 namespace platform {
 
 // The store file in use.

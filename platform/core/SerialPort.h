@@ -148,8 +148,6 @@ public:
     // Line errors since the last ClearErrors; ClearErrors also starts counting anew.
     SerialErrors GetErrors();
     SerialErrors ClearErrors();
-    // False when the driver keeps no error counts (TIOCGICOUNT).
-    bool HasErrorCounts() const { return m_hasCounts; }
 
     SerialStatus SetDtr(bool on);
     SerialStatus SetRts(bool on);

@@ -32,14 +32,6 @@ HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
-inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES a, BOOL owner, LPCWSTR name) { return CreateMutexW(a, owner, name); }
-inline HANDLE OpenMutex(DWORD access, BOOL inherit, LPCWSTR name) { return OpenMutexW(access, inherit, name); }
-inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES a, BOOL manual, BOOL state, LPCWSTR name)
-{
-    return CreateEventW(a, manual, state, name);
-}
-inline HANDLE OpenEvent(DWORD access, BOOL inherit, LPCWSTR name) { return OpenEventW(access, inherit, name); }
-
 namespace platform {
 
 // Names with this prefix are shared with the user's other processes.

@@ -526,15 +526,6 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     }
 }
 
-BOOL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult)
-{
-    const MSG* msg = t_currentMessage;
-    CWnd* child = FromHandle(hWndChild);
-    if (!msg || !child)
-        return FALSE;
-    return child->OnChildNotify(msg->message, msg->wParam, msg->lParam, pResult);
-}
-
 BOOL CWnd::PreTranslateMessage(MSG*)
 {
     return FALSE;

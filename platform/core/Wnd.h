@@ -143,8 +143,6 @@ public:
     // WM_DRAWITEM, WM_CTLCOLOR..., WM_HSCROLL, ...) offered to the child's own
     // map. TRUE when the child handled it (the parent then does not).
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // Offers the message being handled to the child window's OnChildNotify.
-    static BOOL ReflectLastMsg(HWND hWndChild, LRESULT* pResult = nullptr);
 
     // ---- Visible windows (defined in platform/ui). Calls from a thread that
     // does not own the window are carried out on the window's thread.
@@ -185,7 +183,6 @@ public:
     BOOL IsChild(const CWnd* pWnd) const;
     CWnd* GetWindow(UINT nCmd) const;
     CWnd* GetTopLevelParent() const;
-    CWnd* GetOwner() const;
     CWnd* GetDlgItem(int nID) const;
     void SetDlgItemText(int nID, LPCTSTR lpszString);
     int GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const;
@@ -207,7 +204,6 @@ public:
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     CMenu* GetSystemMenu(BOOL bRevert) const;
     CDC* GetDC();
     CDC* GetWindowDC();

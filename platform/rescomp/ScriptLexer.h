@@ -25,7 +25,6 @@ public:
         : std::runtime_error(message), m_where(std::move(where))
     {
     }
-    const SourceLocation& where() const { return m_where; }
     // "file:line: error: message"
     std::string Describe() const;
 

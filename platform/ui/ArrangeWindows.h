@@ -29,7 +29,6 @@ using LPMONITORINFO = MONITORINFO*;
 // when it shows none of it).
 HMONITOR MonitorFromWindow(HWND hWnd, DWORD dwFlags);
 BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
-inline BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi) { return GetMonitorInfoW(hMonitor, lpmi); }
 
 // Arrange the windows of lpKids (top-level windows, first one top-left)
 // inside lpRect (screen coordinates; null: the work area of the monitor of

@@ -33,7 +33,6 @@ public:
     // IDOK or IDCANCEL.
     virtual INT_PTR DoModal();
     COLORREF GetColor() const { return m_cc.rgbResult; }
-    void SetCurrentColor(COLORREF color) { m_cc.rgbResult = color; }
 
     CHOOSECOLOR m_cc;
 

@@ -64,8 +64,5 @@ struct INITCOMMONCONTROLSEX {
     DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
     DWORD dwICC = 0;
 };
-inline BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }
-inline void InitCommonControls() {}
-inline BOOL AfxInitCommonControls() { return TRUE; }
 
 #define ON_NOTIFY_REFLECT_CUSTOMDRAW(memberFxn) ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, memberFxn)

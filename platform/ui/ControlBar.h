@@ -29,7 +29,6 @@ public:
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
     DWORD GetDockStyle() const { return m_dwDockStyle; }
     BOOL IsVisible() const;
-    BOOL IsFloating() const { return FALSE; }
     BOOL IsHorizontal() const { return (m_dwStyle & CBRS_ORIENT_HORZ) != 0; }
     CFrameWnd* GetDockingFrame() const;
     // Where commands of the bar go (the owner, else the parent).

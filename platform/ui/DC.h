@@ -111,7 +111,6 @@ public:
         return ::PolyPolyline(m_hDC, points, counts, static_cast<DWORD>(polylines));
     }
     BOOL Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
-    BOOL PolyPolygon(const POINT* points, const INT* counts, int polygons) { return ::PolyPolygon(m_hDC, points, counts, polygons); }
     BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
     BOOL Rectangle(const RECT* rc) { return rc && Rectangle(rc->left, rc->top, rc->right, rc->bottom); }
     BOOL RoundRect(int l, int t, int r, int b, int w, int h) { return ::RoundRect(m_hDC, l, t, r, b, w, h); }
@@ -159,8 +158,6 @@ public:
     void DrawFocusRect(const RECT* rc) { ::DrawFocusRect(m_hDC, rc); }
     BOOL FillRgn(CRgn* region, CBrush* brush) { return region && brush && ::FillRgn(m_hDC, *region, *brush); }
     BOOL FrameRgn(CRgn* region, CBrush* brush, int w, int h) { return region && brush && ::FrameRgn(m_hDC, *region, *brush, w, h); }
-    BOOL InvertRgn(CRgn* region) { return region && ::InvertRgn(m_hDC, *region); }
-    BOOL PaintRgn(CRgn* region) { return region && ::PaintRgn(m_hDC, *region); }
 
     // Block transfers.
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int sx, int sy, DWORD rop)
@@ -193,8 +190,6 @@ public:
         return s;
     }
     CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
-    CSize GetOutputTextExtent(LPCTSTR text, int length) const { return GetTextExtent(text, length); }
-    CSize GetOutputTextExtent(const CString& text) const { return GetTextExtent(text); }
     BOOL GetTextMetrics(TEXTMETRIC* tm) const { return ::GetTextMetrics(m_hDC, tm); }
     int GetTextFace(CString& face) const
     {
@@ -226,9 +221,6 @@ public:
     int ExcludeClipRect(const RECT* rc) { return rc ? ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom) : ERROR; }
     int OffsetClipRgn(int dx, int dy) { return ::OffsetClipRgn(m_hDC, dx, dy); }
     int GetClipBox(RECT* rc) const { return ::GetClipBox(m_hDC, rc); }
-    BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
-    BOOL PtVisible(POINT p) const { return ::PtVisible(m_hDC, p.x, p.y); }
-    BOOL RectVisible(const RECT* rc) const { return ::RectVisible(m_hDC, rc); }
 
     // Icons and images in a state.
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
@@ -265,9 +257,6 @@ public:
     int EndPage() { return ::EndPage(m_hDC); }
     int EndDoc() { return ::EndDoc(m_hDC); }
     int AbortDoc() { return ::AbortDoc(m_hDC); }
-    // Set by the print loop while it draws pages (a preview's too), so that
-    // shared drawing code can tell paper from the screen.
-    BOOL IsPrinting() const { return m_bPrinting; }
 
     HDC m_hDC;
     HDC m_hAttribDC;

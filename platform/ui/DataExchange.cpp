@@ -394,37 +394,7 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
     CheckRange(pDX, value, minVal, maxVal, Prompt::IntRange, u"%d");
 }
 
-void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal)
-{
-    CheckRange(pDX, value, minVal, maxVal, Prompt::UIntRange, u"%u");
-}
-
-void DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal)
-{
-    CheckRange(pDX, value, minVal, maxVal, Prompt::IntRange, u"%ld");
-}
-
-void DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal)
-{
-    CheckRange(pDX, value, minVal, maxVal, Prompt::UIntRange, u"%u");
-}
-
-void DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal)
-{
-    CheckRange<int>(pDX, value, minVal, maxVal, Prompt::IntRange, u"%d");
-}
-
-void DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal)
-{
-    CheckRange<unsigned>(pDX, value, minVal, maxVal, Prompt::UIntRange, u"%u");
-}
-
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal)
 {
     CheckRange(pDX, value, minVal, maxVal, Prompt::RealRange, u"%.15g");
-}
-
-void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float maxVal)
-{
-    CheckRange<double>(pDX, value, minVal, maxVal, Prompt::RealRange, u"%.6g");
 }

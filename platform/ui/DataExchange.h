@@ -62,10 +62,4 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 // Checks (on reading); DDV_MaxChars also limits the edit when filling it.
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
-void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
-void DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal);
-void DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal);
-void DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal);
-void DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal);
-void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float maxVal);

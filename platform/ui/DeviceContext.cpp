@@ -108,13 +108,6 @@ std::optional<QRegion> DeviceContext::SurfaceClip() const
     return r;
 }
 
-QRect DeviceContext::ClipBounds() const
-{
-    QRect r = DeviceBounds();
-    if (auto c = SurfaceClip()) r &= c->boundingRect();
-    return r;
-}
-
 std::optional<QPainter::CompositionMode> CompositionFor(int rop2)
 {
     switch (rop2) {
@@ -1052,18 +1045,6 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
 {
     if (!points || count < 2) return FALSE;
     return WithDc(hdc, [&](DeviceContext& dc) { return FillAndStrokePolygons(dc, {ToPolygon(points, count)}); });
-}
-
-BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons)
-{
-    if (!points || !counts || polygons <= 0) return FALSE;
-    std::vector<QPolygon> polys;
-    for (int i = 0; i < polygons; ++i) {
-        if (counts[i] < 2) return FALSE;
-        polys.push_back(ToPolygon(points, counts[i]));
-        points += counts[i];
-    }
-    return WithDc(hdc, [&](DeviceContext& dc) { return FillAndStrokePolygons(dc, polys); });
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)

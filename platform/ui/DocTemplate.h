@@ -36,7 +36,6 @@ public:
 
     virtual void LoadTemplate();
     virtual BOOL GetDocString(CString& rString, DocStringIndex index) const;
-    UINT GetResourceId() const { return m_nIDResource; }
 
     // Documents of the template.
     virtual void AddDocument(CDocument* pDoc);

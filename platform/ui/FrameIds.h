@@ -120,6 +120,3 @@ inline constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP;
 
 // Scroll-view mapping modes besides the DC's.
 inline constexpr int MM_NONE = 0;
-
-// Splitter pane ids.
-inline UINT AfxSplitterPaneId(int row, int col) { return AFX_IDW_PANE_FIRST + static_cast<UINT>(row * 16 + col); }

@@ -94,7 +94,6 @@ public:
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, const RECT* lpRect = nullptr);
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CControlBar* GetControlBar(UINT nID) const;
-    const std::vector<CControlBar*>& ControlBars() const { return m_listControlBars; }
     // Keeps and restores which bars are shown and on which edge, under
     // "<profile name>-Bar<n>" sections of the application's profile.
     void SaveBarState(LPCTSTR lpszProfileName) const;

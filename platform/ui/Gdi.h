@@ -599,7 +599,6 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP pattern);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontIndirect(const LOGFONT* font);
-inline HFONT CreateFontIndirectW(const LOGFONT* font) { return CreateFontIndirect(font); }
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                  DWORD pitchAndFamily, LPCTSTR face);
@@ -663,7 +662,6 @@ BOOL Polyline(HDC dc, const POINT* points, int count);
 BOOL PolylineTo(HDC dc, const POINT* points, DWORD count);
 BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
 BOOL Polygon(HDC dc, const POINT* points, int count);
-BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
@@ -687,24 +685,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
 // Text.
 BOOL TextOut(HDC dc, int x, int y, LPCTSTR text, int length);
-inline BOOL TextOutW(HDC dc, int x, int y, LPCTSTR text, int length) { return TextOut(dc, x, y, text, length); }
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT length, const INT* dx);
-inline BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT length,
-                        const INT* dx)
-{
-    return ExtTextOut(dc, x, y, options, rect, text, length, dx);
-}
 // length -1: the text runs to its terminating zero.
 int DrawText(HDC dc, LPCTSTR text, int length, RECT* rect, UINT format);
-inline int DrawTextW(HDC dc, LPCTSTR text, int length, RECT* rect, UINT format)
-{
-    return DrawText(dc, text, length, rect, format);
-}
 BOOL GetTextExtentPoint32(HDC dc, LPCTSTR text, int length, SIZE* size);
-inline BOOL GetTextExtentPoint32W(HDC dc, LPCTSTR text, int length, SIZE* size)
-{
-    return GetTextExtentPoint32(dc, text, length, size);
-}
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 inline BOOL GetTextMetricsW(HDC dc, TEXTMETRIC* metrics) { return GetTextMetrics(dc, metrics); }
 int GetTextFace(HDC dc, int count, LPTSTR face);
@@ -722,7 +706,6 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 HRGN CreateEllipticRgnIndirect(const RECT* rect);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
-HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, RECT* box);
@@ -732,18 +715,12 @@ BOOL RectInRegion(HRGN region, const RECT* rect);
 BOOL EqualRgn(HRGN a, HRGN b);
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
-BOOL InvertRgn(HDC dc, HRGN region);
-BOOL PaintRgn(HDC dc, HRGN region);
 int SelectClipRgn(HDC dc, HRGN region);
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int OffsetClipRgn(HDC dc, int dx, int dy);
 int GetClipBox(HDC dc, RECT* rect);
-// 1 with a clip region copied into 'region', 0 without one, -1 on error.
-int GetClipRgn(HDC dc, HRGN region);
-BOOL PtVisible(HDC dc, int x, int y);
-BOOL RectVisible(HDC dc, const RECT* rect);
 
 // Icons.
 HICON CreateIconIndirect(const ICONINFO* info);
@@ -755,11 +732,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 using DRAWSTATEPROC = BOOL (*)(HDC dc, LPARAM data, WPARAM wdata, int cx, int cy);
 BOOL DrawState(HDC dc, HBRUSH brush, DRAWSTATEPROC output, LPARAM data, WPARAM wdata, int x, int y, int cx, int cy,
                UINT flags);
-inline BOOL DrawStateW(HDC dc, HBRUSH brush, DRAWSTATEPROC output, LPARAM data, WPARAM wdata, int x, int y, int cx,
-                       int cy, UINT flags)
-{
-    return DrawState(dc, brush, output, data, wdata, x, y, cx, cy, flags);
-}
 
 // System colours and metrics: the classic scheme.
 DWORD GetSysColor(int index);

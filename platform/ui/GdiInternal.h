@@ -257,7 +257,6 @@ struct DeviceContext {
     }
     // The area drawing may touch, in surface coordinates; nullopt = all of it.
     std::optional<QRegion> SurfaceClip() const;
-    QRect ClipBounds() const;
     void NoteDrawn(const QRect& r) { dirty |= r; }
 };
 

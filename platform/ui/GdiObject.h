@@ -50,7 +50,6 @@ public:
     BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
     BOOL CreatePenIndirect(const LOGPEN* pen) { return Attach(::CreatePenIndirect(pen)); }
     operator HPEN() const { return HPEN(m_hObject); }
-    int GetLogPen(LOGPEN* pen) const { return ::GetObject(m_hObject, sizeof(LOGPEN), pen); }
     static CPen* FromHandle(HPEN pen);
 };
 
@@ -64,9 +63,7 @@ public:
     BOOL CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
     BOOL CreatePatternBrush(CBitmap* pattern);
     BOOL CreateBrushIndirect(const LOGBRUSH* brush) { return Attach(::CreateBrushIndirect(brush)); }
-    BOOL CreateSysColorBrush(int index) { return CreateSolidBrush(::GetSysColor(index)); }
     operator HBRUSH() const { return HBRUSH(m_hObject); }
-    int GetLogBrush(LOGBRUSH* brush) const { return ::GetObject(m_hObject, sizeof(LOGBRUSH), brush); }
     static CBrush* FromHandle(HBRUSH brush);
 };
 
@@ -117,10 +114,6 @@ public:
     BOOL CreateEllipticRgn(int l, int t, int r, int b) { return Attach(::CreateEllipticRgn(l, t, r, b)); }
     BOOL CreateEllipticRgnIndirect(const RECT* rect) { return Attach(::CreateEllipticRgnIndirect(rect)); }
     BOOL CreatePolygonRgn(const POINT* points, int count, int mode) { return Attach(::CreatePolygonRgn(points, count, mode)); }
-    BOOL CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int mode)
-    {
-        return Attach(::CreatePolyPolygonRgn(points, counts, polygons, mode));
-    }
     int CombineRgn(const CRgn* a, const CRgn* b, int mode)
     {
         return ::CombineRgn(*this, a ? HRGN(*a) : HRGN(), b ? HRGN(*b) : HRGN(), mode);

@@ -174,12 +174,6 @@ BOOL CGridCtrl::SetColMaxLength(int nCol, int nLength)
     return TRUE;
 }
 
-int CGridCtrl::GetColMaxLength(int nCol) const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Model().ValidCol(nCol) ? view->Model().Column(nCol).maxLength : 0;
-}
-
 BOOL CGridCtrl::SetColAlignment(int nCol, int nAlign)
 {
     GridView* view = ViewOf(this);
@@ -187,12 +181,6 @@ BOOL CGridCtrl::SetColAlignment(int nCol, int nAlign)
     view->Model().Column(nCol).alignment = nAlign;
     view->CellsChanged();
     return TRUE;
-}
-
-int CGridCtrl::GetColAlignment(int nCol) const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Model().ValidCol(nCol) ? view->Model().Column(nCol).alignment : GA_DEFAULT;
 }
 
 BOOL CGridCtrl::SetColList(int nCol, BOOL bList)
@@ -210,12 +198,6 @@ BOOL CGridCtrl::SetColListTyping(int nCol, BOOL bTyping)
     if (!view || !view->Model().ValidCol(nCol)) return FALSE;
     view->Model().Column(nCol).listTyping = bTyping != FALSE;
     return TRUE;
-}
-
-BOOL CGridCtrl::GetColList(int nCol) const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Model().ValidCol(nCol) && view->Model().Column(nCol).list ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- lists
@@ -408,11 +390,6 @@ void CGridCtrl::SetRangeLocked(int nRow1, int nCol1, int nRow2, int nCol2, BOOL 
     ForRange(this, nRow1, nCol1, nRow2, nCol2, [&](GridCell& cell) { cell.locked = bLocked != FALSE; });
 }
 
-void CGridCtrl::SetRangeTextColor(int nRow1, int nCol1, int nRow2, int nCol2, COLORREF color)
-{
-    ForRange(this, nRow1, nCol1, nRow2, nCol2, [&](GridCell& cell) { cell.textColor = color; });
-}
-
 void CGridCtrl::SetRangeBackColor(int nRow1, int nCol1, int nRow2, int nCol2, COLORREF color)
 {
     ForRange(this, nRow1, nCol1, nRow2, nCol2, [&](GridCell& cell) { cell.backColor = color; });
@@ -480,12 +457,6 @@ BOOL CGridCtrl::SetSelection(int nRow1, int nCol1, int nRow2, int nCol2)
 void CGridCtrl::SetEditable(BOOL bEditable)
 {
     if (GridView* view = ViewOf(this)) view->SetEditable(bEditable != FALSE);
-}
-
-BOOL CGridCtrl::GetEditable() const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Editable() ? TRUE : FALSE;
 }
 
 BOOL CGridCtrl::IsEditing() const

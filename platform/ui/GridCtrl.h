@@ -192,12 +192,9 @@ public:
     BOOL AutoFitColumn(int nCol);
     // Most characters the user may type into a cell of the column (0: any).
     BOOL SetColMaxLength(int nCol, int nLength);
-    int GetColMaxLength(int nCol) const;
     BOOL SetColAlignment(int nCol, int nAlign);
-    int GetColAlignment(int nCol) const;
     // Every cell of the column edits through the column's list.
     BOOL SetColList(int nCol, BOOL bList);
-    BOOL GetColList(int nCol) const;
     // The column's list cells also take a typed value (F4, Alt+Down and a
     // click on the cell's button open the list).
     BOOL SetColListTyping(int nCol, BOOL bTyping);
@@ -247,7 +244,6 @@ public:
     // Colours, boldness, size and alignment back to the grid's.
     void ResetRangeFormat(int nRow1, int nCol1, int nRow2, int nCol2);
     void SetRangeLocked(int nRow1, int nCol1, int nRow2, int nCol2, BOOL bLocked);
-    void SetRangeTextColor(int nRow1, int nCol1, int nRow2, int nCol2, COLORREF color);
     void SetRangeBackColor(int nRow1, int nCol1, int nRow2, int nCol2, COLORREF color);
     void SetRangeBold(int nRow1, int nCol1, int nRow2, int nCol2, BOOL bBold);
     void SetRangeFontSize(int nRow1, int nCol1, int nRow2, int nCol2, int nPoints);
@@ -268,7 +264,6 @@ public:
 
     // ---- Editing.
     void SetEditable(BOOL bEditable);
-    BOOL GetEditable() const;
     BOOL IsEditing() const;
     // Opens the current cell's editor (or its list); FALSE for a locked or
     // read-only cell.

@@ -62,7 +62,6 @@ public:
     bool Selection(int& r1, int& c1, int& r2, int& c2) const;
 
     void SetEditable(bool editable);
-    bool Editable() const { return m_editable; }
     bool IsEditing() const { return m_edit != EditKind::None; }
     bool StartEdit();
     void EndEdit(bool commit);

@@ -15,7 +15,6 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor);
 // Index -1 appends.
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
-inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
 // Index -1 removes all.
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);

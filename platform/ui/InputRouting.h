@@ -32,9 +32,6 @@ private:
     RoutedInput m_input;
 };
 
-// The innermost routed input of this thread, or null.
-RoutedInput* CurrentRoutedInput();
-
 // The window chain's and the application's PreTranslateMessage; true when
 // the message was used.
 bool PreTranslateInput(MSG* msg);

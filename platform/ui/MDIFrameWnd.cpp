@@ -385,16 +385,6 @@ void CMDIFrameWnd::MDIRestore(CWnd* pWnd)
     if (QMdiSubWindow* sub = pWnd ? platform::ui::SubWindowOf(pWnd->GetSafeHwnd()) : nullptr) sub->showNormal();
 }
 
-void CMDIFrameWnd::MDINext()
-{
-    if (QMdiArea* area = AreaOf(m_hWndMDIClient)) area->activateNextSubWindow();
-}
-
-void CMDIFrameWnd::MDIPrev()
-{
-    if (QMdiArea* area = AreaOf(m_hWndMDIClient)) area->activatePreviousSubWindow();
-}
-
 CFrameWnd* CMDIFrameWnd::GetActiveFrame()
 {
     CMDIChildWnd* child = MDIGetActive();

@@ -31,8 +31,6 @@ public:
     void MDIIconArrange();
     void MDIMaximize(CWnd* pWnd);
     void MDIRestore(CWnd* pWnd);
-    void MDINext();
-    void MDIPrev();
     // The child frames in creation order.
     std::vector<CMDIChildWnd*> MDIGetChildren() const;
 

@@ -86,7 +86,6 @@ public:
 
     HMENU m_hMenu;
 
-    HMENU GetSafeHmenu() const { return m_hMenu; }
     operator HMENU() const { return m_hMenu; }
     // A wrapper of a menu the caller does not own (one per menu and thread).
     static CMenu* FromHandle(HMENU menu);

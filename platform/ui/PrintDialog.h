@@ -114,8 +114,6 @@ public:
     // A new DC for the chosen printer, which the caller owns.
     HDC CreatePrinterDC();
 
-    int GetCopies() const { return m_pd.nCopies; }
-    BOOL PrintAll() const { return (m_pd.Flags & PD_RANGE_MASK) == 0; }
     BOOL PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
     BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
     BOOL PrintCurrentPage() const { return (m_pd.Flags & PD_CURRENTPAGE) != 0; }

@@ -25,7 +25,6 @@ public:
     // The pages chosen in the dialog, or the whole document.
     UINT GetFromPage() const { return m_pPD->PrintRange() ? m_pPD->m_pd.nFromPage : GetMinPage(); }
     UINT GetToPage() const { return m_pPD->PrintRange() ? m_pPD->m_pd.nToPage : GetMaxPage(); }
-    UINT GetOffsetPage() const { return m_nOffsetPage; }
 
     std::unique_ptr<CPrintDialog> m_pPD;
     BOOL m_bDirect = FALSE;            // print without asking (the default printer)

@@ -251,16 +251,6 @@ std::shared_ptr<PrinterPage> PrinterOf(HDC dc)
 }  // namespace
 
 namespace platform {
-
-std::vector<CString> PrinterNames()
-{
-    std::vector<CString> names;
-    if (HaveGui())
-        for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(FromQ(n));
-    names.emplace_back(kPdfPrinterName);
-    return names;
-}
-
 CString DefaultPrinterName()
 {
     const QString name = HaveGui() ? QPrinterInfo::defaultPrinterName() : QString();
@@ -304,14 +294,6 @@ HDC CreatePrinterDC(const PrinterSettings& asked)
     dc->page = std::make_shared<PrinterPage>(std::move(settings), std::move(g), std::move(printer));
     SelectDefaults(*dc);
     return AddDc(std::move(dc));
-}
-
-bool GetPrinterSettings(HDC printer, PrinterSettings* settings)
-{
-    auto page = PrinterOf(printer);
-    if (!page || !settings) return false;
-    *settings = page->Settings();
-    return true;
 }
 
 HBITMAP RenderPrinterPage(HDC printer, int width, int height, const std::function<void(HDC page)>& draw)

@@ -82,14 +82,10 @@ struct PrinterSettings {
     int resolution = 0;  // dots per inch; 0: the printer's own (600 for PDF)
 };
 
-// The printers of the system and the PDF printer, which comes last.
-std::vector<CString> PrinterNames();
 // The system's default printer; the PDF printer when the system has none.
 CString DefaultPrinterName();
 // Null when the printer does not exist or the settings are unusable.
 HDC CreatePrinterDC(const PrinterSettings& settings);
-// The settings a printer DC was made with; false for any other DC.
-bool GetPrinterSettings(HDC printer, PrinterSettings* settings);
 
 // A page as it prints on 'printer', for a preview: draw() gets a DC with the
 // printer's device capabilities and draws one page on it; the result is a

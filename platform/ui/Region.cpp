@@ -84,22 +84,6 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
     return AddRegion(QRegion(Points(points, count), fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
 }
 
-HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode)
-{
-    if (!points || !counts || polygons <= 0 || (fillMode != ALTERNATE && fillMode != WINDING)) return {};
-    QPainterPath path;
-    path.setFillRule(fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    for (int i = 0; i < polygons; ++i) {
-        if (counts[i] < 2) return {};
-        path.addPolygon(Points(points, counts[i]));
-        path.closeSubpath();
-        points += counts[i];
-    }
-    QRegion r;
-    for (const QPolygonF& poly : path.toFillPolygons()) r = r.united(QRegion(poly.toPolygon(), path.fillRule()));
-    return AddRegion(r);
-}
-
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
 {
     auto d = LookupRegion(dest);
@@ -188,22 +172,6 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height)
     return TRUE;
 }
 
-BOOL InvertRgn(HDC hdc, HRGN region)
-{
-    auto dc = LookupDc(hdc);
-    auto r = LookupRegion(region);
-    if (!dc || !r) return FALSE;
-    InvertSurfaceRegion(*dc, r->region.translated(dc->Offset()));
-    return TRUE;
-}
-
-BOOL PaintRgn(HDC hdc, HRGN region)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc) return FALSE;
-    return FillRgn(hdc, region, dc->state.brush);
-}
-
 int SelectClipRgn(HDC hdc, HRGN region) { return ExtSelectClipRgn(hdc, region, RGN_COPY); }
 
 int ExtSelectClipRgn(HDC hdc, HRGN region, int mode)
@@ -277,35 +245,4 @@ int GetClipBox(HDC hdc, RECT* rect)
     const QRect b = visible.boundingRect().translated(-dc->Offset());
     *rect = visible.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
     return RegionType(visible);
-}
-
-int GetClipRgn(HDC hdc, HRGN region)
-{
-    auto dc = LookupDc(hdc);
-    auto r = LookupRegion(region);
-    if (!dc || !r) return -1;
-    if (!dc->state.clip) return 0;
-    r->region = *dc->state.clip;
-    return 1;
-}
-
-BOOL PtVisible(HDC hdc, int x, int y)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc) return FALSE;
-    const QPoint p = QPoint(x, y) + dc->Offset();
-    if (const QRect b = dc->DeviceBounds(); !b.isEmpty() && !b.contains(p)) return FALSE;
-    auto clip = dc->SurfaceClip();
-    return !clip || clip->contains(p);
-}
-
-BOOL RectVisible(HDC hdc, const RECT* rect)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc || !rect) return FALSE;
-    const QRect r = HalfOpen(rect->left, rect->top, rect->right, rect->bottom).translated(dc->Offset());
-    if (r.isEmpty()) return FALSE;
-    if (const QRect b = dc->DeviceBounds(); !b.isEmpty() && !b.intersects(r)) return FALSE;
-    auto clip = dc->SurfaceClip();
-    return !clip || clip->intersects(r);
 }

@@ -171,27 +171,6 @@ void CSplitterWnd::RecalcLayout()
     Invalidate(TRUE);
 }
 
-CWnd* CSplitterWnd::GetActivePane(int* pRow, int* pCol)
-{
-    CFrameWnd* frame = AfxGetParentFrame(this);
-    CWnd* view = frame ? frame->GetActiveView() : nullptr;
-    if (view && IsChildPane(view, pRow, pCol)) return view;
-    return nullptr;
-}
-
-void CSplitterWnd::SetActivePane(int row, int col, CWnd* pWnd)
-{
-    CWnd* pane = pWnd ? pWnd : GetPane(row, col);
-    if (!pane) return;
-    if (auto* view = dynamic_cast<CView*>(pane)) {
-        if (CFrameWnd* frame = AfxGetParentFrame(this)) {
-            frame->SetActiveView(view, TRUE);
-            return;
-        }
-    }
-    pane->SetFocus();
-}
-
 void CSplitterWnd::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);

@@ -37,9 +37,6 @@ public:
     void GetColumnInfo(int col, int& cxCur, int& cxMin) const;
     void SetColumnInfo(int col, int cxIdeal, int cxMin);
     virtual void RecalcLayout();
-    // The pane of the frame's active view, or null.
-    CWnd* GetActivePane(int* pRow = nullptr, int* pCol = nullptr);
-    void SetActivePane(int row, int col, CWnd* pWnd = nullptr);
 
     // The width of a split bar between panes, in pixels.
     static constexpr int kSplitterGap = 6;

@@ -203,9 +203,6 @@ public:
     void OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // What the mouse is over (-1 for no button), for tests and drawing.
-    int HotIndex() const { return m_hot; }
-
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }

@@ -200,8 +200,6 @@ RoutedInputScope::RoutedInputScope(HWND hwnd, UINT message, WPARAM wParam)
 
 RoutedInputScope::~RoutedInputScope() { t_routed = m_input.outer; }
 
-RoutedInput* CurrentRoutedInput() { return t_routed; }
-
 bool IsTypingDirectly() { return t_typingDirectly > 0; }
 
 void TypeCharacter(QWidget* target, char16_t ch)
@@ -434,7 +432,6 @@ WidgetPeer* WidgetPeer::FromWidget(const QObject* object)
 }
 
 DWORD WidgetPeer::Style() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_STYLE)); }
-DWORD WidgetPeer::ExStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE)); }
 int WidgetPeer::Id() const { return ::GetDlgCtrlID(m_hwnd); }
 HWND WidgetPeer::ParentHandle() const { return ::GetParent(m_hwnd); }
 bool WidgetPeer::IsChildWindow() const { return (Style() & WS_CHILD) != 0; }

@@ -67,7 +67,6 @@ public:
     // maximised, for children whose frame is another widget.
     virtual QRect NormalFrameGeometry() const { return FrameWidget() ? FrameWidget()->geometry() : QRect(); }
     DWORD Style() const;
-    DWORD ExStyle() const;
     int Id() const;
     HWND ParentHandle() const;
     bool IsChildWindow() const;

@@ -569,10 +569,6 @@ void CWinApp::OnAppExit()
     if (m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd())) m_pMainWnd->SendMessage(WM_CLOSE);
 }
 
-void CWinApp::OnFilePrintSetup() {}
-
-void CWinApp::OnHelp() { WinHelp(0, 0x000B); }
-
 BOOL CWinApp::DoPromptFileName(CString& fileName, UINT, DWORD lFlags, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
 {
     platform::FileDialogRequest request;
@@ -600,8 +596,6 @@ BOOL CWinApp::DoPromptFileName(CString& fileName, UINT, DWORD lFlags, BOOL bOpen
 CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
-
-LPCTSTR AfxGetAppName() { return g_app ? g_app->m_pszAppName : u""; }
 
 namespace platform {
 

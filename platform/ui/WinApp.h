@@ -179,8 +179,6 @@ public:
     afx_msg BOOL OnOpenRecentFile(UINT nID);
     afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     afx_msg void OnAppExit();
-    afx_msg void OnFilePrintSetup();
-    afx_msg void OnHelp();
 
 protected:
     // Asks the open dialog for a path; FALSE when cancelled.
@@ -203,7 +201,6 @@ private:
 CWinApp* AfxGetApp();
 // The main window of the application, or null.
 CWnd* AfxGetMainWnd();
-LPCTSTR AfxGetAppName();
 
 namespace platform {
 

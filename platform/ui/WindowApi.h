@@ -367,7 +367,6 @@ HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hWnd);
-HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hWnd);
 BOOL BringWindowToTop(HWND hWnd);
 BOOL IsChild(HWND parent, HWND hWnd);
@@ -376,7 +375,6 @@ HWND GetAncestor(HWND hWnd, UINT flags);
 inline constexpr UINT GA_PARENT = 1;
 inline constexpr UINT GA_ROOT = 2;
 inline constexpr UINT GA_ROOTOWNER = 3;
-HWND GetDesktopWindow();
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hWnd);
 BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
@@ -393,7 +391,6 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL previous);
 // The dialog keys (Tab, Enter, Escape, arrows in groups) of a message meant
 // for the dialog or one of its controls; TRUE when the message was used.
 BOOL IsDialogMessageW(HWND hDlg, MSG* msg);
-inline BOOL IsDialogMessage(HWND hDlg, MSG* msg) { return IsDialogMessageW(hDlg, msg); }
 BOOL EndDialog(HWND hDlg, INT_PTR result);
 // Dialog units of a dialog to pixels.
 BOOL MapDialogRect(HWND hDlg, RECT* rect);

@@ -650,8 +650,6 @@ HWND SetActiveWindow(HWND hWnd)
     return previous;
 }
 
-HWND GetForegroundWindow() { return ::GetActiveWindow(); }
-
 BOOL SetForegroundWindow(HWND hWnd)
 {
     ::SetActiveWindow(hWnd);
@@ -716,8 +714,6 @@ HWND GetAncestor(HWND hWnd, UINT flags)
     }
     return h;
 }
-
-HWND GetDesktopWindow() { return {}; }
 
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase)
 {
@@ -1148,7 +1144,6 @@ CWnd* CWnd::GetTopLevelParent() const
     return FromHandle(h);
 }
 
-CWnd* CWnd::GetOwner() const { return FromHandle(::GetParent(m_hWnd)); }
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextW(m_hWnd, nID, lpszString); }
 
@@ -1248,7 +1243,6 @@ BOOL ModifyLong(HWND hwnd, int index, DWORD remove, DWORD add)
 }  // namespace
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) { return ModifyLong(m_hWnd, GWL_STYLE, dwRemove, dwAdd); }
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) { return ModifyLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd); }
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
 CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }

@@ -6,6 +6,7 @@
 #include "platform/core/FileMapping.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Synchronization.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +32,10 @@ constexpr char kReportPrefix[] = "halvisk-child: ";
 // A private folder for the shared objects of one test, inherited by children.
 class RuntimeFolder {
 public:
-    RuntimeFolder()
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvisk-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-        ::setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
-    }
-    ~RuntimeFolder()
-    {
-        DeallocateMemory();
-        if (m_saved)
-            ::setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    ~RuntimeFolder() { DeallocateMemory(); }
 
 private:
-    std::string m_path;
-    std::optional<std::string> m_saved;
+    testsupport::ScopedFolderVariable m_folder{"XDG_RUNTIME_DIR", "halvisk"};
 };
 
 SharedControllerRecord Pattern(int seed)
@@ -96,10 +75,11 @@ public:
         std::string filter = "--gtest_filter=HalviskChild.Role";
         std::string self = "/proc/self/exe";
         char* argv[] = {self.data(), filter.data(), nullptr};
-        ::setenv("QV_HALVISK_CHILD", role, 1);
-        if (posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        ::unsetenv("QV_HALVISK_CHILD");
+        {
+            testsupport::ScopedEnv child("QV_HALVISK_CHILD", role);
+            if (posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, argv, environ) != 0)
+                m_pid = -1;
+        }
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

@@ -67,7 +67,6 @@ public:
         m_column = column;
         m_point = point;
     }
-    void Clear() { Set(kNone, 0, 0, 0); }
 
     std::int32_t Type() const { return m_type; }
     std::int32_t Motion() const { return m_motion; }

@@ -38,7 +38,6 @@ struct WaveSeries {
 // Zoom and scroll of one chart.
 class WaveChartView {
 public:
-    int ZoomStep() const { return m_zoomStep; }
     // Milliseconds per 20 pixels.
     int Zoom() const { return kZoomTableMs[m_zoomStep]; }
     // One step in (fewer ms per 20 pixels) or out; true while a further step

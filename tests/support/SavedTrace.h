@@ -2,6 +2,8 @@
 // markers, the sample rows and the trigger position.
 #pragma once
 
+#include "tests/support/TestFiles.h"
+
 #include <array>
 #include <exception>
 #include <fstream>
@@ -24,10 +26,7 @@ struct SavedTrace {
 inline SavedTrace ReadSavedTrace(const std::string& path)
 {
     SavedTrace trace;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    std::istringstream in(bytes.str());
+    std::istringstream in(testsupport::Slurp(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

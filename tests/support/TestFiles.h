@@ -1,5 +1,6 @@
 // Files and environment for one test: a temporary folder removed at the end,
-// an environment variable set (or cleared) for a scope, a file read whole.
+// an environment variable set (or cleared) for a scope, the settings folder
+// moved to a temporary one, a file read whole.
 #pragma once
 
 #include "platform/core/CString.h"
@@ -75,6 +76,35 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+// The language the programs and their libraries speak (QV_LANG) for a scope.
+class ScopedLanguage : public ScopedEnv {
+public:
+    explicit ScopedLanguage(const char* lang) : ScopedEnv("QV_LANG", lang) {}
+};
+
+// An environment variable that names a fresh temporary folder for a scope
+// (the settings folder, the runtime folder, ...); the folder goes with it.
+class ScopedFolderVariable {
+public:
+    ScopedFolderVariable(const char* name, const char* stem)
+        : m_folder(stem), m_environment(name, m_folder.Path().string().c_str())
+    {
+    }
+
+    const std::filesystem::path& Path() const { return m_folder.Path(); }
+
+private:
+    TempDir m_folder;
+    ScopedEnv m_environment;
+};
+
+// The program's settings ("CommMan.ini" and the rest) in a folder of the
+// scope's own, not the user's.
+class ScopedSettingsFolder : public ScopedFolderVariable {
+public:
+    explicit ScopedSettingsFolder(const char* stem = "qv-settings") : ScopedFolderVariable("XDG_CONFIG_HOME", stem) {}
 };
 
 // The whole file as bytes; empty when it cannot be read.

@@ -16,7 +16,6 @@ public:
 
     void SetColor(COLORREF color);
     COLORREF GetColor() const { return m_color; }
-    void SetTextColor(COLORREF color) { m_textColor = color; }
     BOOL IsThemed() const { return m_theme.IsOpen(); }
     // Where the swatch was drawn last (client co-ordinates).
     const RECT& GetSwatchRect() const { return m_swatch; }

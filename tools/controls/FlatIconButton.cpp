@@ -176,24 +176,6 @@ DWORD CFlatIconButton::SetIcons(HICON hIcon, HICON hOther)
     return kOk;
 }
 
-DWORD CFlatIconButton::SetBitmaps(HBITMAP hBitmap, HBITMAP hMask, HBITMAP hOther, HBITMAP hOtherMask)
-{
-    FreeImages();
-    const HBITMAP images[2] = {hBitmap, hOther};
-    const HBITMAP masks[2] = {hMask, hOtherMask};
-    for (int i = 0; i < 2; ++i) {
-        if (!images[i]) continue;
-        BITMAP bm;
-        if (!::GetObject(images[i], sizeof bm, &bm)) {
-            FreeImages();
-            return kInvalidResource;
-        }
-        m_bitmaps[i] = BitmapImage{images[i], masks[i], SIZE{bm.bmWidth, bm.bmHeight}};
-    }
-    Repaint(TRUE);
-    return kOk;
-}
-
 DWORD CFlatIconButton::SetFlat(BOOL bFlat, BOOL bRepaint)
 {
     m_bFlat = bFlat ? TRUE : FALSE;
@@ -205,13 +187,6 @@ DWORD CFlatIconButton::SetAlign(int nAlign, BOOL bRepaint)
 {
     if (nAlign < kAlignHorizontal || nAlign > kAlignTopLeft) return kInvalidAlign;
     m_nAlign = nAlign;
-    Repaint(bRepaint);
-    return kOk;
-}
-
-DWORD CFlatIconButton::DrawBorder(BOOL bDraw, BOOL bRepaint)
-{
-    m_bDrawBorder = bDraw ? TRUE : FALSE;
     Repaint(bRepaint);
     return kOk;
 }
@@ -231,17 +206,6 @@ DWORD CFlatIconButton::SetDefaultColors(BOOL bRepaint)
         m_colors[i + 1] = ::GetSysColor(COLOR_BTNTEXT);
     }
     Repaint(bRepaint);
-    return kOk;
-}
-
-COLORREF CFlatIconButton::GetColor(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < kColorCount ? m_colors[nIndex] : CLR_INVALID;
-}
-
-DWORD CFlatIconButton::SetPressedOffset(int dx, int dy)
-{
-    m_pressedOffset = CPoint(dx, dy);
     return kOk;
 }
 
@@ -290,20 +254,6 @@ void CFlatIconButton::UpdateTooltip()
         m_pTooltip = std::move(tooltip);
     }
     m_pTooltip->AddTool(this, m_strTooltip);
-}
-
-DWORD CFlatIconButton::SetTransparent(BOOL bTransparent)
-{
-    m_bTransparent = bTransparent ? TRUE : FALSE;
-    if (m_hParentBackground) ::DeleteObject(m_hParentBackground);
-    m_hParentBackground = HBITMAP();
-    return kOk;
-}
-
-DWORD CFlatIconButton::SetAlwaysTrack(BOOL bAlwaysTrack)
-{
-    m_bAlwaysTrack = bAlwaysTrack ? TRUE : FALSE;
-    return kOk;
 }
 
 void CFlatIconButton::Repaint(BOOL bRepaint)
@@ -402,7 +352,7 @@ void CFlatIconButton::OnMouseMove(UINT nFlags, CPoint point)
     CRect client;
     GetClientRect(&client);
     const bool over = client.PtInRect(point) != FALSE;
-    const bool active = m_bAlwaysTrack || CWnd::GetActiveWindow() != nullptr;
+    const bool active = CWnd::GetActiveWindow() != nullptr;
     if (over && active) {
         if (!m_bHot) {
             SetHot(TRUE);

@@ -43,16 +43,11 @@ public:
     // kGreyIcon. kInvalidResource (and no icons kept) when an icon cannot be
     // read. The button owns the icons from here on.
     DWORD SetIcons(HICON hIcon, HICON hOther = HICON());
-    // Image and mask for the hot and for the other state (the button owns them).
-    DWORD SetBitmaps(HBITMAP hBitmap, HBITMAP hMask, HBITMAP hOther = HBITMAP(), HBITMAP hOtherMask = HBITMAP());
     DWORD SetFlat(BOOL bFlat, BOOL bRepaint = TRUE);
     DWORD SetAlign(int nAlign, BOOL bRepaint = TRUE);
     int GetAlign() const { return m_nAlign; }
-    DWORD DrawBorder(BOOL bDraw, BOOL bRepaint = TRUE);
     DWORD SetColor(int nIndex, COLORREF color, BOOL bRepaint = TRUE);
     DWORD SetDefaultColors(BOOL bRepaint = TRUE);
-    COLORREF GetColor(int nIndex) const;
-    DWORD SetPressedOffset(int dx, int dy);
     DWORD SetBtnCursor(HCURSOR hCursor);
     // A popup menu shown below the button on click: its first submenu; the
     // owner gets the chosen command, the notify window (message, value)
@@ -64,9 +59,6 @@ public:
     // The help text of the button, shown as its tool tip (at most 400 pixels
     // wide) while the mouse rests on it.
     void SetTooltipText(LPCWSTR text);
-    DWORD SetTransparent(BOOL bTransparent);
-    // Hot tracking even when no window of the program is active.
-    DWORD SetAlwaysTrack(BOOL bAlwaysTrack);
 
     BOOL IsCheckBoxMode() const { return m_bCheckBox; }
     BOOL IsDefault() const { return m_bDefault; }
@@ -155,7 +147,6 @@ private:
     CString m_strTooltip;
     std::unique_ptr<CToolTipCtrl> m_pTooltip;
     BOOL m_bTransparent = FALSE;
-    BOOL m_bAlwaysTrack = FALSE;
     BOOL m_bTrackingLeave = FALSE;
     // The parent's background under the button, taken once.
     HBITMAP m_hParentBackground;

@@ -24,7 +24,6 @@ public:
     BOOL Open(CWnd* pWnd, LPCWSTR classList);
     // Bound, and the application and the desktop are themed.
     BOOL IsActive() const;
-    BOOL IsLoaded() const { return m_bLoaded; }
     BOOL IsOpen() const { return m_bOpen; }
     // Draws the part on the rectangle grown by one pixel on every side;
     // E_FAIL without an open theme.

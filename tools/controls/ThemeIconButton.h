@@ -13,8 +13,6 @@ public:
 
     // The binding (not owned); null draws the classic way.
     void SetThemeHelper(CThemeLibrary* pTheme);
-    // Themed as a tool-bar button instead of a push button.
-    void SetToolbarLook(BOOL bToolbar) { m_bToolbarLook = bToolbar ? TRUE : FALSE; }
     // The binding exists and the desktop is themed.
     BOOL IsThemed() const;
 

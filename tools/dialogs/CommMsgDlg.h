@@ -22,7 +22,6 @@ public:
     // made, the window owns its object and frees it when it is destroyed.
     bool CreateOn(CWnd* pParent);
     void SetMessage(const CString& strMessage);
-    const CString& GetMessage() const { return m_strMessage; }
 
     BOOL OnInitDialog() override;
 

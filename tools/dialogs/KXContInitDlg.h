@@ -74,7 +74,6 @@ public:
     // declined, 0 on a failure (reported) or without an open link.
     int InitializeData(int nNode);
     ControllerCodes GetContCode(int nEntry) const;
-    const NodeEntry& Entry(int nEntry) const { return m_nodes[static_cast<std::size_t>(nEntry)]; }
     bool IsBusy() const { return m_bBusy; }
 
     CCommManager* m_pCommManager = nullptr;

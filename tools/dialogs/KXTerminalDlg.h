@@ -36,8 +36,6 @@ public:
     void AddToResponse(const CString& strText);
     void ReadIniFile();
     void WriteIniFile();
-    // The link in use (the caller's or the dialog's own).
-    CCommManager* GetLink() const { return m_pCommManager; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -53,12 +53,6 @@ void CReplyReceiver::Append(const CString& strText)
     if (lock.Locked()) m_strText += strText;
 }
 
-void CReplyReceiver::Clear()
-{
-    CReceiveLock lock(m_hMutex);
-    if (lock.Locked()) m_strText.Empty();
-}
-
 CString CReplyReceiver::Snapshot()
 {
     CReceiveLock lock(m_hMutex);

@@ -35,7 +35,6 @@ public:
     LRESULT OnCommNotify(CCommManager* pLink, LPARAM lParam, int nNodeNo);
 
     void Append(const CString& strText);
-    void Clear();
     CString Snapshot();
 
     CCommandSession MakeSession(CCommManager* pLink);

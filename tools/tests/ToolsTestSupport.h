@@ -11,6 +11,7 @@
 #include "comm/CommManager.h"
 #include "comm/tests/LinkTestSupport.h"
 
+#include "tests/support/LinkDriving.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -49,29 +50,13 @@ private:
     Handler m_handler;
 };
 
-// A link to the emulator over TCP on loopback, ready to send.
+// A link to the emulator, ready to send.
 class EmulatorLink {
 public:
     EmulatorLink() { link.Initialize(); }
 
-    bool OpenTcp(uint16_t port)
-    {
-        link.SetPortType(PORT_TCP);
-        link.SetHostName(u"127.0.0.1");
-        link.SetTCPPort(port);
-        return link.Open() == 1 && PumpUntil([&] { return link.IsReady() == 1; });
-    }
-    bool OpenSerial(int comNumber)
-    {
-        commsettag r;
-        link.GetCommSet(&r);
-        r.nPortType = PORT_SERIAL;
-        r.nComPort = comNumber;
-        r.wDelayPerLine = 0;
-        r.wDelayPerChar = 0;
-        link.SetCommSet(&r);
-        return link.Open() == 1 && PumpUntil([&] { return link.IsReady() == 1; });
-    }
+    bool OpenTcp(uint16_t port) { return testsupport::OpenTcpAndWait(link, port); }
+    bool OpenSerial(int comNumber) { return testsupport::OpenSerialAndWait(link, comNumber, testsupport::SendDelays::None); }
 
     CCommManager link;
 };

@@ -33,7 +33,6 @@ public:
 
     // The settings the window starts with (before Show).
     void SetSettings(const CalcSettings& settings) { m_settings = settings; }
-    const CalcSettings& Settings() const { return m_settings; }
     // Reads this source from the next calculation on; new columns when it changed.
     void SetSource(CKXWatcherDlg* pSource) override;
     BOOL IsModalOpen() const { return m_bModalRunning; }

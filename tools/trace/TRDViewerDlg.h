@@ -19,7 +19,6 @@ public:
     // the file does not load (after the message).
     bool LoadFile(const CString& strPath);
     bool IsFileShown() const { return !m_model.m_strFilePath.IsEmpty(); }
-    CKXWatcherDlg* GetOwnerWindow() const { return m_pOwner; }
     BOOL DestroyWindow() override;
 
 protected:

@@ -90,7 +90,6 @@ public:
     // A target's scale (the target page's choice); a two-point channel keeps
     // its own scaling.
     void SetScaleFromTarget(int nChannel, double dScale);
-    int GetType(int nChannel) const { return m_scale.SCL_TYPE_CH[nChannel]; }
     // After ReadValues: FALSE (after a message, the focus on the faulty edit)
     // for a zero ratio or two equal points.
     BOOL CheckValues();

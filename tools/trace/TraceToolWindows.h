@@ -43,7 +43,6 @@ public:
     // The window whose trace is read: the source while it is a window, the
     // owner otherwise (null only without an owner).
     CKXWatcherDlg* Source() const;
-    CKXWatcherDlg* Owner() const { return m_pOwner; }
     // Reads this window's trace from now on (null: the owner's).
     virtual void SetSource(CKXWatcherDlg* pSource);
     // A trace window closes: a tool window that reads it reads the owner's.

@@ -1,7 +1,7 @@
 #include "controller/ControllerData.h"
 #include "manager/core/ControllerCommands.h"
 
-#include "FakeLink.h"
+#include "tests/support/FakeLink.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using testfx::FakeLink;
+using testsupport::FakeLink;
 
 // What a call gave: its result and its out value written as text, so that one
 // table holds numbers, texts and records. Out values start from sentinels, so

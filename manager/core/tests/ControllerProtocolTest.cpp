@@ -1,6 +1,6 @@
 #include "manager/core/ControllerProtocol.h"
 
-#include "FakeLink.h"
+#include "tests/support/FakeLink.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 
@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testfx::FakeLink;
+using testsupport::FakeLink;
 
 // Bounded, so a command that never starts fails the test instead of hanging it.
 void WaitUntilBusy(const CControllerProtocol& protocol)

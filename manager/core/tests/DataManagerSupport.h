@@ -13,6 +13,7 @@
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
 #include "tests/support/ScriptedMessageBox.h"
+#include "tests/support/Pumping.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -32,35 +33,10 @@ using ScopedEnvironment = testsupport::ScopedEnv;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Generous: the machine may be loaded; only a fault makes a wait this long.
-inline constexpr auto kPatience = 15s;
-
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds patience = kPatience)
-{
-    const auto deadline = Clock::now() + patience;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-    return true;
-}
-
-inline void PumpFor(std::chrono::milliseconds duration)
-{
-    PumpUntil([] { return false; }, duration);
-}
-
-// "CommMan.ini" and the rest of the settings in a folder of the test's own.
-class ScopedSettingsFolder {
-public:
-    ScopedSettingsFolder() : m_environment("XDG_CONFIG_HOME", m_folder.Path().string()) {}
-
-private:
-    TempDir m_folder;
-    ScopedEnvironment m_environment;
-};
+using testsupport::kPatience;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+using testsupport::ScopedSettingsFolder;
 
 // The manager's English resource module, current for the scope.
 class EnglishManagerModule {
@@ -79,16 +55,12 @@ public:
     EnglishManagerModule(const EnglishManagerModule&) = delete;
     EnglishManagerModule& operator=(const EnglishManagerModule&) = delete;
 
-    bool Loaded() const { return m_module != nullptr; }
-
 private:
     HMODULE m_module = nullptr;
     std::optional<platform::ScopedResourceHandle> m_current;
 };
 
 enum class Transport { kTcp, kPty };
-
-inline const char* TransportName(Transport t) { return t == Transport::kTcp ? "TCP" : "pseudo-terminal"; }
 
 inline constexpr int kComNumber = 47;
 inline constexpr DWORD kLoopbackAddress = 0x7F000001;

@@ -4,7 +4,8 @@
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/ControllerProtocol.h"
 
-#include "EmulatorLink.h"
+#include "tests/support/EmulatorLink.h"
+#include "tests/support/Pumping.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 #include "tests/support/emulator/LineEmulator.h"
@@ -22,13 +23,13 @@ using Clock = std::chrono::steady_clock;
 struct EmulatedLine : testing::Test {
     emu::LineEmulator line;
     CControllerProtocol protocol;
-    std::unique_ptr<testfx::EmulatorLink> link;
+    std::unique_ptr<testsupport::EmulatorLink> link;
 
     EmulatedLine()
     {
         protocol.SetTimeOut(CControllerProtocol::kReplyTimeoutMs);
         line.AddController(1, "LB");
-        link = std::make_unique<testfx::EmulatorLink>(line, protocol);
+        link = std::make_unique<testsupport::EmulatorLink>(line, protocol);
     }
     ~EmulatedLine() override { link.reset(); }
 };
@@ -329,23 +330,12 @@ BEGIN_MESSAGE_MAP(CMotionWnd, CWnd)
     ON_MESSAGE(kCommandEndedMessage, &CMotionWnd::OnEnded)
 END_MESSAGE_MAP()
 
-// Pumps this thread's messages until the window heard of an end, 10 s at most.
-bool PumpUntilEnded(const CMotionWnd& window)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (window.ended.empty() && Clock::now() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-    return !window.ended.empty();
-}
-
 TEST_F(EmulatedLine, MotionsTellTheirWindowHowTheyEnded)
 {
     CMotionWnd window;
     line.Controller(1).SetMotionTime(emu::Motion::Origin, 200ms);
     ASSERT_TRUE(SendOrigin(nullptr, &protocol, 1, window));
-    ASSERT_TRUE(PumpUntilEnded(window));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !window.ended.empty(); }));
     EXPECT_EQ(window.ended, std::vector<WPARAM>{1});
     EXPECT_EQ(line.Controller(1).CurrentMotion(), emu::Motion::None);
 
@@ -355,7 +345,7 @@ TEST_F(EmulatedLine, MotionsTellTheirWindowHowTheyEnded)
     line.Controller(1).SetMotionTime(emu::Motion::Start, 30s);
     ASSERT_TRUE(SendStart(nullptr, &protocol, 1, 1, window));
     EXPECT_EQ(protocol.StopCommand(1), 1);
-    ASSERT_TRUE(PumpUntilEnded(window));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !window.ended.empty(); }));
     EXPECT_EQ(window.ended, std::vector<WPARAM>{0});
 }
 

@@ -9,16 +9,14 @@
 #include "comm/AnswerLine.h"
 #include "comm/CommManager.h"
 #include "platform/core/ComPortNames.h"
-#include "platform/core/Messages.h"
-#include "platform/core/Wnd.h"
+#include "tests/support/LinkDriving.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,88 +28,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+using namespace testsupport;
+
 constexpr WORD kComNumber = 43;
-constexpr auto kPatience = 10s;
-
-template <class Done>
-bool PumpUntil(Done done)
-{
-    const auto deadline = Clock::now() + kPatience;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-    return true;
-}
-
-// "CommMan.ini" and the rest of the settings in a folder of the test's own.
-class ScopedSettingsFolder {
-public:
-    ScopedSettingsFolder()
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-linked-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-        ::setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
-    }
-    ~ScopedSettingsFolder()
-    {
-        if (m_saved) ::setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-        else ::unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    ScopedSettingsFolder(const ScopedSettingsFolder&) = delete;
-    ScopedSettingsFolder& operator=(const ScopedSettingsFolder&) = delete;
-
-private:
-    std::string m_path;
-    std::optional<std::string> m_saved;
-};
-
-// What the data manager's hidden window does with the link's events.
-class CLinkWindow : public CWnd {
-public:
-    explicit CLinkWindow(CControllerProtocol& protocol) : m_protocol(protocol)
-    {
-        CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
-    }
-    ~CLinkWindow() override { DestroyWindow(); }
-
-    std::vector<WPARAM> ended;
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMM_LINK_EVENT) {
-            const WORD kind = LOWORD(static_cast<std::uintptr_t>(lParam));
-            if (kind == LINK_EVENT_READ) m_protocol.OnDataArrived();
-            if (kind == LINK_EVENT_ERROR) m_protocol.InjectLinkError(0x49);
-            return 0;
-        }
-        if (message == kCommandEndedMessage) {
-            ended.push_back(wParam);
-            return 0;
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-
-private:
-    CControllerProtocol& m_protocol;
-};
 
 enum class Transport { Tcp, Pty };
 
 class LinkedController : public testing::TestWithParam<Transport> {
 protected:
-    LinkedController()
-    {
-        emulator.AddController(1, "LB");
-        link.Initialize();
-        link.AttatchWnd(window);
-        protocol.SetTimeOut(CControllerProtocol::kReplyTimeoutMs);
-        protocol.SetLink(&link);
-    }
+    LinkedController() { emulator.AddController(1, "LB"); }
 
     // Starts the transport and opens the link on it.
     bool Serve()
@@ -128,23 +53,15 @@ protected:
     }
     bool Connect()
     {
-        if (GetParam() == Transport::Tcp) {
-            link.SetPortType(PORT_TCP);
-            link.SetHostName(u"127.0.0.1");
-            link.SetTCPPort(tcpPort);
-        } else {
-            link.SetPortType(PORT_SERIAL);
-            link.SetComPort(kComNumber);
-        }
-        if (link.Open() != 1) return false;
-        return PumpUntil([&] { return link.IsReady() == 1; });
+        return GetParam() == Transport::Tcp ? OpenTcpAndWait(link, tcpPort) : OpenSerialAndWait(link, kComNumber);
     }
 
     ScopedSettingsFolder settings;
     emu::Emulator emulator;
-    CControllerProtocol protocol;
-    CCommManager link;
-    CLinkWindow window{protocol};
+    LinkedEngine engine;
+    CControllerProtocol& protocol = engine.protocol;
+    CCommManager& link = engine.link;
+    CEngineLinkWindow& window = engine.window;
     std::optional<platform::ScopedComPortDevice> bind;
     uint16_t tcpPort = 0;
 };

@@ -4,7 +4,7 @@
 #include "manager/core/ControllerProtocol.h"
 #include "manager/core/SystemHelpers.h"
 
-#include "FakeLink.h"
+#include "tests/support/FakeLink.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using testfx::FakeLink;
+using testsupport::FakeLink;
 
 constexpr UINT kPokeMessage = WM_APP + 1;
 constexpr RECT kRect{0, 0, 10, 10};

@@ -8,6 +8,7 @@
 #include "platform/core/Registry.h"
 
 #include "tests/support/ScriptedMessageBox.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -102,23 +103,13 @@ TEST(IsValidFileName, RejectsSeparatorsAndWildcards)
 // A registry store of its own in a temporary folder, the default again after.
 class RegistryScope {
 public:
-    RegistryScope()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-dontshow-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
-        platform::SetRegistryStorePath(CString::FromUtf8((m_dir / "registry.ini").string()));
-    }
-    ~RegistryScope()
-    {
-        platform::SetRegistryStorePath(CString());
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    RegistryScope() { platform::SetRegistryStorePath(m_dir.File("registry.ini")); }
+    ~RegistryScope() { platform::SetRegistryStorePath(CString()); }
     RegistryScope(const RegistryScope&) = delete;
     RegistryScope& operator=(const RegistryScope&) = delete;
 
 private:
-    std::filesystem::path m_dir;
+    testsupport::TempDir m_dir{"qv-dontshow"};
 };
 
 void SetRawValue(const CString& name, DWORD type, const char16_t* text)

@@ -119,8 +119,6 @@ public:
         QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, Centre(w));
         uitest::Pump(0);
     }
-    // The button goes up over another window (the release goes elsewhere).
-    void Forget() { m_pressedOn = nullptr; }
 
 private:
     QWidget* m_pressedOn = nullptr;

@@ -25,6 +25,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/WidgetPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 
@@ -224,52 +225,12 @@ public:
     ControllerData reloaded;
 };
 
-class ScopedEnvValue {
-public:
-    ScopedEnvValue(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_saved = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvValue()
-    {
-        if (m_saved) ::setenv(m_name.c_str(), m_saved->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-    ScopedEnvValue(const ScopedEnvValue&) = delete;
-    ScopedEnvValue& operator=(const ScopedEnvValue&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_saved;
-};
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-transport-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // Everything a transport test has around it; data managers made in a test go
 // after it, so they end before the emulator and the ports.
 class TransportFixture {
 public:
     explicit TransportFixture(const char* language = "en")
-        : m_language(language), m_lang("QV_LANG", language), resources(u"resource", language)
+        : m_language(language), m_lang(language), resources(u"resource", language)
     {
         settings.WriteCommIni("[Serial]\r\nMaxComPort=" + std::to_string(kMaxComPort) +
                               "\r\nDelayPerLine=0\r\nDelayPerChar=0\r\n");
@@ -298,13 +259,7 @@ public:
         return true;
     }
     std::string TempPath(const std::string& name) const { return (m_files.Path() / name).string(); }
-    static std::string ReadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string ReadFile(const std::string& path) { return testsupport::Slurp(path); }
     static void WriteFile(const std::string& path, const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
@@ -321,10 +276,10 @@ public:
 
 private:
     std::string m_language;
-    ScopedEnvValue m_lang;
+    testsupport::ScopedLanguage m_lang;
     // 8-bit texts (the definition tables) are read in the language's code page, as the program sets it.
     ScopedCodePage m_codePage{m_language == "ja" ? 932u : 1252u};
-    TempFolder m_files;
+    testsupport::TempDir m_files{"qv-transport"};
 
 public:
     ScopedSettingsFolder settings;

@@ -21,6 +21,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "resources/manager/ctrldlgs_ids.h"
 #include "tests/support/emulator/Emulator.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTest>
 #include <QWindow>
@@ -35,13 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr int kCom = 3;
 
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::Slurp;
 
 std::string Sjis(const char* utf8) { return platform::FromWide(std::u16string_view(W(utf8)), CP_SHIFT_JIS); }
 

@@ -6,6 +6,7 @@
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Shell.h"
+#include "tests/support/TestFiles.h"
 
 #include <fstream>
 #include <sstream>
@@ -19,13 +20,7 @@ protected:
     void TearDown() override { uitest::FlushDeletedWidgets(); }
 };
 
-std::string ReadAll(const CString& path)
-{
-    std::ifstream in(platform::NativePath(path), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadAll(const CString& path) { return testsupport::Slurp(platform::NativePath(path)); }
 
 // A menu item's text as the user reads it: without the mnemonic, its
 // Japanese "(&O)" form and the shortcut after the tab.

@@ -20,6 +20,7 @@
 #include "platform/ui/GlobalMemory.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
+#include "tests/support/TestFiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -73,10 +74,7 @@ std::string PdfText(const fs::path& pdf)
     const fs::path out = fs::path(pdf).replace_extension(".txt");
     if (!RunTool(u"/usr/bin/pdftotext", {u"-layout", CString::FromUtf8(pdf.string()), CString::FromUtf8(out.string())}))
         return {};
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::Slurp(out);
 }
 
 // The first page of a PDF as a picture beside the others.

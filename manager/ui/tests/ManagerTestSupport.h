@@ -26,6 +26,7 @@
 #include "platform/ui/GlobalMemory.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/WidgetPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -47,26 +48,7 @@
 
 namespace mgrtest {
 
-// Sets an environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using testsupport::ScopedEnv;
 
 inline std::filesystem::path FreshFolder(const std::string& stem)
 {

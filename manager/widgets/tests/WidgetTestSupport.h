@@ -15,6 +15,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WidgetPeer.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/TestFiles.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -88,11 +89,8 @@ private:
 // scope.
 class ManagerResources {
 public:
-    explicit ManagerResources(const char* lang = "en")
+    explicit ManagerResources(const char* lang = "en") : m_lang(lang)
     {
-        const char* old = std::getenv("QV_LANG");
-        if (old) m_oldLang = old;
-        ::setenv("QV_LANG", lang, 1);
         m_module = LoadLibraryW(u"resource.dll");
         if (m_module) m_current.emplace(m_module);
     }
@@ -100,11 +98,6 @@ public:
     {
         m_current.reset();
         if (m_module) FreeLibrary(m_module);
-        if (m_oldLang) {
-            ::setenv("QV_LANG", m_oldLang->c_str(), 1);
-        } else {
-            ::unsetenv("QV_LANG");
-        }
     }
     ManagerResources(const ManagerResources&) = delete;
     ManagerResources& operator=(const ManagerResources&) = delete;
@@ -112,7 +105,7 @@ public:
     bool Loaded() const { return m_module != nullptr; }
 
 private:
-    std::optional<std::string> m_oldLang;
+    testsupport::ScopedLanguage m_lang;
     HMODULE m_module = nullptr;
     std::optional<platform::ScopedResourceHandle> m_current;
 };

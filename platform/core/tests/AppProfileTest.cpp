@@ -1,6 +1,7 @@
 #include "platform/core/AppProfile.h"
 #include "platform/core/File.h"
 #include "platform/core/Registry.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,12 @@ namespace {
 // A temporary folder holding the registry store and the ini file of a test.
 class Scope {
 public:
-    Scope()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-appprofile-XXXXXX").string();
-        m_dir = ::mkdtemp(tmpl.data());
-        platform::SetRegistryStorePath(CString::FromUtf8((m_dir / "registry.ini").string()));
-    }
-    ~Scope()
-    {
-        platform::SetRegistryStorePath(CString());
-        std::filesystem::remove_all(m_dir);
-    }
-    CString File(const char* name) const { return CString::FromUtf8((m_dir / name).string()); }
+    Scope() { platform::SetRegistryStorePath(m_dir.File("registry.ini")); }
+    ~Scope() { platform::SetRegistryStorePath(CString()); }
+    CString File(const char* name) const { return m_dir.File(name); }
 
 private:
-    std::filesystem::path m_dir;
+    testsupport::TempDir m_dir{"qv-appprofile"};
 };
 
 TEST(AppProfile, RegistryAndIniFileBehaveAlike)

@@ -1,4 +1,5 @@
 #include "platform/core/File.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,9 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-file-XXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-    std::filesystem::path Native(const char* name) const { return m_path / name; }
+using testsupport::Slurp;
 
-private:
-    std::filesystem::path m_path;
-};
-
-std::string Slurp(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::TempDir;
 
 TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
 {

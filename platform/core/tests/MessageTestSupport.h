@@ -4,6 +4,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +15,9 @@
 
 namespace msgtest {
 
-// Generous: the machine may be loaded; only a fault makes a wait this long.
-inline constexpr std::chrono::milliseconds kPatience{10000};
-
-// Pumps the calling thread's messages until done() or the patience runs out.
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds patience = kPatience)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-    return true;
-}
-
-// Pumps for a while (to show that something does NOT happen).
-inline void PumpFor(std::chrono::milliseconds duration)
-{
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        platform::PumpPendingMessages();
-    }
-}
+using testsupport::kPatience;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 template <class T>
 bool Ready(const std::future<T>& f, std::chrono::milliseconds patience = kPatience)

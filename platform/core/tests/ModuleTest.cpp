@@ -3,6 +3,7 @@
 #include "platform/core/File.h"
 #include "platform/core/LastError.h"
 #include "platform/core/Paths.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,10 @@ using AnswerFn = int (*)();
 
 const char16_t* const kLibrary = u"qvtest-library.dll";
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qv-module-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-module") {}
+    const fs::path& path() const { return Path(); }
 };
 
 class ScopedWorkingFolder {

@@ -1,5 +1,6 @@
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,8 @@ TEST(Paths, ProgramAndSettingsFolders)
     EXPECT_TRUE(platform::FileExists(program));
     EXPECT_EQ(platform::FolderOf(program), platform::GetProgramFolder());
 
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string keep = saved ? saved : "";
-    ::setenv("XDG_CONFIG_HOME", "/tmp/qv-xdg", 1);
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/qv-xdg");
     EXPECT_EQ(platform::GetAppDataFolder(), u"/tmp/qv-xdg");
-    if (saved) ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Paths, CreateFolderPathMakesEveryLevel)

@@ -23,8 +23,7 @@ constexpr const char* kChildMarker = "--qv-process-child";
 
 std::vector<std::string> OwnArguments()
 {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string all = testsupport::Slurp("/proc/self/cmdline");
     std::vector<std::string> args;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -127,8 +126,7 @@ TEST(Process, ArgumentsArriveIntact)
     ASSERT_TRUE(p.GetExitCode(&code));
     ASSERT_EQ(code, 0u);
 
-    std::ifstream in(dir.Native("echo.bin"), std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string all = testsupport::Slurp(dir.Native("echo.bin"));
     std::vector<CString> received;
     for (std::size_t start = 0; start < all.size();) {
         const std::size_t end = all.find('\0', start);
@@ -148,8 +146,7 @@ TEST(Process, WorkingFolderAndStartFailures)
     platform::Process p;
     ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"cwd", dir.File("cwd.txt")}), dir.Folder()));
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
-    std::ifstream in(dir.Native("cwd.txt"));
-    const std::string cwd((std::istreambuf_iterator<char>(in)), {});
+    const std::string cwd = testsupport::Slurp(dir.Native("cwd.txt"));
     EXPECT_EQ(std::filesystem::canonical(cwd), std::filesystem::canonical(dir.Native("")));
 
     struct Row {
@@ -187,8 +184,7 @@ TEST(Process, ChildGetsNoDescriptorsButTheStandardOnes)
     ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"fds", dir.File("fds.txt")})));
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
     ::close(kHighFd);
-    std::ifstream in(dir.Native("fds.txt"));
-    const std::string fds((std::istreambuf_iterator<char>(in)), {});
+    const std::string fds = testsupport::Slurp(dir.Native("fds.txt"));
     EXPECT_NE(fds.find("0 "), std::string::npos);
     EXPECT_EQ((" " + fds).find(" 77 "), std::string::npos) << fds;
 }

@@ -25,22 +25,10 @@ using testsupport::ScopedEnv;
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qv-res-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-res") {}
+    const fs::path& path() const { return Path(); }
 };
 
 // A clean language environment: no locale variables, no override, and a
@@ -82,11 +70,7 @@ private:
     HMODULE m_module;
 };
 
-std::string ReadSourceFile(const char* name)
-{
-    std::ifstream in(fs::path(QV_TEST_DATA_DIR) / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadSourceFile(const char* name) { return testsupport::Slurp(fs::path(QV_TEST_DATA_DIR) / name); }
 
 CString LoadedString(UINT id)
 {

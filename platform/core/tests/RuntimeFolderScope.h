@@ -3,41 +3,16 @@
 #pragma once
 
 #include "platform/core/KernelObject.h"
+#include "tests/support/TestFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
-#include <unistd.h>
 
-class RuntimeFolderScope {
+class RuntimeFolderScope : public testsupport::ScopedFolderVariable {
 public:
-    RuntimeFolderScope()
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_saved = old;
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-runtime-XXXXXX").string();
-        if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
-        ::setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
-    }
-    ~RuntimeFolderScope()
-    {
-        if (m_saved) {
-            ::setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    RuntimeFolderScope(const RuntimeFolderScope&) = delete;
-    RuntimeFolderScope& operator=(const RuntimeFolderScope&) = delete;
+    RuntimeFolderScope() : ScopedFolderVariable("XDG_RUNTIME_DIR", "qv-runtime") {}
 
-    const std::string& Path() const { return m_path; }
-    std::string ObjectFolder() const { return m_path + "/qv-objects"; }
-
-private:
-    std::string m_path;
-    std::optional<std::string> m_saved;
+    std::string Path() const { return ScopedFolderVariable::Path().string(); }
+    std::string ObjectFolder() const { return Path() + "/qv-objects"; }
 };
 
 // Closes a kernel handle at the end of a scope.

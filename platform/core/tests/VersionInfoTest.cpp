@@ -3,6 +3,7 @@
 #include "platform/core/File.h"
 #include "platform/core/LastError.h"
 #include "platform/core/Paths.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qv-version-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-version") {}
+    const fs::path& path() const { return Path(); }
 };
 
 fs::path LibraryPath() { return fs::path(platform::NativePath(platform::GetProgramFolder())) / "libqvtest-library.so"; }
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(VersionInfoTest, TextsOfALibraryReadBackByFileNameWithoutLoadingIt)
 {
@@ -138,7 +121,7 @@ TEST(VersionInfoTest, SystemShapedCallsAnswerTheQueriesOfAboutBoxes)
 TEST(VersionInfoTest, FilesWithoutARecordFailCleanly)
 {
     TempFolder folder;
-    const std::string library = ReadBytes(LibraryPath());
+    const std::string library = testsupport::Slurp(LibraryPath());
     ASSERT_GT(library.size(), 1000u);
     Elf64_Ehdr header;
     std::memcpy(&header, library.data(), sizeof header);

@@ -4,6 +4,7 @@
 #include "platform/core/File.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ResourceModule.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qv-rescomp-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-rescomp") {}
+    const fs::path& path() const { return Path(); }
 };
 
 void Write(const fs::path& file, const std::string& bytes)

@@ -4,6 +4,7 @@
 
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/ResourceTemplates.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,10 @@ using platform::DialogItemTemplate;
 using platform::DialogTemplate;
 using platform::TemplateName;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qv-uistmt-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) m_path = tmpl;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-uistmt") {}
+    const fs::path& path() const { return Path(); }
 };
 
 using Files = std::map<std::string, std::string>;

@@ -4,8 +4,8 @@
 #include "platform/ui/tests/TestDialog.h"
 
 #include "tests/support/ScriptedMessageBox.h"
+#include "tests/support/TestFiles.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -13,30 +13,7 @@ using uitest::AllControlsDialog;
 using uitest::DialogDriver;
 
 // The boxes speak the language that QV_LANG chooses; pinned for the tests.
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const char* lang)
-    {
-        const char* before = std::getenv("QV_LANG");
-        m_had = before != nullptr;
-        if (before) m_before = before;
-        ::setenv("QV_LANG", lang, 1);
-    }
-    ~ScopedLanguage()
-    {
-        if (m_had) {
-            ::setenv("QV_LANG", m_before.c_str(), 1);
-        } else {
-            ::unsetenv("QV_LANG");
-        }
-    }
-    ScopedLanguage(const ScopedLanguage&) = delete;
-    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_before;
-};
+using testsupport::ScopedLanguage;
 
 class DataExchangeTest : public ::testing::Test {
 protected:

@@ -23,6 +23,7 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ui/UiTest.h"
 
 #include <unistd.h>
@@ -292,17 +293,10 @@ protected:
 };
 
 // The temp folder of a test, removed at the end.
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    CString Path(const char* name) const;
-    std::string Folder() const { return m_path.string(); }
-
-private:
-    std::filesystem::path m_path;
+    TempFolder() : TempDir("qv-frametest") {}
+    CString Path(const char* name) const { return File(name); }
 };
 
 // The application with its profile in a temp folder, the test resources,
@@ -364,28 +358,6 @@ BEGIN_MESSAGE_MAP(CFrameTestApp, CWinApp)
     ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
     ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
 END_MESSAGE_MAP()
-
-inline TempFolder::TempFolder()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "frametest";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    m_path = std::filesystem::temp_directory_path() / ("qv-frametest-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-inline TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
-inline CString TempFolder::Path(const char* name) const
-{
-    return platform::ToWide((m_path / name).string(), CP_UTF8);
-}
 
 inline FrameWorld::FrameWorld() : m_resources(u"frametest", "en")
 {

@@ -9,6 +9,7 @@
 #include "platform/ui/GridCtrl.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -640,24 +641,10 @@ TEST_F(GridCtrlTest, ScrollingKeepsTheCurrentCellInViewAndGeometryConsistent)
 
 // ---------------------------------------------------------------- printing
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-grid-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    fs::path Path(const std::string& name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
+    TempFolder() : TempDir("qv-grid") {}
+    fs::path Path(const std::string& name) const { return TempDir::Path() / name; }
 };
 
 // Answers every print dialog with the PDF printer and a file.
@@ -693,10 +680,7 @@ std::string PdfText(const fs::path& pdf, const TempFolder& tmp)
         p.Wait(10000);
         return {};
     }
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::Slurp(out);
 }
 
 std::vector<std::string> Pages(const std::string& text)

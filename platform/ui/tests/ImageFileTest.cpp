@@ -4,6 +4,8 @@
 
 #include "platform/ui/ImageFile.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -12,19 +14,7 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        m_path = std::filesystem::temp_directory_path() / ("ui-image-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempDir;
 
 void Append(std::string& out, const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); }
 

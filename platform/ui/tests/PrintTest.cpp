@@ -6,6 +6,7 @@
 
 #include "platform/core/Process.h"
 #include "platform/ui/PrintJob.h"
+#include "tests/support/TestFiles.h"
 
 #include <QImage>
 
@@ -23,41 +24,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-print-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    fs::path Path(const std::string& name) const { return m_path / name; }
+    TempFolder() : TempDir("qv-print") {}
+    fs::path Path(const std::string& name) const { return TempDir::Path() / name; }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_path)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(TempDir::Path())) names.push_back(e.path().filename().string());
         return names;
     }
-
-private:
-    fs::path m_path;
 };
 
 CString Wide(const fs::path& p) { return CString::FromUtf8(p.string()); }
 
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const fs::path& p) { return testsupport::Slurp(p); }
 
 // Runs a tool of the machine with an argument vector; its exit code, or -1
 // when it could not run or overran a generous bound.

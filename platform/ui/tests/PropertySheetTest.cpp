@@ -6,11 +6,11 @@
 
 #include "platform/ui/PropertySheet.h"
 #include "tests/support/ScriptedMessageBox.h"
+#include "tests/support/TestFiles.h"
 
 #include <QColor>
 #include <QImage>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -115,30 +115,7 @@ protected:
     }
 };
 
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const char* lang)
-    {
-        const char* before = std::getenv("QV_LANG");
-        m_had = before != nullptr;
-        if (before) m_before = before;
-        ::setenv("QV_LANG", lang, 1);
-    }
-    ~ScopedLanguage()
-    {
-        if (m_had) {
-            ::setenv("QV_LANG", m_before.c_str(), 1);
-        } else {
-            ::unsetenv("QV_LANG");
-        }
-    }
-    ScopedLanguage(const ScopedLanguage&) = delete;
-    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_before;
-};
+using testsupport::ScopedLanguage;
 
 class PropertySheetTest : public ::testing::Test {
 protected:

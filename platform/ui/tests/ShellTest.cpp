@@ -3,6 +3,7 @@
 #include "platform/ui/Shell.h"
 
 #include "platform/core/Process.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-shell-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) m_path = fs::path(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& Path() const { return m_path; }
+    TempFolder() : TempDir("qv-shell") {}
     CString Make(const std::string& name) const
     {
-        const fs::path p = m_path / name;
+        const fs::path p = Path() / name;
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
         return CString::FromUtf8(p.string());
     }
-
-private:
-    fs::path m_path;
 };
 
 // Records what would have been started; nothing is opened.
@@ -210,9 +196,7 @@ TEST(DesktopOpener, TheStartedOpenerCanBeWatchedToItsEnd)
         DWORD code = 0;
         ASSERT_TRUE(child.GetExitCode(&code));
         EXPECT_EQ(code, 3u);
-        std::ifstream in(marker.ToUtf8(), std::ios::binary);
-        std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(argument, page.ToUtf8());
+        EXPECT_EQ(testsupport::Slurp(marker.ToUtf8()), page.ToUtf8());
 
         platform::Process refused;
         EXPECT_FALSE(platform::StartDesktopOpener(u"-x", refused)) << "an option-like target";

@@ -10,6 +10,7 @@
 #include "platform/ui/StandardDialogs.h"
 #include "platform/ui/WidgetPeer.h"
 #include "tests/support/ui/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +24,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -74,30 +74,7 @@ private:
     int m_looks = 0;
 };
 
-class ScopedLanguage {
-public:
-    explicit ScopedLanguage(const char* lang)
-    {
-        const char* before = std::getenv("QV_LANG");
-        m_had = before != nullptr;
-        if (before) m_before = before;
-        ::setenv("QV_LANG", lang, 1);
-    }
-    ~ScopedLanguage()
-    {
-        if (m_had) {
-            ::setenv("QV_LANG", m_before.c_str(), 1);
-        } else {
-            ::unsetenv("QV_LANG");
-        }
-    }
-    ScopedLanguage(const ScopedLanguage&) = delete;
-    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_before;
-};
+using testsupport::ScopedLanguage;
 
 QStringList Labels(QMessageBox* box)
 {

@@ -27,6 +27,7 @@
 #include "platform/core/File.h"
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
+#include "tests/support/TestFiles.h"
 
 #include <QWidget>
 
@@ -424,11 +425,8 @@ std::function<bool(const std::string&)> UnchangedItems(const ControllerData& dat
 
 std::string FileBytes(const CString& path)
 {
-    std::ifstream in(path.ToUtf8(), std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!std::ifstream(path.ToUtf8(), std::ios::binary)) return "<missing>";
+    return testsupport::Slurp(path.ToUtf8());
 }
 
 // The disk is full beyond `bytes` more bytes of any file, for a scope.

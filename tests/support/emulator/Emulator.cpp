@@ -13,8 +13,6 @@ Emulator::~Emulator() { Stop(); }
 
 ControllerModel& Emulator::AddController(int node, std::string type) { return m_line.AddController(node, std::move(type)); }
 ControllerModel& Emulator::Controller(int node) { return m_line.Controller(node); }
-ControllerModel* Emulator::FindController(int node) { return m_line.FindController(node); }
-
 std::string Emulator::ServePty()
 {
     if (!m_pty) {
@@ -42,7 +40,6 @@ std::string Emulator::PtyPath() const { return m_pty ? m_pty->Path() : std::stri
 std::string Emulator::PtyDevice() const { return m_pty ? m_pty->DevicePath() : std::string(); }
 bool Emulator::PtyOpen() const { return m_pty && m_pty->IsOpen(); }
 int Emulator::PtyPeerBaud() const { return m_pty ? m_pty->PeerBaud() : 0; }
-uint16_t Emulator::TcpPort() const { return m_tcp ? m_tcp->Port() : 0; }
 size_t Emulator::TcpClientCount() const { return m_tcp ? m_tcp->ClientCount() : 0; }
 
 bool Emulator::WaitForTcpClients(size_t count, std::chrono::milliseconds timeout) const

@@ -39,7 +39,6 @@ public:
 
     ControllerModel& AddController(int node, std::string type = "LB");
     ControllerModel& Controller(int node);  // throws std::out_of_range for an unknown node
-    ControllerModel* FindController(int node);
     LineEmulator& Line() { return m_line; }
     FaultScript& Script() { return m_line.Script(); }
     void SetEcho(bool on) { m_line.SetEcho(on); }
@@ -56,7 +55,6 @@ public:
     std::string PtyDevice() const;   // the /dev/pts node behind PtyPath()
     bool PtyOpen() const;
     int PtyPeerBaud() const;
-    uint16_t TcpPort() const;
     size_t TcpClientCount() const;
     bool WaitForTcpClients(size_t count, std::chrono::milliseconds timeout) const;
 

@@ -72,8 +72,6 @@ Fault Fault::Loading(int delayMs)
     return f;
 }
 
-FaultScript::FaultScript() : FaultScript(std::make_shared<std::recursive_mutex>()) {}
-
 FaultScript::FaultScript(std::shared_ptr<std::recursive_mutex> lock) : m_lock(std::move(lock)) {}
 
 void FaultScript::NextReply(Fault fault, int times)

@@ -71,7 +71,6 @@ inline constexpr LateReplyMode kLateReplyModes[] = {
 
 class FaultScript {
 public:
-    FaultScript();
     explicit FaultScript(std::shared_ptr<std::recursive_mutex> lock);
 
     // The next `times` command lines, whatever they are.

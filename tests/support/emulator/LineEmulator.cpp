@@ -61,18 +61,6 @@ ControllerModel& LineEmulator::AddController(int node, std::string type)
     return *m_controllers.back();
 }
 
-bool LineEmulator::RemoveController(int node)
-{
-    std::lock_guard guard(*m_lock);
-    auto it = std::find_if(m_controllers.begin(), m_controllers.end(),
-                           [node](const auto& c) { return c->Node() == node; });
-    if (it == m_controllers.end()) {
-        return false;
-    }
-    m_controllers.erase(it);
-    return true;
-}
-
 ControllerModel* LineEmulator::FindController(int node)
 {
     std::lock_guard guard(*m_lock);

@@ -96,7 +96,6 @@ public:
     // Controllers in line order. Controller() throws std::out_of_range for a node that no
     // controller has: a test that names a missing controller is wrong.
     ControllerModel& AddController(int node, std::string type = "LB");
-    bool RemoveController(int node);
     ControllerModel* FindController(int node);
     ControllerModel& Controller(int node);
     size_t ControllerCount() const;

@@ -12,6 +12,7 @@
 #include "platform/ui/UserInterface.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WidgetPeer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -561,14 +562,9 @@ ScopedResources::ScopedResources(const char16_t* stem, const char* lang) : m_pre
 {
     // The language is chosen by QV_LANG while loading; the caller's value
     // comes back at once.
-    const char* before = std::getenv("QV_LANG");
-    const std::string kept = before ? before : "";
-    ::setenv("QV_LANG", lang, 1);
-    m_module = ::LoadLibraryW((std::u16string(stem) + u".dll").c_str());
-    if (before) {
-        ::setenv("QV_LANG", kept.c_str(), 1);
-    } else {
-        ::unsetenv("QV_LANG");
+    {
+        testsupport::ScopedLanguage chosen(lang);
+        m_module = ::LoadLibraryW((std::u16string(stem) + u".dll").c_str());
     }
     if (m_module) AfxSetResourceHandle(m_module);
 }

@@ -9,6 +9,7 @@
 #include "resources/tools/trdfile_ids.h"
 
 #include "platform/core/CodePage.h"
+#include "tests/support/TestFiles.h"
 
 #include <fstream>
 #include <functional>
@@ -17,13 +18,7 @@
 
 namespace tracetest {
 
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
 
 // The machine's code page for the language: the target tables are 8-bit text.
 class CodePageScope {

@@ -23,6 +23,7 @@
 #include "platform/ui/HeaderCtrl.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -145,13 +146,7 @@ protected:
         std::filesystem::create_directories(Path("older"));
     }
 
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
     // Offset of the line end before the nth empty line.
     static std::size_t NthEmptyLine(const std::string& text, int n)
     {

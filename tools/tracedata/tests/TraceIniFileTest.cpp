@@ -4,6 +4,7 @@
 
 #include "platform/core/File.h"
 #include "platform/core/Profile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ protected:
     {
         std::ofstream(settings.Path() + "/rtt.ini", std::ios::binary) << text;
     }
-    std::string ReadFile() const
-    {
-        std::ifstream in(settings.Path() + "/rtt.ini", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadFile() const { return testsupport::Slurp(settings.Path() + "/rtt.ini"); }
 
     ScopedSettingsFolder settings;
 };

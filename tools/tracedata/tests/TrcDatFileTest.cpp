@@ -2,6 +2,7 @@
 #include "tools/tests/ToolsTestSupport.h"
 
 #include "tests/support/ScriptedMessageBox.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ namespace {
 
 using namespace toolstest;
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {

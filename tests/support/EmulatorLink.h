@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-namespace testfx {
+namespace testsupport {
 
 class EmulatorLink : public ControllerLink {
 public:
@@ -108,4 +108,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace testfx
+}  // namespace testsupport

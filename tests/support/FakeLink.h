@@ -1,6 +1,6 @@
 // A link for the protocol engine with no port behind it: it records every text
 // the engine sends and hands back scripted replies, at once or when the test
-// delivers them.
+// delivers them, or one reply to every line.
 #pragma once
 
 #include "manager/core/ControllerLink.h"
@@ -9,10 +9,11 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace testfx {
+namespace testsupport {
 
 class FakeLink : public ControllerLink {
 public:
@@ -20,20 +21,21 @@ public:
     ~FakeLink() override { m_protocol.SetControllerLink(nullptr); }
 
     // The reply to the next command line, handed over before SendData returns.
-    void ReplyNext(std::string reply)
+    void ReplyNext(const std::string& reply)
     {
         std::lock_guard guard(m_lock);
-        m_replies.push_back(std::move(reply));
+        m_replies.push_back(CString::FromUtf8(reply));
     }
-    // Text arriving now, as the link's data event would bring it.
-    void Deliver(const std::string& text)
+    // The reply to every command line from now on (after the scripted ones).
+    void ReplyToEveryLine(CString reply)
     {
-        {
-            std::lock_guard guard(m_lock);
-            m_atOnce = CString::FromUtf8(text);
-        }
-        m_protocol.OnDataArrived();
+        std::lock_guard guard(m_lock);
+        m_everyLine = std::move(reply);
     }
+    // Lines after the first `count` are refused, as by a link that went away.
+    void AcceptAtMost(int count) { m_acceptLimit = count; }
+    // Text arriving now, as the link's data event would bring it.
+    void Deliver(const std::string& text) { DeliverText(CString::FromUtf8(text)); }
     void SetPortType(int type) { m_portType = type; }
     // Text has come in that the link has not handed over yet.
     void SetUnreadInput(bool unread) { m_unread = unread; }
@@ -53,19 +55,20 @@ public:
 
     int SendData(const CString& text) override
     {
-        if (m_refuse) return 0;
-        std::string reply;
-        bool hasReply = false;
+        if (m_refuse || (m_acceptLimit >= 0 && m_accepted >= m_acceptLimit)) return 0;
+        ++m_accepted;
+        std::optional<CString> reply;
         {
             std::lock_guard guard(m_lock);
             m_sent.push_back(text.ToUtf8());
             if (!m_replies.empty()) {
-                reply = std::move(m_replies.front());
+                if (!m_replies.front().IsEmpty()) reply = std::move(m_replies.front());
                 m_replies.pop_front();
-                hasReply = true;
+            } else {
+                reply = m_everyLine;
             }
         }
-        if (hasReply && !reply.empty()) Deliver(reply);
+        if (reply) DeliverText(*reply);
         return 1;
     }
     CString GetInBuffAtOnce() override
@@ -76,14 +79,26 @@ public:
     int GetPortType() override { return m_portType; }
 
 private:
+    void DeliverText(const CString& text)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_atOnce = text;
+        }
+        m_protocol.OnDataArrived();
+    }
+
     CControllerProtocol& m_protocol;
     mutable std::mutex m_lock;
     std::vector<std::string> m_sent;
-    std::deque<std::string> m_replies;
+    std::deque<CString> m_replies;
+    std::optional<CString> m_everyLine;
     CString m_atOnce;
     int m_portType = 2;
     std::atomic<bool> m_unread{false};
     bool m_refuse = false;
+    int m_acceptLimit = -1;
+    int m_accepted = 0;
 };
 
-}  // namespace testfx
+}  // namespace testsupport
