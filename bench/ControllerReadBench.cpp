@@ -11,9 +11,7 @@
 //    replies at 38400 baud, against the wire time of the same bytes, both
 //    directions at 10 bits a byte (goal: at most 1.02 times the wire time),
 //    with a plain blocking client over the same terminal in the same run.
-// The engine runs on the thread of the toolkit's loop, as the manager's
-// commands do. The ratios (engine time / baseline; above 1 is slower) are
-// printed at the end.
+// The ratios (engine time / baseline; above 1 is slower) are printed at the end.
 #include "BenchGoals.h"
 
 #include "comm/AnswerLine.h"
@@ -23,14 +21,9 @@
 #include "manager/core/ControllerCommands.h"
 #include "manager/core/ControllerProtocol.h"
 #include "platform/core/ComPortNames.h"
-#include "platform/core/Messages.h"
-#include "platform/core/Wnd.h"
-#include "platform/ui/UserInterface.h"
 #include "tests/support/LinkDriving.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -171,34 +164,20 @@ bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, Te
     const auto eachLine = [](const CString& text, auto apply) {
         std::u16string_view rest = text.view();
         while (!rest.empty()) {
-            const std::size_t end = comm::FindLineEnd(rest, true);
-            if (end == std::u16string_view::npos) {
-                apply(rest);
-                return;
-            }
-            if (end > 0) apply(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
+            const std::size_t end = rest.find(u"\r\n");
+            apply(rest.substr(0, end));
+            rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 2);
         }
     };
     CString text;
-    std::u16string fileLine;
     if (!step([&] { return ReadPointTable(nullptr, &protocol, kNode, text); })) return false;
     // Answer lines name their node ("PNT12.1=..."), as the data manager strips it.
-    eachLine(text, [&](std::u16string_view line) {
-        comm::WithoutAnswerNode(line, fileLine);
-        ParsePointLine(fileLine, data);
-    });
+    eachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line), data); });
     RobotParameterSet& set = data.paramSets.front();
     if (!step([&] { return ReadParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) {
-        comm::WithoutAnswerNode(line, fileLine);
-        ParseParameterLine(fileLine, set);
-    });
+    eachLine(text, [&](std::u16string_view line) { ParseParameterLine(comm::WithoutAnswerNode(line), set); });
     if (!step([&] { return ReadHParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) {
-        comm::WithoutAnswerNode(line, fileLine);
-        ParseHParameterLine(fileLine, set);
-    });
+    eachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line), set); });
     return data.points[254].number == 255;
 }
 
@@ -505,11 +484,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The engine waits where the manager's commands wait: on the thread of
-    // the user-interface toolkit's loop, whose own events it must let through.
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    QApplication app(argc, argv);
-    platform::UserInterface userInterface;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace comm {
 namespace {
 
@@ -111,30 +107,9 @@ bool IsOtherEcho(Text line, Text command) { return IsEchoOfAnyCommand(line) && !
 
 }  // namespace
 
-size_t FindLineEnd(std::u16string_view text, bool lfToo)
-{
-    const char16_t* const begin = text.data();
-    const size_t size = text.size();
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Eight characters at a time.
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = lfToo ? _mm_set1_epi16(u'\n') : cr;
-    for (; i + 8 <= size; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
-        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
-    }
-#endif
-    for (; i < size; ++i) {
-        if (begin[i] == u'\r' || (lfToo && begin[i] == u'\n')) return i;
-    }
-    return Text::npos;
-}
-
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw)
 {
-    const size_t cr = FindLineEnd(text);
+    const size_t cr = text.find(u'\r');
     if (cr == Text::npos) return false;
     size_t end = cr + 1;
     if (end < text.size() && text[end] == u'\n') ++end;
@@ -166,9 +141,8 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address)
 
 namespace {
 
-// AnswerLineBelongsTo with the command's address read already, and the
-// keyword of its bulk lines when it is a bulk read.
-bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
+// AnswerLineBelongsTo with the command's address read already.
+bool AnswerLineAnswers(Text line, const LineAddress& asked)
 {
     line = Trimmed(line);
     const size_t equals = line.find(u'=');
@@ -181,7 +155,9 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> 
     // the node asked. Only a line that names another node is another's.
     const long node = asked.node.value_or(0);
     if (node > 0 && answer.node && *answer.node != node) return false;
-    if (bulk) return answer.keyword == *bulk && answer.first && !answer.last;
+    if (const std::optional<Text> bulk = BulkLineKeyword(asked.keyword)) {
+        return answer.keyword == *bulk && answer.first && !answer.last;
+    }
     return KeywordAnswers(asked.keyword, answer.keyword) && IndexAnswers(asked, answer);
 }
 
@@ -190,28 +166,22 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> 
 bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
 {
     LineAddress asked;
-    return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked, BulkLineKeyword(asked.keyword));
+    return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked);
 }
 
 std::u16string WithoutAnswerNode(std::u16string_view line)
 {
-    std::u16string out;
-    WithoutAnswerNode(line, out);
-    return out;
-}
-
-void WithoutAnswerNode(std::u16string_view line, std::u16string& out)
-{
-    out.assign(line);
     const size_t equals = line.find(u'=');
     const size_t dot = line.substr(0, equals).rfind(u'.');
-    if (dot == Text::npos) return;
+    if (dot == Text::npos) return std::u16string(line);
     const size_t keyEnd = equals == Text::npos ? line.size() : equals;
-    if (dot + 1 == keyEnd) return;
+    if (dot + 1 == keyEnd) return std::u16string(line);
     for (size_t i = dot + 1; i < keyEnd; ++i) {
-        if (!IsDigit(line[i])) return;
+        if (!IsDigit(line[i])) return std::u16string(line);
     }
-    out.erase(dot, keyEnd - dot);
+    std::u16string out(line.substr(0, dot));
+    out.append(line.substr(keyEnd));
+    return out;
 }
 
 bool IsEchoOfAnyCommand(std::u16string_view line)
@@ -257,7 +227,6 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need)
         // does not look into another's text.
         m_keywordAt = static_cast<size_t>(asked.keyword.data() - m_command.data());
         m_keywordLength = asked.keyword.size();
-        if (const std::optional<Text> bulk = BulkLineKeyword(asked.keyword)) m_bulkLines = *bulk;
     }
 }
 
@@ -266,7 +235,7 @@ bool ReplyAttribution::BelongsToCommand(std::u16string_view line) const
     if (!m_asked) return false;
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
-    return AnswerLineAnswers(line, asked, m_bulkLines.empty() ? std::nullopt : std::optional<Text>(m_bulkLines));
+    return AnswerLineAnswers(line, asked);
 }
 
 void ReplyAttribution::Reserve(size_t characters)
@@ -286,17 +255,14 @@ void ReplyAttribution::Restart()
 bool ReplyAttribution::Take(std::u16string_view line, Token token)
 {
     line = WithoutLeadingLf(line);
-    // m_command is trimmed already; each line is trimmed once.
-    const Text trimmed = Trimmed(line);
-    if (!m_command.empty() && trimmed == m_command) {
+    if (IsCommandEcho(line, m_command)) {
         // Whatever came before the command's own echo answered something else.
         m_ownEcho = true;
         m_inForeign = false;
         Restart();
         return true;
     }
-    if (!trimmed.empty() && trimmed.front() == u'@') {
-        // Another command's echo.
+    if (IsOtherEcho(line, m_command)) {
         m_inForeign = true;
         Restart();
         return false;
@@ -311,7 +277,7 @@ bool ReplyAttribution::Take(std::u16string_view line, Token token)
     }
     switch (token) {
     case Token::None:
-        if (trimmed.empty()) return true;
+        if (Trimmed(line).empty()) return true;
         if (BelongsToCommand(line)) {
             m_answer.append(line);
             m_answer.append(u"\r\n");

@@ -24,10 +24,6 @@ struct LineAddress {
     std::optional<long> node;
 };
 
-// The position of the first CR in text (with lfToo, of the first CR or LF);
-// npos without one. Replies of hundreds of lines are cut with it.
-size_t FindLineEnd(std::u16string_view text, bool lfToo = false);
-
 // Cuts the first complete line off the front of text: line without its CR
 // and the LF after it, raw with them. False, text unchanged, without a CR.
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw);
@@ -50,8 +46,6 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command);
 // "PNT12=M1,..."): the form the controller data file reads. A line without
 // a node is returned as it is.
 std::u16string WithoutAnswerNode(std::u16string_view line);
-// The same into out, whose room is kept (a bulk read passes hundreds of lines).
-void WithoutAnswerNode(std::u16string_view line, std::u16string& out);
 
 // Whether the line is an echo of some command line (it begins with "@"):
 // an echo holds a command's text, never a reply token.
@@ -112,8 +106,6 @@ private:
     std::optional<LineAddress> m_asked;
     size_t m_keywordAt = 0;
     size_t m_keywordLength = 0;
-    // What a bulk read's lines are called; empty for any other command.
-    std::u16string_view m_bulkLines;
     bool m_ownEcho = false;
     bool m_inForeign = false;  // after another command's echo, up to its token
     bool m_foreignLines = false;

@@ -111,35 +111,10 @@ TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
         {"K1.x=5", "K1.x=5"},
         {"K1.=5", "K1.=5"},
     };
-    // Into a buffer kept from line to line, whatever it held before.
-    std::u16string room(u"a longer line left from before=1,2,3,4,5,6,7,8");
     for (const auto& [line, file] : cases) {
         SCOPED_TRACE(line);
         EXPECT_EQ(U(comm::WithoutAnswerNode(W(line))), file);
-        comm::WithoutAnswerNode(W(line), room);
-        EXPECT_EQ(U(room), file);
     }
-}
-
-TEST(AnswerLine, LineEndsAreFoundWhereverTheyLie)
-{
-    // Every position in texts longer and shorter than a block the search takes at once.
-    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 100u}) {
-        for (std::size_t at = 0; at <= length; ++at) {
-            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
-            std::u16string text(length, u'x');
-            if (at < length) text[at] = u'\r';
-            const size_t none = std::u16string_view::npos;
-            EXPECT_EQ(comm::FindLineEnd(text), at < length ? at : none);
-            if (at < length) text[at] = u'\n';
-            EXPECT_EQ(comm::FindLineEnd(text), none) << "an LF alone ends no line";
-            EXPECT_EQ(comm::FindLineEnd(text, true), at < length ? at : none);
-        }
-    }
-    // The first of several; characters that share a byte with CR or LF are none.
-    const std::u16string_view mixed = u"a\u0d0d\u0a0a\u0d00\n\u0dff\u00ffbc\r\n\r";
-    EXPECT_EQ(comm::FindLineEnd(mixed), 9u);
-    EXPECT_EQ(comm::FindLineEnd(mixed, true), 4u);
 }
 
 TEST(AnswerLine, ACollectionKeepsOnlyTheLinesOfItsCommand)

@@ -48,14 +48,6 @@ ReplyToken FindReplyToken(std::u16string_view line, int node, size_t* position)
 {
     // Only the part before "=" can hold a token; after it comes the value.
     const std::u16string_view head = line.substr(0, line.find(u'='));
-    // Every token is a word ending in G, D, K or N and a ".": most lines (the
-    // hundreds of a bulk read) have none and are passed at a glance.
-    bool candidate = false;
-    for (size_t dot = head.find(u'.'); dot != std::u16string_view::npos && !candidate; dot = head.find(u'.', dot + 1)) {
-        const char16_t before = dot > 0 ? head[dot - 1] : u'\0';
-        candidate = before == u'G' || before == u'D' || before == u'K' || before == u'N';
-    }
-    if (!candidate) return ReplyToken::None;
     // Every line of a reply passes here: the token is built on the stack.
     std::array<char16_t, 32> digits{};
     size_t digitCount = 0;

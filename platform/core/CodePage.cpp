@@ -369,26 +369,6 @@ std::u16string StreamDecoder::Feed(std::string_view bytes)
     return ToWide(std::string_view(data).substr(0, whole), cp);
 }
 
-void StreamDecoder::FeedInto(std::string_view bytes, std::u16string& out)
-{
-    // Bytes below 0x80 are the same characters in every code page used here
-    // and never part of a cut one: a run of them is widened in place.
-    if (m_pending.empty()) {
-        const std::size_t at = out.size();
-        out.resize(at + bytes.size());
-        char16_t* to = out.data() + at;
-        std::size_t ascii = 0;
-        for (; ascii < bytes.size(); ++ascii) {
-            const unsigned char b = static_cast<unsigned char>(bytes[ascii]);
-            if (b >= 0x80) break;
-            to[ascii] = b;
-        }
-        out.resize(at + ascii);
-        bytes.remove_prefix(ascii);
-    }
-    if (!bytes.empty()) out += Feed(bytes);
-}
-
 std::u16string StreamDecoder::Flush()
 {
     std::u16string out = ToWide(m_pending, m_codePage);

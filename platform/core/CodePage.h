@@ -37,8 +37,6 @@ class StreamDecoder {
 public:
     explicit StreamDecoder(UINT codePage = CP_ACP) : m_codePage(codePage) {}
     std::u16string Feed(std::string_view bytes);
-    // The same, appended to out (whose room is kept from call to call).
-    void FeedInto(std::string_view bytes, std::u16string& out);
     // Whatever is held back is decoded (as a replacement) and dropped.
     std::u16string Flush();
     void Reset() { m_pending.clear(); }

@@ -305,22 +305,6 @@ BOOL CloseHandle(HANDLE handle)
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs)
 {
-    // Most waits find their object ready (a lock nobody holds, an event that
-    // is set): taken at once, with no list of objects and no registration.
-    // State changes under the wait lock, so nothing is missed by looking first.
-    {
-        const std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
-        if (!object) return WAIT_FAILED;
-        if (!object->IsWaitable()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        std::lock_guard<std::mutex> lock(platform::WaitLock());
-        const platform::AcquireResult r = object->TryAcquire(GetCurrentThreadId());
-        if (r == platform::AcquireResult::Acquired) return WAIT_OBJECT_0;
-        if (r == platform::AcquireResult::Abandoned) return WAIT_ABANDONED_0;
-        if (timeoutMs == 0) return WAIT_TIMEOUT;
-    }
     return WaitForMultipleObjects(1, &handle, FALSE, timeoutMs);
 }
 

@@ -6,11 +6,9 @@
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -28,8 +26,6 @@ namespace {
 // at the handles of MsgWaitForMultipleObjects. A change of them wakes the
 // loop at once; this only bounds a wake-up that went astray.
 constexpr auto kHandlePollSlice = std::chrono::milliseconds(100);
-
-thread_local std::vector<std::function<void()>> t_idleCalls;
 
 MSG MakeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -152,11 +148,6 @@ DWORD WaitForObjectsOrInput(ThreadQueue& queue, const std::vector<std::shared_pt
             now = Clock::now();
             if (deadline && now >= *deadline)
                 return WAIT_TIMEOUT;
-            if (!t_idleCalls.empty()) {
-                lock.unlock();
-                platform::RunIdleCalls();
-                continue;
-            }
             if (!native) {
                 std::optional<Clock::time_point> until = deadline;
                 if (pollMs != 0) {
@@ -188,9 +179,6 @@ SendOutcome Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::opt
                  LRESULT* result)
 {
     *result = 0;
-    // A window of this thread is called at once, after one look-up.
-    if (platform::detail::DeliverIfOwned(hWnd, message, wParam, lParam, result))
-        return SendOutcome::kDone;
     std::shared_ptr<ThreadQueue> target;
     if (!WindowRegistry::Instance().Find(hWnd, nullptr, &target))
         return SendOutcome::kInvalidWindow;
@@ -298,25 +286,10 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hWnd)
         return CurrentQueue()->Post(MakeMessage({}, message, wParam, lParam)) ? TRUE : FALSE;
-    // The queue this thread last posted to, while no window has gone since:
-    // a run of posts to one window looks it up once.
-    struct Target {
-        HWND hwnd;
-        std::uint64_t epoch = ~std::uint64_t{0};
-        std::shared_ptr<ThreadQueue> queue;
-    };
-    thread_local Target t_target;
-    WindowRegistry& registry = WindowRegistry::Instance();
-    const std::uint64_t epoch = registry.Epoch();
-    if (t_target.hwnd != hWnd || t_target.epoch != epoch || !t_target.queue) {
-        std::shared_ptr<ThreadQueue> queue;
-        if (!registry.Find(hWnd, nullptr, &queue)) {
-            t_target = Target{};
-            return FALSE;
-        }
-        t_target = Target{hWnd, epoch, std::move(queue)};
-    }
-    return t_target.queue->Post(MakeMessage(hWnd, message, wParam, lParam)) ? TRUE : FALSE;
+    std::shared_ptr<ThreadQueue> queue;
+    if (!WindowRegistry::Instance().Find(hWnd, nullptr, &queue))
+        return FALSE;
+    return queue->Post(MakeMessage(hWnd, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -355,10 +328,6 @@ BOOL GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
             continue;
         if (next == ThreadQueue::Next::kMessage)
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (!t_idleCalls.empty()) {
-            platform::RunIdleCalls();
-            continue;
-        }
         if (queue->Dispatcher())
             platform::detail::ProcessNativeEvents(*queue, INFINITE);
         else
@@ -420,10 +389,6 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         const Clock::time_point now = Clock::now();
         if (deadline && now >= *deadline)
             return WAIT_TIMEOUT;
-        if (!t_idleCalls.empty()) {
-            platform::RunIdleCalls();
-            continue;
-        }
         if (queue->Dispatcher()) {
             DWORD waitMs = INFINITE;
             if (deadline) {
@@ -654,77 +619,6 @@ int RunMessageLoop()
         DispatchOne(msg);
     }
     return static_cast<int>(msg.wParam);
-}
-
-DWORD MsgWaitForDescriptor(int fd, DWORD timeoutMs)
-{
-    if (fd < 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
-    const std::shared_ptr<ThreadQueue>& queue = detail::CurrentQueue();
-    const int wakeFd = queue->DescriptorWakeFd();
-    if (wakeFd < 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return WAIT_FAILED;
-    }
-    DWORD waitMs = timeoutMs;
-    // The toolkit's own events (input, painting) do not wake this wait.
-    if (queue->Dispatcher() && waitMs > kDescriptorSliceMs) waitMs = kDescriptorSliceMs;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs == INFINITE ? 0 : waitMs);
-    struct Counted {
-        ThreadQueue& queue;
-        explicit Counted(ThreadQueue& q) : queue(q) { queue.BeginDescriptorWait(); }
-        ~Counted() { queue.EndDescriptorWait(); }
-    } counted(*queue);
-    for (;;) {
-        // Counted in before this look: what is queued from now on wakes the poll.
-        if (queue->HasSends() || queue->HasInput(QS_ALLINPUT))
-            return WAIT_OBJECT_0 + 1;
-        int left = -1;
-        if (waitMs != INFINITE) {
-            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            left = static_cast<int>(std::clamp<std::int64_t>(rest, 0, 0x7FFFFFFF));
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int n = ::poll(fds, 2, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || (fds[0].revents & POLLNVAL)) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        if (fds[0].revents != 0)
-            return WAIT_OBJECT_0;
-        if (fds[1].revents != 0) {
-            // Looked at again: a wake can also be left over from an earlier wait.
-            std::uint64_t count;
-            [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &count, sizeof count);
-            continue;
-        }
-        if (n == 0)
-            return WAIT_TIMEOUT;
-    }
-}
-
-void CallWhenIdle(std::function<void()> fn)
-{
-    if (fn)
-        t_idleCalls.push_back(std::move(fn));
-}
-
-void RunIdleCalls()
-{
-    // A call may add another; that one waits for the next idle time.
-    std::vector<std::function<void()>> calls;
-    calls.swap(t_idleCalls);
-    for (std::function<void()>& call : calls) {
-        try {
-            call();
-        } catch (...) {
-            std::fprintf(stderr, "idle call: exception stopped\n");
-        }
-    }
 }
 
 bool DispatchPendingMessages(int* exitCode)

@@ -31,8 +31,6 @@
 #include "platform/core/Thread.h"
 #include "platform/core/WinTypes.h"
 
-#include <functional>
-
 // Message numbers.
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -407,23 +405,6 @@ bool PumpOneMessage();
 bool PumpPendingMessages();
 // The headless message loop of a thread: until WM_QUIT, returns its exit code.
 int RunMessageLoop();
-
-// Waits until the descriptor can be read (data, or the peer's end), the
-// calling thread's queue gets input (a post, a send, a timer, a quit), or the
-// time passes: WAIT_OBJECT_0, WAIT_OBJECT_0 + 1 or WAIT_TIMEOUT (WAIT_FAILED
-// for a bad descriptor). Nothing is handled meanwhile (no send answered, no
-// handler run), so the descriptor stays the caller's for the whole wait. A
-// thread whose loop is a toolkit's sees the toolkit's own events only when it
-// pumps: there the wait ends after at most kDescriptorSliceMs.
-DWORD MsgWaitForDescriptor(int fd, DWORD timeoutMs);
-inline constexpr DWORD kDescriptorSliceMs = 10;
-
-// Calls fn on the calling thread, once, the next time that thread goes to
-// sleep for want of messages (its message loop, or a pumping wait with
-// nothing to do).
-void CallWhenIdle(std::function<void()> fn);
-// Makes the calls CallWhenIdle left (a toolkit's loop, before it sleeps).
-void RunIdleCalls();
 
 // Suggested bound of a SendMessage to another thread that never begins to
 // handle it (a thread that does not pump): afterwards SendMessage gives up

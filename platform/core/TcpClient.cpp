@@ -1,7 +1,5 @@
 #include "platform/core/TcpClient.h"
 
-#include "platform/core/Messages.h"
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -544,21 +542,6 @@ bool TcpClient::WaitReadable(int timeoutMs) const
     if (fd < 0 || !m_connected) return false;
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, std::max(timeoutMs, 0)) > 0 && (p.revents & POLLIN) != 0;
-}
-
-TcpClient::WaitOutcome TcpClient::WaitReadableOrInput(int timeoutMs) const
-{
-    // Close waits for the lock, so the descriptor stays this connection's;
-    // nothing runs on this thread meanwhile that could close it.
-    std::shared_lock closeLock(m_closeLock);
-    const int fd = m_socket;
-    if (fd < 0 || !m_connected) return WaitOutcome::NotConnected;
-    switch (MsgWaitForDescriptor(fd, static_cast<DWORD>(std::max(timeoutMs, 0)))) {
-    case WAIT_OBJECT_0: return WaitOutcome::Readable;
-    case WAIT_OBJECT_0 + 1: return WaitOutcome::Input;
-    case WAIT_TIMEOUT: return WaitOutcome::TimedOut;
-    default: return WaitOutcome::NotConnected;
-    }
 }
 
 bool TcpClient::PauseReadNotifications()

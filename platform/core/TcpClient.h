@@ -137,11 +137,6 @@ public:
     // Waits on the calling thread, up to timeoutMs, until data waits to be
     // received (or the peer closed); false when nothing came or not connected.
     bool WaitReadable(int timeoutMs) const;
-    // As WaitReadable, and ends early when the calling thread's message queue
-    // gets input (MsgWaitForDescriptor): the thread waits on its line and
-    // stays answerable. Nothing is handled meanwhile.
-    enum class WaitOutcome { Readable, Input, TimedOut, NotConnected };
-    WaitOutcome WaitReadableOrInput(int timeoutMs) const;
 
     // While paused, `readable` is held back (`closed` is not). False when a
     // `readable` was announced before that no Receive has answered yet.

@@ -5,9 +5,6 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <queue>
@@ -138,73 +135,21 @@ struct QueueHolder {
 };
 
 thread_local QueueHolder t_holder;
-
-// Holds a queue's lock. Its holders keep it for a few instructions, so a
-// thread that finds it taken (the window's thread taking a message while
-// another posts the next) tries again a little before it sleeps: the sleep
-// and the wake-up after it would cost far more than the wait.
-class QueueLock {
-public:
-    explicit QueueLock(std::mutex& mutex) : m_mutex(mutex)
-    {
-        constexpr int kTries = 64;
-        for (int i = 0; i < kTries; ++i) {
-            if (m_mutex.try_lock())
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        m_mutex.lock();
-    }
-    ~QueueLock() { m_mutex.unlock(); }
-    QueueLock(const QueueLock&) = delete;
-    QueueLock& operator=(const QueueLock&) = delete;
-
-private:
-    std::mutex& m_mutex;
-};
 thread_local int t_waitDepth = 0;
 
 }  // namespace
 
 DWORD TickNow()
 {
-    // A message's time needs no finer step than the system's tick; the coarse
-    // clock gives it without reading the hardware's counter for every post.
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const auto ms = static_cast<ULONGLONG>(now.tv_sec) * 1000u + static_cast<ULONGLONG>(now.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms + platform::GetTickCountOffset());
+    return GetTickCount();
 }
 
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
-
-ThreadQueue::~ThreadQueue()
-{
-    if (m_descriptorWakeFd >= 0) ::close(m_descriptorWakeFd);
-}
-
-int ThreadQueue::DescriptorWakeFd()
-{
-    if (m_descriptorWakeFd < 0) m_descriptorWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    return m_descriptorWakeFd;
-}
-
-void ThreadQueue::BeginDescriptorWait() { m_descriptorWaiters.fetch_add(1); }
-
-void ThreadQueue::EndDescriptorWait() { m_descriptorWaiters.fetch_sub(1); }
 
 void ThreadQueue::Wake()
 {
     // Only the owning thread sleeps on the queue.
     m_changed.notify_one();
-    // A descriptor wait looks at the queue after it has counted itself in,
-    // and this looks at the count after queueing: one of the two sees the other.
-    if (m_descriptorWaiters.load() > 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_descriptorWakeFd, &one, sizeof one);
-    }
     if (m_handleWaiters.load() > 0) {
         // The waiter checks the queue under the wait lock and sleeps on it:
         // passing through the lock first means it is either still to check
@@ -239,7 +184,7 @@ void ThreadQueue::EndHandleWait()
 bool ThreadQueue::Post(const MSG& msg)
 {
     {
-        QueueLock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_dead)
             return false;
         m_posted.push_back(Posted{msg, false});
@@ -266,11 +211,10 @@ bool ThreadQueue::PostQuit(int exitCode)
 bool ThreadQueue::QueueSend(const std::shared_ptr<SendRequest>& request)
 {
     {
-        QueueLock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_dead)
             return false;
         m_sends.push_back(request);
-        m_sendCount.store(m_sends.size());
         ++m_version;
     }
     Wake();
@@ -284,7 +228,6 @@ bool ThreadQueue::WithdrawSend(const SendRequest& request)
     if (it == m_sends.end())
         return false;
     m_sends.erase(it);
-    m_sendCount.store(m_sends.size());
     return true;
 }
 
@@ -306,18 +249,13 @@ void ThreadQueue::Answer(const std::shared_ptr<SendRequest>& request)
 
 bool ThreadQueue::AnswerOneSend()
 {
-    // Looked at without the lock first: a send queued meanwhile has woken
-    // this thread, which looks again.
-    if (m_sendCount.load() == 0)
-        return false;
     std::shared_ptr<SendRequest> request;
     {
-        QueueLock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_sends.empty())
             return false;
         request = std::move(m_sends.front());
         m_sends.pop_front();
-        m_sendCount.store(m_sends.size());
         request->state.store(SendRequest::kRunning);
     }
     Answer(request);
@@ -329,7 +267,7 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
 {
     std::shared_ptr<SendRequest> request;
     {
-        QueueLock lock(m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_sends.empty()) {
             if (TakeLocked(msg, filter, filterMin, filterMax, true, true))
                 return Next::kMessage;
@@ -338,7 +276,6 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
         }
         request = std::move(m_sends.front());
         m_sends.pop_front();
-        m_sendCount.store(m_sends.size());
         request->state.store(SendRequest::kRunning);
     }
     Answer(request);
@@ -356,7 +293,7 @@ bool ThreadQueue::Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filt
 
 bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit)
 {
-    QueueLock lock(m_mutex);
+    std::lock_guard lock(m_mutex);
     return TakeLocked(msg, filter, filterMin, filterMax, remove, includeQuit);
 }
 
@@ -488,7 +425,8 @@ bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id)
     if (m_timers.erase(TimerKey{hwnd.Value(), id}) == 0)
         return false;
     // A WM_TIMER already queued for it goes too.
-    m_posted.erase_if([&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; });
+    std::erase_if(m_posted,
+                  [&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; });
     return true;
 }
 
@@ -535,7 +473,7 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
     std::vector<std::shared_ptr<SendRequest>> orphans;
     {
         std::lock_guard lock(m_mutex);
-        m_posted.erase_if([&](const Posted& p) { return p.msg.hwnd == hwnd; });
+        std::erase_if(m_posted, [&](const Posted& p) { return p.msg.hwnd == hwnd; });
         std::erase_if(m_timers, [&](const auto& entry) { return entry.first.hwnd == hwnd.Value(); });
         for (auto it = m_sends.begin(); it != m_sends.end();) {
             if ((*it)->hwnd == hwnd) {
@@ -545,7 +483,6 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
                 ++it;
             }
         }
-        m_sendCount.store(m_sends.size());
     }
     for (const auto& request : orphans)
         request->sender->CompleteSend(*request, 0);
@@ -561,7 +498,6 @@ void ThreadQueue::Shutdown()
         m_timers.clear();
         m_quit = false;
         orphans.swap(m_sends);
-        m_sendCount.store(0);
     }
     {
         std::lock_guard lock(m_dispatcherMutex);

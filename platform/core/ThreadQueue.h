@@ -10,7 +10,6 @@
 #include "platform/core/MessageDispatcher.h"
 #include "platform/core/Messages.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace platform::detail {
 
@@ -50,7 +48,6 @@ DWORD TickNow();
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     explicit ThreadQueue(DWORD threadId);
-    ~ThreadQueue();
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
@@ -111,13 +108,6 @@ public:
     // Any thread: wakes the dispatcher's thread (an object it waits on changed).
     void WakeDispatcher();
 
-    // While the owning thread sleeps on a descriptor (MsgWaitForDescriptor),
-    // whatever is queued also wakes that sleep through this descriptor,
-    // created on first use by the owning thread; -1 when it cannot be.
-    int DescriptorWakeFd();
-    void BeginDescriptorWait();
-    void EndDescriptorWait();
-
 private:
     struct Posted {
         MSG msg;
@@ -144,48 +134,8 @@ private:
     const DWORD m_threadId;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    // The posted messages in order: a vector whose front is taken by moving
-    // a start, so that a busy queue allocates nothing under its lock once
-    // it has grown (a deque takes a new block every few messages).
-    class PostedList {
-    public:
-        using iterator = std::vector<Posted>::iterator;
-        iterator begin() { return m_items.begin() + static_cast<std::ptrdiff_t>(m_head); }
-        iterator end() { return m_items.end(); }
-        std::size_t size() const { return m_items.size() - m_head; }
-        bool empty() const { return size() == 0; }
-        void push_back(const Posted& p) { m_items.push_back(p); }
-        void pop_front()
-        {
-            ++m_head;
-            if (m_head == m_items.size()) {
-                m_items.clear();
-                m_head = 0;
-            } else if (m_head >= 64 && m_head * 2 >= m_items.size()) {
-                m_items.erase(m_items.begin(), begin());
-                m_head = 0;
-            }
-        }
-        void erase(iterator it) { m_items.erase(it); }
-        template <class Predicate>
-        void erase_if(Predicate predicate)
-        {
-            m_items.erase(std::remove_if(begin(), end(), predicate), end());
-        }
-        void clear()
-        {
-            m_items.clear();
-            m_head = 0;
-        }
-
-    private:
-        std::vector<Posted> m_items;
-        std::size_t m_head = 0;
-    };
-    PostedList m_posted;
+    std::deque<Posted> m_posted;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
-    // m_sends' size, for a look without the lock.
-    std::atomic<std::size_t> m_sendCount{0};
     std::map<TimerKey, Timer> m_timers;
     UINT_PTR m_nextThreadTimerId = 0x7F00;
     std::uint64_t m_version = 0;
@@ -198,8 +148,6 @@ private:
     std::atomic<IMessageDispatcher*> m_dispatcher{nullptr};
     std::atomic<int> m_handleWaiters{0};
     platform::ObjectWaiter* m_handleWaiter = nullptr;
-    int m_descriptorWakeFd = -1;
-    std::atomic<int> m_descriptorWaiters{0};
 };
 
 // The calling thread's queue, created on first use; it lives until the thread
@@ -213,9 +161,6 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 // time is the message's time; 0 for a sent message, which takes the time of
 // the last message retrieved.
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time = 0);
-// As DeliverToWindow when the window belongs to the calling thread (true,
-// the result in *result); false, nothing called, when it does not or is gone.
-bool DeliverIfOwned(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Lets the thread's dispatcher process native events for a pumping wait;
 // a Wake that arrives meanwhile dispatches nothing (the wait retrieves the

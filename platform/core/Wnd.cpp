@@ -5,7 +5,6 @@
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -97,72 +96,15 @@ WindowPeerFactory SetWindowPeerFactory(WindowPeerFactory factory)
 
 namespace detail {
 
-namespace {
-
-// What this thread last looked up of a few windows, valid while the
-// registry's epoch stays: a run of messages to one window (a burst of posts,
-// a reply read piece by piece) costs no look-up each.
-struct WindowEntry {
-    HWND hwnd;
-    std::uint64_t epoch = ~std::uint64_t{0};
-    CWnd* wnd = nullptr;
-    HWND parent;
-    const ThreadQueue* queue = nullptr;
-    HMODULE resources;
-};
-thread_local std::array<WindowEntry, 8> t_windowEntries;
-
-bool LookUp(HWND hwnd, CWnd** wnd, HWND* parent, const ThreadQueue** queue, HMODULE* resources)
-{
-    WindowRegistry& registry = WindowRegistry::Instance();
-    const std::uint64_t epoch = registry.Epoch();
-    WindowEntry& entry = t_windowEntries[hwnd.Index() % t_windowEntries.size()];
-    if (entry.hwnd != hwnd || entry.epoch != epoch) {
-        if (!registry.Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue, &entry.resources)) {
-            entry = WindowEntry{};
-            return false;
-        }
-        entry.hwnd = hwnd;
-        entry.epoch = epoch;
-    }
-    *wnd = entry.wnd;
-    *parent = entry.parent;
-    *queue = entry.queue;
-    *resources = entry.resources;
-    return true;
-}
-
-// FindOwned through the entries.
-bool FindOwnedHere(HWND hwnd, CWnd** wnd, HMODULE* resources)
-{
-    const ThreadQueue* current = CurrentQueueIfAny();
-    HWND parent;
-    const ThreadQueue* queue = nullptr;
-    return current && LookUp(hwnd, wnd, &parent, &queue, resources) && queue == current;
-}
-
-}  // namespace
-
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time)
 {
     CWnd* wnd = nullptr;
     HMODULE resources;
-    if (!FindOwnedHere(hwnd, &wnd, &resources))
+    if (!WindowRegistry::Instance().FindOwned(hwnd, CurrentQueueIfAny(), &wnd, &resources))
         return 0;
     if (!wnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     return CallWindow(*wnd, hwnd, resources, message, wParam, lParam, time);
-}
-
-bool DeliverIfOwned(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    CWnd* wnd = nullptr;
-    HMODULE resources;
-    if (!FindOwnedHere(hwnd, &wnd, &resources))
-        return false;
-    *result = wnd ? CallWindow(*wnd, hwnd, resources, message, wParam, lParam)
-                  : DefWindowProcW(hwnd, message, wParam, lParam);
-    return true;
 }
 
 bool PreTranslateChain(MSG* msg)
@@ -173,9 +115,8 @@ bool PreTranslateChain(MSG* msg)
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
         CWnd* wnd = nullptr;
         HWND parent;
-        const ThreadQueue* queue = nullptr;
         HMODULE resources;
-        if (!LookUp(hwnd, &wnd, &parent, &queue, &resources))
+        if (!WindowRegistry::Instance().Links(hwnd, &wnd, &parent, &resources))
             break;
         const ResourceScope scope(resources);
         if (wnd && wnd->PreTranslateMessage(msg))

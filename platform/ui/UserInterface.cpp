@@ -553,7 +553,6 @@ struct Runtime {
     WindowSurfaceProvider* previousSurfaces = nullptr;
     WindowPeerFactory previousFactory = nullptr;
     QMetaObject::Connection focusConnection;
-    QMetaObject::Connection idleConnection;
     std::unique_ptr<StandardServices> services;
 };
 
@@ -630,11 +629,6 @@ UserInterface::UserInterface()
                                                   [](QWidget* old, QWidget* now) {
                                                       if (g_router) g_router->FocusChanged(old, now);
                                                   });
-    // Qt's loop, also when it runs without the message layer (a dialog's,
-    // a menu's): the calls left for this thread's idle time come before it sleeps.
-    if (QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance())
-        g_runtime->idleConnection = QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, &g_runtime->router,
-                                                     [] { RunIdleCalls(); });
     g_surfaces = &g_runtime->surfaces;
     g_runtime->previousSurfaces = SetWindowSurfaceProvider(&g_runtime->surfaces);
     g_runtime->previousFactory = SetWindowPeerFactory(&MakePeer);
@@ -650,7 +644,6 @@ UserInterface::~UserInterface()
     SetWindowSurfaceProvider(g_runtime->previousSurfaces);
     g_surfaces = nullptr;
     QObject::disconnect(g_runtime->focusConnection);
-    QObject::disconnect(g_runtime->idleConnection);
     qApp->removeEventFilter(&g_runtime->router);
     g_router = nullptr;
     SetThreadDispatcher(g_runtime->previousDispatcher);

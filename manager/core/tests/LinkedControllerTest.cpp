@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -77,34 +76,29 @@ TEST_P(LinkedController, ReadsAWholeControllerAsTheDataManagerDoes)
     c.SetHParameter(3, -7);
     ASSERT_TRUE(Serve()) << emulator.LastError();
 
-    // Answer lines with the node ("K12.1=500") and without it ("K12=500").
-    for (const auto& [form, node] : {std::pair{emu::AnswerForm::WithNode, ".1"}, std::pair{emu::AnswerForm::WithoutNode, ""}}) {
-        SCOPED_TRACE(*node ? "with the node" : "without the node");
-        emulator.SetAnswerForm(form);
-        CString text;
-        ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
-        EXPECT_EQ(text.ToUtf8(), "LB-20");
-        ASSERT_TRUE(QueryControllerType(nullptr, &protocol, 1, text));
-        EXPECT_EQ(text.ToUtf8(), "LB");
-        ASSERT_TRUE(QueryComData(nullptr, &protocol, 1, 2, text));
-        EXPECT_EQ(text.ToUtf8(), "Line A");
-        ASSERT_TRUE(QueryRobotName(nullptr, &protocol, 1, text));
-        EXPECT_EQ(text.ToUtf8(), "RX 10");
+    CString text;
+    ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+    EXPECT_EQ(text.ToUtf8(), "LB-20");
+    ASSERT_TRUE(QueryControllerType(nullptr, &protocol, 1, text));
+    EXPECT_EQ(text.ToUtf8(), "LB");
+    ASSERT_TRUE(QueryComData(nullptr, &protocol, 1, 2, text));
+    EXPECT_EQ(text.ToUtf8(), "Line A");
+    ASSERT_TRUE(QueryRobotName(nullptr, &protocol, 1, text));
+    EXPECT_EQ(text.ToUtf8(), "RX 10");
 
-        ControllerData data;
-        data.paramSets.resize(1);
-        ASSERT_TRUE(ReadPointTable(nullptr, &protocol, 1, text));
-        for (CString rest = text; !rest.IsEmpty();) {
-            const int end = rest.Find(u"\r\n");
-            ParsePointLine(comm::WithoutAnswerNode(rest.Left(end < 0 ? rest.GetLength() : end).view()), data);
-            rest = end < 0 ? CString() : rest.Mid(end + 2);
-        }
-        EXPECT_EQ(data.points[11], (PointRecord{12, 1, -1000, 200, 30, 30, 0, 0, 0, 0, 0, 0, 0, 0}));
-        ASSERT_TRUE(ReadParameterTable(nullptr, &protocol, 1, text));
-        EXPECT_NE(text.ToUtf8().find(std::string("\r\nK12") + node + "=500\r\n"), std::string::npos) << text.ToUtf8();
-        ASSERT_TRUE(ReadHParameterTable(nullptr, &protocol, 1, text));
-        EXPECT_NE(text.ToUtf8().find(std::string("H3") + node + "=-7\r\n"), std::string::npos) << text.ToUtf8();
+    ControllerData data;
+    data.paramSets.resize(1);
+    ASSERT_TRUE(ReadPointTable(nullptr, &protocol, 1, text));
+    for (CString rest = text; !rest.IsEmpty();) {
+        const int end = rest.Find(u"\r\n");
+        ParsePointLine(comm::WithoutAnswerNode(rest.Left(end < 0 ? rest.GetLength() : end).view()), data);
+        rest = end < 0 ? CString() : rest.Mid(end + 2);
     }
+    EXPECT_EQ(data.points[11], (PointRecord{12, 1, -1000, 200, 30, 30, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(ReadParameterTable(nullptr, &protocol, 1, text));
+    EXPECT_NE(text.Find(u"\r\nK12.1=500\r\n"), -1);
+    ASSERT_TRUE(ReadHParameterTable(nullptr, &protocol, 1, text));
+    EXPECT_NE(text.Find(u"H3.1=-7\r\n"), -1);
 }
 
 TEST_P(LinkedController, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
@@ -175,58 +169,6 @@ TEST_P(LinkedController, QueryFromTheUserInterfaceWhileThePollWaits)
     EXPECT_TRUE(pollResult);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(emulator.ReceivedCommands(), std::vector<std::string>{"@?K38.1"});
-}
-
-// A window of the user-interface thread that a message reaches while a
-// command of that thread waits: it stops the axis, as the STOP button does.
-class CStopButtonWindow : public CWnd {
-public:
-    static constexpr UINT kPress = WM_APP + 7;
-    explicit CStopButtonWindow(CControllerProtocol& protocol) : m_protocol(protocol)
-    {
-        CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
-    }
-    ~CStopButtonWindow() override { DestroyWindow(); }
-
-    bool pressedWhileWaiting = false;
-    int stopSent = -1;
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != kPress) return CWnd::WindowProc(message, wParam, lParam);
-        pressedWhileWaiting = m_protocol.IsBusy() != FALSE;
-        stopSent = m_protocol.StopCommand(1);
-        return 0;
-    }
-
-private:
-    CControllerProtocol& m_protocol;
-};
-
-TEST_P(LinkedController, AReplyWaitedForOnTheWindowsThreadLetsItsMessagesAndAStopThrough)
-{
-    emulator.Controller(1).SetControllerName("LB-20");
-    ASSERT_TRUE(Serve()) << emulator.LastError();
-    CStopButtonWindow button(protocol);
-    // The reply comes long after the command: the waiting thread sees to its
-    // messages meanwhile, and STOP goes out while the command still waits.
-    emulator.Script().NextReply(emu::Fault::Late(400));
-    const HWND target = button.m_hWnd;
-    std::thread user([target] {
-        std::this_thread::sleep_for(100ms);
-        PostMessageW(target, CStopButtonWindow::kPress, 0, 0);
-    });
-    CString text;
-    const bool read = QueryControllerName(nullptr, &protocol, 1, text) != FALSE;
-    user.join();
-    EXPECT_TRUE(read);
-    EXPECT_EQ(text.ToUtf8(), "LB-20") << "the stop's own OK is no answer of the query";
-    EXPECT_TRUE(button.pressedWhileWaiting) << "the message waited for the reply";
-    EXPECT_EQ(button.stopSent, 1);
-    EXPECT_EQ(emulator.ReceivedCommands(), (std::vector<std::string>{"@?CONT.1", "@STOP.1"}));
-    // The next command is answered as usual, and nothing of the stop is taken for its answer.
-    ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
-    EXPECT_EQ(text.ToUtf8(), "LB-20");
 }
 
 TEST_P(LinkedController, AfterADroppedLinkTheNextCommandFailsCleanly)

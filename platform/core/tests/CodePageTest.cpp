@@ -69,22 +69,6 @@ TEST(CodePage, StreamDecoderJoinsSplitCharacters)
     EXPECT_EQ(out, u"aあいb");
     EXPECT_FALSE(decoder.HasPending());
 
-    // Appended in place, cut anywhere: plain runs and split characters alike.
-    for (const UINT codePage : {static_cast<UINT>(CP_SHIFT_JIS), static_cast<UINT>(CP_UTF8), 1252u}) {
-        SCOPED_TRACE(codePage);
-        const std::u16string text = codePage == 1252u ? u"OK.1\r\nname=\u00e9t\u00e9 \u20ac5\r\n"
-                                                      : u"OK.1\r\nname=あいう x\\y~\r\nいb";
-        const std::string encoded = platform::FromWide(text, codePage);
-        for (std::size_t cut = 0; cut <= encoded.size(); ++cut) {
-            platform::StreamDecoder pieces(codePage);
-            std::u16string decoded(u"kept ");
-            pieces.FeedInto(std::string_view(encoded).substr(0, cut), decoded);
-            pieces.FeedInto(std::string_view(encoded).substr(cut), decoded);
-            EXPECT_EQ(decoded, u"kept " + text) << "cut at " << cut;
-            EXPECT_FALSE(pieces.HasPending());
-        }
-    }
-
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 2, CP_SHIFT_JIS), 1u);
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 3, CP_SHIFT_JIS), 3u);
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 100, CP_SHIFT_JIS), 6u);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <future>
 #include <map>
@@ -652,117 +650,6 @@ TEST(MessageDispatcher, NativeWakeDispatchesUnlessAPumpingWaitRetrievesItself)
     int exitCode = 0;
     EXPECT_FALSE(platform::DispatchPendingMessages(&exitCode));
     EXPECT_EQ(exitCode, 5);
-}
-
-// A pipe whose read end a wait can watch.
-struct Pipe {
-    int fds[2] = {-1, -1};
-    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
-    ~Pipe()
-    {
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    void Write() const { EXPECT_EQ(::write(fds[1], "x", 1), 1); }
-    void Drain() const
-    {
-        char c;
-        EXPECT_EQ(::read(fds[0], &c, 1), 1);
-    }
-};
-
-TEST(MessageQueue, DescriptorWaitEndsForDataForInputOrItsTimeAndHandlesNothing)
-{
-    Pipe pipe;
-    const int fd = pipe.fds[0];
-    EXPECT_EQ(platform::MsgWaitForDescriptor(fd, 30), WAIT_TIMEOUT);
-    EXPECT_EQ(platform::MsgWaitForDescriptor(-1, 30), WAIT_FAILED);
-
-    // Data written by another thread while this one sleeps.
-    const auto started = std::chrono::steady_clock::now();
-    std::thread writer([&] {
-        std::this_thread::sleep_for(20ms);
-        pipe.Write();
-    });
-    EXPECT_EQ(platform::MsgWaitForDescriptor(fd, static_cast<DWORD>(kPatience.count())), WAIT_OBJECT_0);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience / 2);
-    writer.join();
-    pipe.Drain();
-
-    // A post and a send end the wait, and wait there for the caller.
-    CWorkWnd wnd;
-    ASSERT_TRUE(wnd.Create());
-    const HWND hwnd = wnd.m_hWnd;
-    std::thread poster([hwnd] {
-        std::this_thread::sleep_for(20ms);
-        PostMessageW(hwnd, WM_SEQ, 4, 1);
-    });
-    EXPECT_EQ(platform::MsgWaitForDescriptor(fd, static_cast<DWORD>(kPatience.count())), WAIT_OBJECT_0 + 1);
-    poster.join();
-    EXPECT_TRUE(wnd.sequences[4].empty()) << "the wait handled the post";
-    MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, {}, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_SEQ);
-
-    auto sender = std::async(std::launch::async, [hwnd] {
-        std::this_thread::sleep_for(20ms);
-        return SendMessageW(hwnd, WM_DOUBLE, 21, 0);
-    });
-    EXPECT_EQ(platform::MsgWaitForDescriptor(fd, static_cast<DWORD>(kPatience.count())), WAIT_OBJECT_0 + 1);
-    EXPECT_EQ(wnd.doubles.load(), 0) << "the wait answered the send";
-    EXPECT_TRUE(PumpUntil([&] { return Ready(sender, 0ms); }));
-    EXPECT_EQ(sender.get(), 42);
-
-    // A wake-up that came after the last wait ended does not end the next one early.
-    EXPECT_EQ(platform::MsgWaitForDescriptor(fd, 30), WAIT_TIMEOUT);
-}
-
-TEST(MessageQueue, DescriptorWaitOfAToolkitsThreadLetsItsEventsThroughInSlices)
-{
-    FakeDispatcher dispatcher;
-    DispatcherScope scope(&dispatcher);
-    Pipe pipe;
-    // The toolkit's own events do not reach the wait: it ends within a slice
-    // however long the caller would wait, so that the caller pumps.
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(platform::MsgWaitForDescriptor(pipe.fds[0], static_cast<DWORD>(kPatience.count())), WAIT_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience / 2);
-    pipe.Write();
-    EXPECT_EQ(platform::MsgWaitForDescriptor(pipe.fds[0], static_cast<DWORD>(kPatience.count())), WAIT_OBJECT_0);
-}
-
-TEST(MessageQueue, IdleCallsRunOnceWhenTheThreadWaitsForMessages)
-{
-    CWorkWnd wnd;
-    ASSERT_TRUE(wnd.Create());
-    const HWND hwnd = wnd.m_hWnd;
-    int calls = 0;
-    platform::CallWhenIdle([&] { ++calls; });
-
-    // A message waiting: the thread is not idle.
-    wnd.PostMessage(WM_SEQ, 5, 1);
-    MSG msg;
-    ASSERT_GT(GetMessageW(&msg, {}, 0, 0), 0);
-    EXPECT_EQ(calls, 0);
-    platform::PumpOneMessage();
-    EXPECT_EQ(calls, 0) << "pumping what is there is no idle time";
-
-    // Nothing there: the call runs before the thread sleeps, and once.
-    for (int round = 0; round < 2; ++round) {
-        std::thread poster([hwnd] {
-            std::this_thread::sleep_for(20ms);
-            PostMessageW(hwnd, WM_SEQ, 5, 2);
-        });
-        ASSERT_GT(GetMessageW(&msg, {}, 0, 0), 0);
-        poster.join();
-        EXPECT_EQ(calls, 1);
-    }
-
-    // A wait on handles with nothing to do is idle time too.
-    platform::CallWhenIdle([&] { ++calls; });
-    Handle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event.h, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
-    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
