@@ -1,7 +1,9 @@
 #include "platform/ui/GridModel.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -166,10 +168,117 @@ bool GridModel::ClipRange(int& r1, int& c1, int& r2, int& c2) const
     return r1 <= r2 && c1 <= c2;
 }
 
+// ---------------------------------------------------------------- laid-out texts
+
+namespace {
+
+constexpr int kAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom |
+                            Qt::AlignVCenter;
+// Wider than any line: the toolkit lays a single line out unwrapped in it.
+constexpr qreal kUnwrappedLineWidth = 0x01000000;
+
+}  // namespace
+
+const GridTextCache::Shaped* GridTextCache::Find(QPainter& p, const QString& text, const QFont& font)
+{
+    const int dpi = p.device() ? p.device()->logicalDpiY() : 0;
+    const Qt::LayoutDirection direction = p.layoutDirection();
+    auto same = [&](const std::unique_ptr<Face>& f) {
+        return f->dpi == dpi && f->direction == direction && f->font == font;
+    };
+    auto face = std::find_if(m_faces.begin(), m_faces.end(), same);
+    if (face != m_faces.end()) {
+        const auto found = (*face)->texts.find(text);
+        if (found != (*face)->texts.end()) return &found->second;
+    }
+    if (m_size >= kMaxEntries) {
+        Clear();
+        face = m_faces.end();
+    }
+    if (face == m_faces.end()) {
+        m_faces.push_back(std::make_unique<Face>(Face{font, dpi, direction, {}}));
+        face = std::prev(m_faces.end());
+    }
+    // Laid out as the toolkit lays out one line for drawText: in the font the
+    // painter resolves for its device, control characters as spaces, in the
+    // painter's direction, aligned left (the alignment is done here) and
+    // without wrapping.
+    p.setFont(font);
+    QString line = text;
+    for (QChar& ch : line)
+        if (ch == u'\r' || ch == u'\n' || ch == u'\t') ch = u' ';
+    Shaped shaped;
+    shaped.layout = std::make_unique<QTextLayout>(line, p.font());
+    QTextOption option = shaped.layout->textOption();
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    shaped.layout->setTextOption(option);
+    shaped.layout->setCacheEnabled(true);
+    shaped.layout->beginLayout();
+    QTextLine first = shaped.layout->createLine();
+    if (first.isValid()) {
+        first.setLineWidth(kUnwrappedLineWidth);
+        first.setPosition(QPointF(0, 0));
+    }
+    shaped.layout->endLayout();
+    if (!first.isValid() || shaped.layout->lineCount() != 1) return nullptr;
+    shaped.width = first.naturalTextWidth();
+    shaped.advance = first.horizontalAdvance();
+    shaped.height = first.ascent() + first.descent();
+    ++m_size;
+    return &(*face)->texts.emplace(text, std::move(shaped)).first->second;
+}
+
+bool GridTextCache::Draw(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font)
+{
+    // What this draws as the toolkit does: one line, aligned by the plain
+    // flags (a right-to-left painter would swap them), without decorations or
+    // length variants.
+    if (text.isEmpty() || (flags & ~kAlignments) != 0 || p.layoutDirection() == Qt::RightToLeft ||
+        font.underline() || font.overline() || font.strikeOut() || text.contains(QChar(0x9C)) ||
+        p.pen().style() == Qt::NoPen)
+        return false;
+    const Shaped* shaped = Find(p, text, font);
+    if (!shaped) return false;
+    const QTextLine line = shaped->layout->lineAt(0);
+    qreal top = 0;
+    if (flags & Qt::AlignBottom) {
+        top = r.height() - shaped->height;
+    } else if (flags & Qt::AlignVCenter) {
+        top = (r.height() - shaped->height) / 2;
+    }
+    qreal boundsLeft = 0;
+    qreal left = 0;
+    if (flags & Qt::AlignRight) {
+        boundsLeft = r.width() - shaped->width;
+        left = r.width() - shaped->advance;
+    } else if (flags & Qt::AlignHCenter) {
+        boundsLeft = (r.width() - shaped->width) / 2;
+        left = (r.width() - shaped->advance) / 2;
+    }
+    // A text larger than its rectangle is cut at it.
+    const bool clip = !r.contains(QRectF(r.x() + boundsLeft, r.y() + top, shaped->width, shaped->height));
+    if (clip) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+    }
+    line.draw(&p, QPointF(r.x() + left, r.y() + top));
+    if (clip) p.restore();
+    return true;
+}
+
+std::size_t GridTextCache::Size() const { return m_size; }
+
+void GridTextCache::Clear()
+{
+    m_faces.clear();
+    m_size = 0;
+}
+
 // ---------------------------------------------------------------- painter
 
-GridPainter::GridPainter(const GridModel& model, const QFont& font, double scale, int screenDpi)
-    : m_model(model), m_font(font), m_scale(scale), m_screenDpi(screenDpi > 0 ? screenDpi : 96)
+GridPainter::GridPainter(const GridModel& model, const QFont& font, double scale, int screenDpi, GridTextCache* texts)
+    : m_model(model), m_font(font), m_scale(scale), m_screenDpi(screenDpi > 0 ? screenDpi : 96), m_texts(texts)
 {
 }
 
@@ -219,9 +328,12 @@ void GridPainter::DrawCell(QPainter& p, const QRect& rect, int r, int c, const G
         flags |= align == GA_RIGHT ? Qt::AlignRight : align == GA_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
         p.save();
         p.setClipRect(inner, Qt::IntersectClip);
-        p.setFont(FontOf(r, c));
         p.setPen(Q(m_model.TextColorOf(r, c)));
-        p.drawText(textRect, static_cast<int>(flags | Qt::TextSingleLine), cell.text);
+        const QFont font = FontOf(r, c);
+        if (!m_texts || !m_texts->Draw(p, QRectF(textRect), static_cast<int>(flags), cell.text, font)) {
+            p.setFont(font);
+            p.drawText(textRect, static_cast<int>(flags | Qt::TextSingleLine), cell.text);
+        }
         p.restore();
     }
 

@@ -7,8 +7,11 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -114,11 +117,51 @@ struct GridCellLook {
     bool selected = false;
 };
 
+// Cell texts laid out once for a grid on screen: a grid paints the same
+// texts again and again, and laying a text out costs as much as drawing its
+// glyphs. A text is drawn exactly as QPainter::drawText(rect, flags |
+// Qt::TextSingleLine, text) draws it; texts and painters it cannot draw so
+// are left to the caller. Entries are keyed by text, font and resolution, so
+// none can go stale; the cache is emptied when it grows past a screenful of
+// distinct texts.
+class GridTextCache {
+public:
+    static constexpr std::size_t kMaxEntries = 2048;
+
+    // False (nothing drawn) when the caller must draw the text itself.
+    bool Draw(QPainter& p, const QRectF& rect, int flags, const QString& text, const QFont& font);
+    std::size_t Size() const;
+    void Clear();
+
+private:
+    struct Shaped {
+        std::unique_ptr<QTextLayout> layout;
+        qreal width = 0;    // natural width
+        qreal advance = 0;  // horizontal advance
+        qreal height = 0;   // ascent and descent
+    };
+    struct TextHash {
+        std::size_t operator()(const QString& text) const noexcept { return qHash(text); }
+    };
+    struct Face {
+        QFont font;
+        int dpi = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::unordered_map<QString, Shaped, TextHash> texts;
+    };
+    const Shaped* Find(QPainter& p, const QString& text, const QFont& font);
+
+    std::vector<std::unique_ptr<Face>> m_faces;
+    std::size_t m_size = 0;
+};
+
 // Draws cells with a painter, on screen (scale 1) and on paper (scale from
 // screen pixels to the page's device pixels).
 class GridPainter {
 public:
-    GridPainter(const GridModel& model, const QFont& font, double scale, int screenDpi);
+    // texts, when given, keeps the laid-out texts of a grid on screen.
+    GridPainter(const GridModel& model, const QFont& font, double scale, int screenDpi,
+                GridTextCache* texts = nullptr);
 
     // The cell within rect (its grid lines on the right and bottom edges).
     void DrawCell(QPainter& p, const QRect& rect, int r, int c, const GridCellLook& look) const;
@@ -134,6 +177,7 @@ private:
     QFont m_font;
     double m_scale;
     int m_screenDpi;
+    GridTextCache* m_texts;
 };
 
 // True when the text reads as a number (for general alignment).

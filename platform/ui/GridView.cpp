@@ -802,7 +802,7 @@ void GridView::paintEvent(QPaintEvent*)
         p.setPen(Q(::GetSysColor(COLOR_BTNSHADOW)));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-    const GridPainter painter(m_model, font(), 1.0, logicalDpiY());
+    const GridPainter painter(m_model, font(), 1.0, logicalDpiY(), &m_texts);
     int s1 = 0, sc1 = 0, s2 = 0, sc2 = 0;
     const bool selection = Selection(s1, sc1, s2, sc2);
     const bool single = s1 == s2 && sc1 == sc2;
@@ -875,6 +875,7 @@ void GridView::resizeEvent(QResizeEvent*) { Relayout(); }
 void GridView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) m_texts.Clear();
     if (event->type() == QEvent::FontChange && !m_rowHeightSet) {
         m_model.SetDefaultRowHeight(QFontMetrics(font()).height() + 4);
         Relayout();

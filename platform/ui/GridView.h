@@ -151,6 +151,7 @@ private:
 
     GridPeer* m_peer;
     GridModel m_model;
+    GridTextCache m_texts;
     QScrollBar* m_vbar;
     QScrollBar* m_hbar;
     QLineEdit* m_editor;

@@ -1,11 +1,13 @@
 // The grid control in a dialog, worked as a user would: shape and cells,
 // moves with their leave and enter events, keyboard navigation over hidden
 // rows and columns, typing through the character filter, list cells, mouse
-// selection, scrolling, and printing to PDF files and into the preview.
+// selection, scrolling, the cell texts it draws from texts laid out once,
+// and printing to PDF files and into the preview.
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/core/Process.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/GdiObject.h"
 #include "platform/ui/GridCtrl.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
@@ -14,7 +16,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -637,6 +641,121 @@ TEST_F(GridCtrlTest, ScrollingKeepsTheCurrentCellInViewAndGeometryConsistent)
     EXPECT_EQ(g.GetTopRow(), 20);
     ASSERT_TRUE(g.SetCurrentCell(1, 1));
     EXPECT_EQ(g.GetTopRow(), 1);
+}
+
+// ---------------------------------------------------------------- drawing
+
+// A text drawn from its laid-out line comes out pixel for pixel as the
+// toolkit draws it into the same rectangle (aligned, centred on fractions
+// of a pixel, cut when too large); drawn again from the kept line, it comes
+// out the same again.
+TEST(GridTextCacheTest, DrawsEachTextAsTheToolkitDoes)
+{
+    constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+    constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+    constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+    const QString dejaVu = QStringLiteral("DejaVu Sans");
+    const QString ipa = QStringLiteral("IPAGothic");
+    const struct Case {
+        const char* name;
+        QString text;
+        int flags;
+        QRect rect;
+        QString family;
+        int pixels;
+        bool bold;
+    } cases[] = {
+        {"number right", QStringLiteral("12.34"), kRight, QRect(3, 2, 60, 19), dejaVu, 12, false},
+        {"number right, even height", QStringLiteral("-0.50"), kRight, QRect(3, 2, 60, 20), dejaVu, 12, false},
+        {"word left", QStringLiteral("Absolute"), kLeft, QRect(3, 2, 80, 19), dejaVu, 12, false},
+        {"header centred", QStringLiteral("Speed"), kCentre, QRect(0, 0, 63, 21), dejaVu, 12, true},
+        {"centred on half a pixel", QStringLiteral("P12"), kCentre, QRect(1, 1, 40, 18), dejaVu, 13, false},
+        {"wider than its cell", QStringLiteral("1234567.891"), kRight, QRect(3, 2, 30, 19), dejaVu, 12, false},
+        {"taller than its cell", QStringLiteral("Ag"), kLeft, QRect(3, 2, 40, 8), dejaVu, 14, false},
+        {"trailing spaces", QStringLiteral("50  "), kRight, QRect(3, 2, 50, 19), dejaVu, 12, false},
+        {"leading spaces", QStringLiteral("  50"), kLeft, QRect(3, 2, 50, 19), dejaVu, 12, false},
+        {"tab and line break as spaces", QStringLiteral("a\tb\nc\rd"), kLeft, QRect(3, 2, 80, 19), dejaVu, 12, false},
+        {"Japanese", QStringLiteral("絶対位置"), kLeft, QRect(3, 2, 80, 19), ipa, 12, false},
+        {"Japanese centred", QStringLiteral("動作12"), kCentre, QRect(3, 2, 70, 19), ipa, 13, true},
+        {"top", QStringLiteral("Top"), Qt::AlignLeft | Qt::AlignTop, QRect(2, 2, 50, 30), dejaVu, 12, false},
+        {"bottom right", QStringLiteral("7"), Qt::AlignRight | Qt::AlignBottom, QRect(2, 2, 50, 30), dejaVu, 12,
+         false},
+    };
+    platform::ui::GridTextCache cache;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font(c.family);
+        font.setPixelSize(c.pixels);
+        font.setBold(c.bold);
+        auto picture = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(100, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(239, 243, 255));
+            QPainter p(&image);
+            p.setPen(QColor(20, 30, 40));
+            draw(p);
+            p.end();
+            return image;
+        };
+        const QImage toolkit = picture([&](QPainter& p) {
+            p.setFont(font);
+            p.drawText(c.rect, c.flags | Qt::TextSingleLine, c.text);
+        });
+        bool drawn = false;
+        const QImage first = picture([&](QPainter& p) { drawn = cache.Draw(p, QRectF(c.rect), c.flags, c.text, font); });
+        ASSERT_TRUE(drawn);
+        const QImage again = picture([&](QPainter& p) { cache.Draw(p, QRectF(c.rect), c.flags, c.text, font); });
+        EXPECT_TRUE(first == toolkit);
+        EXPECT_TRUE(again == toolkit);
+    }
+
+    SCOPED_TRACE("what only the toolkit draws is left to it");
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QFont underlined(dejaVu);
+    underlined.setUnderline(true);
+    EXPECT_FALSE(cache.Draw(p, QRectF(0, 0, 20, 20), kLeft, QStringLiteral("x"), underlined));
+    EXPECT_FALSE(cache.Draw(p, QRectF(0, 0, 20, 20), kLeft | Qt::TextWordWrap, QStringLiteral("x"), QFont(dejaVu)));
+    p.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_FALSE(cache.Draw(p, QRectF(0, 0, 20, 20), kLeft, QStringLiteral("x"), QFont(dejaVu)));
+}
+
+// A grid that keeps laid-out texts shows what its cells hold now: after texts,
+// looks and the font change it looks as a grid given the new state at once.
+TEST_F(GridCtrlTest, ThePictureFollowsChangedTextsAndFont)
+{
+    GridHost fresh;
+    ASSERT_TRUE(fresh.Open());
+    Fill(30, 6);
+    CGridCtrl& g = host.grid;
+    auto picture = [](CGridCtrl& grid) {
+        return platform::ui::GridPeer::ViewOf(grid.GetSafeHwnd())->grab().toImage();
+    };
+    const QImage before = picture(g);
+    // Texts that were shown elsewhere and texts never shown, a bold cell and
+    // a new font.
+    const struct {
+        int row, col;
+        const char16_t* text;
+    } changes[] = {{1, 1, u"2,3"}, {2, 2, u"new"}, {3, 3, u""}, {4, 4, u"1,1"}};
+    for (const auto& change : changes) g.SetCellText(change.row, change.col, change.text);
+    g.SetCellBold(5, 1, TRUE);
+    CFont font;
+    font.CreatePointFont(110, u"DejaVu Sans");
+    g.SetFont(&font);
+    const QImage after = picture(g);
+    EXPECT_FALSE(after == before);
+
+    CGridCtrl& other = fresh.grid;
+    ASSERT_TRUE(other.SetRows(30));
+    ASSERT_TRUE(other.SetCols(6));
+    ASSERT_TRUE(other.SetFixedRows(1));
+    ASSERT_TRUE(other.SetFixedCols(1));
+    other.SetFont(&font);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 6; ++c) other.SetCellText(r, c, g.GetCellText(r, c));
+    other.SetCellBold(5, 1, TRUE);
+    EXPECT_TRUE(picture(other) == after);
+    fresh.DestroyWindow();
 }
 
 // ---------------------------------------------------------------- printing
