@@ -3,6 +3,7 @@
 #include "platform/core/CString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -80,4 +81,20 @@ double RoundedToDecimals(double value, int decimals)
 double PowerOfTen(int n)
 {
     return std::pow(10.0, n);
+}
+
+CString FixedText(double value, int decimals)
+{
+    // to_chars in fixed notation with a precision writes what printf writes.
+    char digits[400];
+    const auto [end, failure] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, std::clamp(decimals, 0, 9));
+    if (failure != std::errc()) {
+        CString text;
+        text.Format(u"%.*f", std::clamp(decimals, 0, 9), value);
+        return text;
+    }
+    std::u16string text(static_cast<std::size_t>(end - digits), u'0');
+    std::copy(digits, end, text.begin());
+    return CString(std::move(text));
 }

@@ -2,6 +2,8 @@
 // saturating conversions.
 #pragma once
 
+#include "platform/core/CString.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +27,11 @@ std::int64_t RoundToInt64(double value);
 // shows exactly that value: RoundedToDecimals(0.125, 2) is 0.13, and -0.001
 // gives 0 (not -0, which would show as "-0.00").
 double RoundedToDecimals(double value, int decimals);
+
+// The text printf's "%.*f" gives for the value with `decimals` places (0 to
+// 9), without going through a format: a result table formats a thousand
+// numbers a run.
+CString FixedText(double value, int decimals);
 
 // 10 to the power of n, for small n of either sign.
 double PowerOfTen(int n);

@@ -188,39 +188,43 @@ std::vector<ResultTableRow> BuildResultTable(const std::vector<MotionResult>& re
 {
     const int d = PositionDecimals(decimals);
     const bool continuous = mode == MotionMode::kContinuous;
+    CString nameFormat;
+    nameFormat.LoadString(IDS_MOTION_NAME);
+    // The current calculation is off: every current shows as 0.
+    const CString noCurrent = FixedText(0.0, 2);
     std::vector<ResultTableRow> rows;
+    rows.reserve(results.size() + 1);
+    if (continuous) rows.emplace_back();
     double sumTime = 0;
     std::int64_t sumMicrometres = 0;
     double currentTime = 0;
     int row = continuous ? 2 : 1;
     int k = 1;
     for (const MotionResult& result : results) {
-        ResultTableRow line;
+        ResultTableRow& line = rows.emplace_back();
         line.row = row;
         line.back = row % 2 == 1 ? kResultOddRowColour : kResultEvenRowColour;
-        line.label.Format(IDS_MOTION_NAME, k);
+        line.label.Format(nameFormat, k);
         const double time = result.dwellMs + result.totalTimeMs;
-        line.time.Format(u"%.0f", RoundedToDecimals(time, 0));
-        line.distance.Format(u"%.*f", d, RoundedToDecimals(result.distance, d));
-        line.current.Format(u"%.2f", 0.0);
+        line.time = FixedText(RoundedToDecimals(time, 0), 0);
+        line.distance = FixedText(RoundedToDecimals(result.distance, d), d);
+        line.current = noCurrent;
         sumTime += time;
         // Whole micrometres, rounded as the result detail rounds them.
         sumMicrometres += RoundToInt64(result.distance * 1000.0);
         currentTime += time * result.rmsCurrent * result.rmsCurrent;
-        rows.push_back(line);
         ++row;
         ++k;
     }
     if (continuous) {
-        ResultTableRow total;
+        ResultTableRow& total = rows.front();
         total.row = 1;
         total.total = true;
         total.back = kResultOddRowColour;
         total.label = u"TOTAL";
-        total.time.Format(u"%.0f", RoundedToDecimals(sumTime, 0));
-        total.distance.Format(u"%.*f", d, RoundedToDecimals(static_cast<double>(sumMicrometres) / 1000.0, d));
-        total.current.Format(u"%.2f", 0.0);
-        rows.insert(rows.begin(), total);
+        total.time = FixedText(RoundedToDecimals(sumTime, 0), 0);
+        total.distance = FixedText(RoundedToDecimals(static_cast<double>(sumMicrometres) / 1000.0, d), d);
+        total.current = noCurrent;
     }
     return rows;
 }

@@ -59,4 +59,26 @@ TEST(DecimalRounding, ShownTextsRoundHalvesAwayFromZero)
     }
 }
 
+// The fixed text is printf's, value for value: halves of the binary value,
+// signs of zero, no decimals, the widest values and what is no number.
+TEST(DecimalRounding, FixedTextIsPrintfsText)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int decimals;
+    } cases[] = {
+        {0.0, 0},    {0.0, 2},     {-0.0, 0},    {-0.0, 3},   {0.5, 0},      {1.5, 0},     {2.5, 0},
+        {0.125, 2},  {0.375, 2},   {1.005, 2},   {2.675, 2},  {-12.345, 2},  {1234.5, 0},  {100.0, 9},
+        {-1e-10, 2}, {1e20, 2},    {1.8e308, 9}, {-4.9e-324, 9}, {inf, 2},   {-inf, 0},    {std::nan(""), 2},
+        {-std::nan(""), 1}, {123456789.987654321, 6},
+    };
+    for (const auto& c : cases) {
+        CString expected;
+        expected.Format(u"%.*f", c.decimals, c.value);
+        SCOPED_TRACE(expected.ToUtf8());
+        EXPECT_EQ(FixedText(c.value, c.decimals), expected);
+    }
+}
+
 }  // namespace
