@@ -188,10 +188,30 @@ void CGradientProgressCtrl::DrawBlocks(CDC* pDC, int left, int top, int bottom, 
         pDC->FillSolidRect(&span, m_fillColour);
         return;
     }
+    // The blocks the bar's end does not cut are one picture on one
+    // background: the first is drawn and the others are copies of it (a
+    // gradient is many bands, each a fill). A framed block reaches into the
+    // gap, so framed blocks are drawn each.
+    const int height = bottom - top;
+    const bool copies = !m_bFrame && count > 0 && left + m_nBlockWidth <= m_inner.right && height > 0;
+    CDC first;
+    CBitmap picture;
+    CBitmap* oldPicture = nullptr;
+    bool kept = false;
     for (int k = 0; k <= count; ++k) {
         const int x = left + k * pitch;
+        if (kept && x + m_nBlockWidth <= m_inner.right) {
+            pDC->BitBlt(x, top, m_nBlockWidth, height, &first, 0, 0, SRCCOPY);
+            continue;
+        }
         DrawGradientRect(pDC, RECT{x, top, x + m_nBlockWidth, bottom});
+        if (k == 0 && copies && first.CreateCompatibleDC(pDC) &&
+            picture.CreateCompatibleBitmap(pDC, m_nBlockWidth, height)) {
+            oldPicture = first.SelectObject(&picture);
+            kept = first.BitBlt(0, 0, m_nBlockWidth, height, pDC, x, top, SRCCOPY) != FALSE;
+        }
     }
+    if (oldPicture) first.SelectObject(oldPicture);
 }
 
 void CGradientProgressCtrl::DrawGradientRect(CDC* pDC, const RECT& rect)

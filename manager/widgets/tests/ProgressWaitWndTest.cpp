@@ -348,6 +348,10 @@ TEST(ProgressWaitWndTest, BarPictures)
         {"bar_block_50", CGradientProgressCtrl::kBlockStyle, 0, FALSE, FALSE, TRUE, FALSE, 50, 4},
         {"bar_block_50_flat", CGradientProgressCtrl::kBlockStyle, 0, FALSE, FALSE, TRUE, FALSE, 50, 0},
         {"bar_block_running_90", CGradientProgressCtrl::kBlockStyle, 0, TRUE, FALSE, TRUE, FALSE, 90, 4},
+        // The wait windows' bar: mirrored blocks, the last one cut at the end.
+        {"bar_block_mirrored_8", CGradientProgressCtrl::kBlockStyle, 0, FALSE, FALSE, TRUE, TRUE, 8, 4},
+        {"bar_block_mirrored_100", CGradientProgressCtrl::kBlockStyle, 0, FALSE, FALSE, TRUE, TRUE, 100, 4},
+        {"bar_block_mirrored_framed_60", CGradientProgressCtrl::kBlockStyle, 0, FALSE, TRUE, TRUE, FALSE, 60, 6},
         {"bar_plain_running_90", CGradientProgressCtrl::kPlainStyle, 0, TRUE, FALSE, TRUE, FALSE, 90, 4},
         {"bar_transfer_right_0", CGradientProgressCtrl::kTransferStyle, 0, FALSE, FALSE, FALSE, FALSE, 0, 4},
         {"bar_transfer_right_1", CGradientProgressCtrl::kTransferStyle, 0, FALSE, FALSE, FALSE, FALSE, 1, 4},
@@ -371,7 +375,9 @@ TEST(ProgressWaitWndTest, BarPictures)
         bar.SetPos(c.position);
         widgettest::ExpectMatchesGolden(widgettest::Picture(bar), c.name);
         if (c.style == CGradientProgressCtrl::kBlockStyle && !c.animated) {
-            const int expected = c.position == 0 ? 0 : c.position == 50 ? 17 : 1;
+            // Blocks 8 pixels wide and 9 apart over 300 pixels, one lit as soon as the bar moves.
+            const int expected = c.position == 0 ? 0 : c.position == 1 ? 1 : c.position == 8 ? 3 : c.position == 50 ? 17
+                                                 : c.position == 60 ? 21 : 34;
             EXPECT_EQ(bar.FilledBlockCount(), expected);
         }
         if (c.style == CGradientProgressCtrl::kTransferStyle) {
