@@ -52,6 +52,24 @@ int ShiftCode(Qt::KeyboardModifiers mods)
 // A typed character that goes through the filter: printable ones and backspace.
 bool IsFilteredChar(char16_t ch) { return ch == 8 || (ch >= 0x20 && ch != 0x7F); }
 
+// The toolkit hands a fill, a line or a picture of 96 rows or more to its
+// thread pool and waits for it; on a busy machine that wait is the other
+// programs' turns. The grid's tall fills are drawn in bands of fewer rows,
+// each clipped to its band: the same pixels, drawn here.
+constexpr int kBandRows = 64;
+
+template <class Draw>
+void InBands(QPainter& p, const QRect& area, Draw draw)
+{
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+        p.save();
+        p.setClipRect(QRect(area.left(), top, area.width(), std::min(kBandRows, area.bottom() + 1 - top)),
+                      Qt::IntersectClip);
+        draw();
+        p.restore();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- list popup
@@ -797,11 +815,13 @@ void GridView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect view = Viewport();
-    p.fillRect(rect(), Q(m_model.Color(GC_EMPTY)));
-    if (m_frame > 0) {
-        p.setPen(Q(::GetSysColor(COLOR_BTNSHADOW)));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    InBands(p, rect(), [&] {
+        p.fillRect(rect(), Q(m_model.Color(GC_EMPTY)));
+        if (m_frame > 0) {
+            p.setPen(Q(::GetSysColor(COLOR_BTNSHADOW)));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    });
     const GridPainter painter(m_model, font(), 1.0, logicalDpiY(), &m_texts);
     int s1 = 0, sc1 = 0, s2 = 0, sc2 = 0;
     const bool selection = Selection(s1, sc1, s2, sc2);
