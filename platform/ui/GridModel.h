@@ -126,7 +126,7 @@ struct GridCellLook {
 // distinct texts.
 class GridTextCache {
 public:
-    static constexpr std::size_t kMaxEntries = 2048;
+    static constexpr std::size_t kMaxEntries = 1024;
 
     // False (nothing drawn) when the caller must draw the text itself.
     bool Draw(QPainter& p, const QRectF& rect, int flags, const QString& text, const QFont& font);
