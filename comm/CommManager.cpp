@@ -487,12 +487,27 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
                 // The watcher looks no more for data until the line is given back.
                 if (tcp) m_pTcpPort->Client().PauseReadNotifications();
             }
+            // While the line pauses after the command, and its last reply came
+            // within such a pause, the reply is looked for when the pause has
+            // ended: one wake-up where waiting for it first makes two (the
+            // reply, then the pause's end before the next line may go).
+            if (m_pSerialPort && m_replyWithinPause) {
+                if (const DWORD pause = m_link->LazyHoldLeftMs(); pause > 0) {
+                    Sleep(std::min<DWORD>(pause, static_cast<DWORD>(slice)));
+                    if (m_link->LazyHoldLeftMs() > 0) continue;
+                    read = ReadHeldSerial(0, broken);
+                    if (!read) m_replyWithinPause = false;
+                }
+            }
             // What is left of the command goes out when its send delay ends.
-            WriteHeldOut();
+            if (!read && !broken) WriteHeldOut();
             int wait = slice;
             if (m_link->outPending.load() && m_link->LazyHoldLeftMs() > 0)
                 wait = std::min<int>(wait, static_cast<int>(m_link->LazyHoldLeftMs()));
-            read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
+            if (!read && !broken) {
+                read = m_pSerialPort ? ReadHeldSerial(wait, broken) : ReadHeldTcp(wait, broken);
+                if (read && m_pSerialPort) m_replyWithinPause = m_link->LazyHoldLeftMs() > 0;
+            }
         }
         if (read) {
             delivered();

@@ -212,4 +212,7 @@ private:
     std::atomic<bool> m_waiterMayRead{false};
     // Where a thread that holds the line reads to.
     std::vector<BYTE> m_holdArea;
+    // The last reply the thread that holds a serial line read came while the
+    // line still paused after its command (that thread's alone).
+    bool m_replyWithinPause = false;
 };

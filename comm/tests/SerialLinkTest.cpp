@@ -10,6 +10,9 @@
 
 #include <future>
 #include <memory>
+#include <vector>
+#include <thread>
+#include <string>
 
 namespace {
 
@@ -207,6 +210,69 @@ TEST_F(SerialLinkTest, SendDelaysAreSeenOnTheLine)
         for (const auto& burst : bursts) seen.push_back(PtyPeer::Join(burst));
         EXPECT_EQ(seen, row.bursts);
     }
+}
+
+TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLinesPauseOrAfterIt)
+{
+    // A status poll holds the line for its replies while the line pauses
+    // after each command. A reply that comes at once and one that comes only
+    // after the pause are both taken there, the pause between two commands
+    // is kept, and the attached window hears of none of them.
+    PtyPeer peer(kComNumber);
+    ASSERT_TRUE(peer.Ok());
+    SerialLink s;
+    constexpr WORD kPauseMs = 150;
+    s.Configure(kComNumber, kPauseMs, 0, CR_ONLY);
+    ASSERT_TRUE(s.OpenAndWait());
+    s.link.AllowReadsWithout(s.log.m_hWnd);
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string reply;
+        std::chrono::milliseconds late;
+    };
+    const Row rows[] = {
+        {"at once, before any pause", "@?A\r", "A=1\r\nOK\r\n", 0ms},
+        {"at once, within the pause", "@?B\r", "B=2\r\nOK\r\n", 0ms},
+        {"only after the pause", "@?C\r", "C=3\r\nOK\r\n", 3 * std::chrono::milliseconds(kPauseMs)},
+        {"at once again", "@?D\r", "D=4\r\nOK\r\n", 0ms},
+    };
+    const std::size_t eventsBefore = s.log.Events().size();
+    std::vector<std::string> taken;
+    std::thread poll([&] {
+        for (const Row& row : rows) {
+            std::string got;
+            if (s.link.SendData(CString::FromUtf8(row.command)) == 1) {
+                const auto deadline = Clock::now() + kPatience;
+                while (got.find("OK\r\n") == std::string::npos && Clock::now() < deadline)
+                    s.link.WaitForInputHere(1000, [&] { got += s.link.GetInBuffAtOnce().ToUtf8(); });
+            }
+            taken.push_back(got);
+        }
+        s.link.GiveLineBack();
+    });
+    std::vector<Clock::time_point> arrivals;
+    for (const Row& row : rows) {
+        const auto pieces = peer.Collect(row.command.size());
+        if (PtyPeer::Join(pieces) != row.command) break;
+        arrivals.push_back(pieces.front().at);
+        std::this_thread::sleep_for(row.late);
+        peer.Write(row.reply);
+    }
+    poll.join();
+    ASSERT_EQ(arrivals.size(), std::size(rows));
+    ASSERT_EQ(taken.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(taken[i], rows[i].reply);
+        // A loaded machine may wake the reader late, never early.
+        if (i > 0) {
+            EXPECT_GE(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(kPauseMs / 2));
+        }
+    }
+    PumpFor(30ms);
+    for (std::size_t e = eventsBefore; e < s.log.Events().size(); ++e)
+        EXPECT_NE(s.log.Events()[e].kind, LINK_EVENT_READ) << "a reply reached the window too";
 }
 
 TEST_F(SerialLinkTest, WithoutDelaysAllTextGoesAtOnce)

@@ -173,6 +173,32 @@ DWORD WaitForObjectsOrInput(ThreadQueue& queue, const std::vector<std::shared_pt
     }
 }
 
+// The queue of a live window's thread. The one this thread last asked for is
+// kept while no window has gone since (the registry's epoch): a run of posts
+// or sends to one window looks it up once, and leaves the table's lock to
+// the window's thread.
+bool QueueOfWindow(HWND hWnd, std::shared_ptr<ThreadQueue>* queue)
+{
+    struct Target {
+        HWND hwnd;
+        std::uint64_t epoch = ~std::uint64_t{0};
+        std::shared_ptr<ThreadQueue> queue;
+    };
+    thread_local Target t_target;
+    WindowRegistry& registry = WindowRegistry::Instance();
+    const std::uint64_t epoch = registry.Epoch();
+    if (t_target.hwnd != hWnd || t_target.epoch != epoch || !t_target.queue) {
+        std::shared_ptr<ThreadQueue> found;
+        if (!registry.Find(hWnd, nullptr, &found)) {
+            t_target = Target{};
+            return false;
+        }
+        t_target = Target{hWnd, epoch, std::move(found)};
+    }
+    *queue = t_target.queue;
+    return true;
+}
+
 enum class SendOutcome { kDone, kInvalidWindow, kTimedOut };
 
 SendOutcome Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::optional<UINT> timeoutMs,
@@ -180,7 +206,7 @@ SendOutcome Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::opt
 {
     *result = 0;
     std::shared_ptr<ThreadQueue> target;
-    if (!WindowRegistry::Instance().Find(hWnd, nullptr, &target))
+    if (!QueueOfWindow(hWnd, &target))
         return SendOutcome::kInvalidWindow;
     if (target.get() == platform::detail::CurrentQueueIfAny()) {
         *result = platform::detail::DeliverToWindow(hWnd, message, wParam, lParam);
@@ -287,7 +313,7 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!hWnd)
         return CurrentQueue()->Post(MakeMessage({}, message, wParam, lParam)) ? TRUE : FALSE;
     std::shared_ptr<ThreadQueue> queue;
-    if (!WindowRegistry::Instance().Find(hWnd, nullptr, &queue))
+    if (!QueueOfWindow(hWnd, &queue))
         return FALSE;
     return queue->Post(MakeMessage(hWnd, message, wParam, lParam)) ? TRUE : FALSE;
 }

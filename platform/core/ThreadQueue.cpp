@@ -148,8 +148,10 @@ ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
 void ThreadQueue::Wake()
 {
-    // Only the owning thread sleeps on the queue.
-    m_changed.notify_one();
+    // Only the owning thread sleeps on the queue; it counts itself in under
+    // the lock that was released before this, so a sleep is never missed.
+    if (m_sleepers.load() > 0)
+        m_changed.notify_one();
     if (m_handleWaiters.load() > 0) {
         // The waiter checks the queue under the wait lock and sleeps on it:
         // passing through the lock first means it is either still to check
@@ -215,6 +217,7 @@ bool ThreadQueue::QueueSend(const std::shared_ptr<SendRequest>& request)
         if (m_dead)
             return false;
         m_sends.push_back(request);
+        m_sendCount.store(m_sends.size());
         ++m_version;
     }
     Wake();
@@ -228,6 +231,7 @@ bool ThreadQueue::WithdrawSend(const SendRequest& request)
     if (it == m_sends.end())
         return false;
     m_sends.erase(it);
+    m_sendCount.store(m_sends.size());
     return true;
 }
 
@@ -249,6 +253,10 @@ void ThreadQueue::Answer(const std::shared_ptr<SendRequest>& request)
 
 bool ThreadQueue::AnswerOneSend()
 {
+    // Asked before every posted message; a send queued after this look is
+    // answered at the next one, as if it had come a moment later.
+    if (m_sendCount.load() == 0)
+        return false;
     std::shared_ptr<SendRequest> request;
     {
         std::lock_guard lock(m_mutex);
@@ -256,6 +264,7 @@ bool ThreadQueue::AnswerOneSend()
             return false;
         request = std::move(m_sends.front());
         m_sends.pop_front();
+        m_sendCount.store(m_sends.size());
         request->state.store(SendRequest::kRunning);
     }
     Answer(request);
@@ -276,6 +285,7 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
         }
         request = std::move(m_sends.front());
         m_sends.pop_front();
+        m_sendCount.store(m_sends.size());
         request->state.store(SendRequest::kRunning);
     }
     Answer(request);
@@ -352,8 +362,7 @@ bool ThreadQueue::HasInput(DWORD wakeMask)
 
 bool ThreadQueue::HasSends()
 {
-    std::lock_guard lock(m_mutex);
-    return !m_sends.empty();
+    return m_sendCount.load() != 0;
 }
 
 std::size_t ThreadQueue::PostedCount()
@@ -378,20 +387,24 @@ void ThreadQueue::WaitForChange(std::uint64_t seen, std::optional<Clock::time_po
 {
     std::unique_lock lock(m_mutex);
     const auto changed = [&] { return m_version != seen; };
+    ++m_sleepers;
     if (deadline)
         m_changed.wait_until(lock, *deadline, changed);
     else
         m_changed.wait(lock, changed);
+    --m_sleepers;
 }
 
 void ThreadQueue::WaitForReply(const SendRequest& request, std::optional<Clock::time_point> deadline)
 {
     std::unique_lock lock(m_mutex);
     const auto ready = [&] { return request.state.load() == SendRequest::kDone || !m_sends.empty(); };
+    ++m_sleepers;
     if (deadline)
         m_changed.wait_until(lock, *deadline, ready);
     else
         m_changed.wait(lock, ready);
+    --m_sleepers;
 }
 
 UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
@@ -425,8 +438,7 @@ bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id)
     if (m_timers.erase(TimerKey{hwnd.Value(), id}) == 0)
         return false;
     // A WM_TIMER already queued for it goes too.
-    std::erase_if(m_posted,
-                  [&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; });
+    m_posted.erase_if([&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; });
     return true;
 }
 
@@ -473,7 +485,7 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
     std::vector<std::shared_ptr<SendRequest>> orphans;
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_posted, [&](const Posted& p) { return p.msg.hwnd == hwnd; });
+        m_posted.erase_if([&](const Posted& p) { return p.msg.hwnd == hwnd; });
         std::erase_if(m_timers, [&](const auto& entry) { return entry.first.hwnd == hwnd.Value(); });
         for (auto it = m_sends.begin(); it != m_sends.end();) {
             if ((*it)->hwnd == hwnd) {
@@ -483,6 +495,7 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
                 ++it;
             }
         }
+        m_sendCount.store(m_sends.size());
     }
     for (const auto& request : orphans)
         request->sender->CompleteSend(*request, 0);
@@ -498,6 +511,7 @@ void ThreadQueue::Shutdown()
         m_timers.clear();
         m_quit = false;
         orphans.swap(m_sends);
+        m_sendCount.store(0);
     }
     {
         std::lock_guard lock(m_dispatcherMutex);

@@ -10,6 +10,7 @@
 #include "platform/core/MessageDispatcher.h"
 #include "platform/core/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform::detail {
 
@@ -134,8 +136,54 @@ private:
     const DWORD m_threadId;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Posted> m_posted;
+    // The posted messages in order: a vector whose front is taken by moving
+    // a start, so that a queue that has grown allocates nothing more under
+    // its lock (a deque takes a block every few messages).
+    class PostedList {
+    public:
+        using iterator = std::vector<Posted>::iterator;
+        iterator begin() { return m_items.begin() + static_cast<std::ptrdiff_t>(m_head); }
+        iterator end() { return m_items.end(); }
+        std::size_t size() const { return m_items.size() - m_head; }
+        void push_back(const Posted& p) { m_items.push_back(p); }
+        void pop_front()
+        {
+            if (++m_head == m_items.size()) {
+                clear();
+            } else if (m_head >= kCompactAt && m_head * 2 >= m_items.size()) {
+                m_items.erase(m_items.begin(), begin());
+                m_head = 0;
+            }
+        }
+        void erase(iterator it) { m_items.erase(it); }
+        template <class Predicate>
+        void erase_if(Predicate predicate)
+        {
+            m_items.erase(std::remove_if(begin(), end(), predicate), end());
+            if (m_head == m_items.size())
+                clear();
+        }
+        void clear()
+        {
+            m_items.clear();
+            m_head = 0;
+        }
+
+    private:
+        // The taken front is moved out once it is this long and at least
+        // half of the whole: each message is moved at most once on average.
+        static constexpr std::size_t kCompactAt = 64;
+        std::vector<Posted> m_items;
+        std::size_t m_head = 0;
+    };
+    PostedList m_posted;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
+    // m_sends' size, for a look without the lock (set under it).
+    std::atomic<std::size_t> m_sendCount{0};
+    // Waits of the owning thread on m_changed (counted under m_mutex): a
+    // thread that never sleeps there (a toolkit's loop sleeps in its own
+    // wait) is not signalled for each message.
+    std::atomic<int> m_sleepers{0};
     std::map<TimerKey, Timer> m_timers;
     UINT_PTR m_nextThreadTimerId = 0x7F00;
     std::uint64_t m_version = 0;

@@ -49,6 +49,7 @@ HWND WindowRegistry::Add(CWnd* wnd, std::shared_ptr<ThreadQueue> queue, const Wi
 std::unique_ptr<IWindowPeer> WindowRegistry::Free(std::uint32_t index)
 {
     Slot& slot = m_slots[index];
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     std::unique_ptr<IWindowPeer> peer = std::move(slot.peer);
     slot.wnd = nullptr;
     slot.queue.reset();
@@ -107,7 +108,7 @@ CWnd* WindowRegistry::Object(HWND hwnd) const
     return slot ? slot->wnd : nullptr;
 }
 
-bool WindowRegistry::Links(HWND hwnd, CWnd** wnd, HWND* parent, HMODULE* resources) const
+bool WindowRegistry::Entry(HWND hwnd, CWnd** wnd, HWND* parent, const ThreadQueue** queue, HMODULE* resources) const
 {
     std::shared_lock lock(m_mutex);
     const Slot* slot = Lookup(hwnd);
@@ -115,17 +116,7 @@ bool WindowRegistry::Links(HWND hwnd, CWnd** wnd, HWND* parent, HMODULE* resourc
         return false;
     *wnd = slot->wnd;
     *parent = slot->attributes.parent;
-    *resources = slot->attributes.resources;
-    return true;
-}
-
-bool WindowRegistry::FindOwned(HWND hwnd, const ThreadQueue* queue, CWnd** wnd, HMODULE* resources) const
-{
-    std::shared_lock lock(m_mutex);
-    const Slot* slot = Lookup(hwnd);
-    if (!slot || !queue || slot->queue.get() != queue)
-        return false;
-    *wnd = slot->wnd;
+    *queue = slot->queue.get();
     *resources = slot->attributes.resources;
     return true;
 }
@@ -137,6 +128,7 @@ bool WindowRegistry::ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement)
     if (!slot || slot->wnd != expected)
         return false;
     slot->wnd = replacement;
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -179,6 +171,7 @@ bool WindowRegistry::SetParent(HWND hwnd, HWND parent, HWND* previous)
     }
     *previous = slot->attributes.parent;
     slot->attributes.parent = parent;
+    m_epoch.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

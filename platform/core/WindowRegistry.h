@@ -9,6 +9,8 @@
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowPeer.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <shared_mutex>
@@ -43,11 +45,13 @@ public:
     // Object and queue of a live window.
     bool Find(HWND hwnd, CWnd** wnd, std::shared_ptr<ThreadQueue>* queue) const;
     CWnd* Object(HWND hwnd) const;
-    // Object, parent and resource scope of a live window, in one look.
-    bool Links(HWND hwnd, CWnd** wnd, HWND* parent, HMODULE* resources) const;
-    // True when the window lives and belongs to the queue's thread; *wnd gets
-    // its object (which may be null), *resources its resource scope.
-    bool FindOwned(HWND hwnd, const ThreadQueue* queue, CWnd** wnd, HMODULE* resources) const;
+    // Object (which may be null), parent, thread's queue (not kept alive by
+    // this) and resource scope of a live window, in one look.
+    bool Entry(HWND hwnd, CWnd** wnd, HWND* parent, const ThreadQueue** queue, HMODULE* resources) const;
+    // Changes whenever a window goes, or a window's object or parent changes
+    // (its queue and resource scope never do): what a thread looked up of a
+    // window stays true while this stays the same.
+    std::uint64_t Epoch() const { return m_epoch.load(std::memory_order_acquire); }
     // Replaces the object when it is expected; false otherwise.
     bool ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement);
     // Marks the window as being destroyed; false when it is gone or already
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<IWindowPeer> Free(std::uint32_t index);
 
     mutable std::shared_mutex m_mutex;
+    std::atomic<std::uint64_t> m_epoch{0};
     std::deque<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
 };

@@ -5,7 +5,9 @@
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -96,15 +98,54 @@ WindowPeerFactory SetWindowPeerFactory(WindowPeerFactory factory)
 
 namespace detail {
 
+namespace {
+
+// What this thread last looked up of a few windows, true while the
+// registry's epoch stays: a run of messages to one window (a burst of posts,
+// a reply read piece by piece) costs no look-up in the shared table each,
+// which the threads that post would otherwise contend for.
+struct WindowEntry {
+    HWND hwnd;
+    std::uint64_t epoch = ~std::uint64_t{0};
+    CWnd* wnd = nullptr;
+    HWND parent;
+    const ThreadQueue* queue = nullptr;
+    HMODULE resources;
+};
+thread_local std::array<WindowEntry, 8> t_windowEntries;
+
+bool LookUp(HWND hwnd, WindowEntry* out)
+{
+    if (!hwnd)
+        return false;
+    WindowRegistry& registry = WindowRegistry::Instance();
+    // Read before the look-up: a change that comes between makes the entry
+    // older than the epoch it is kept with, never the other way round.
+    const std::uint64_t epoch = registry.Epoch();
+    WindowEntry& entry = t_windowEntries[hwnd.Index() % t_windowEntries.size()];
+    if (entry.hwnd != hwnd || entry.epoch != epoch) {
+        if (!registry.Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue, &entry.resources)) {
+            entry = WindowEntry{};
+            return false;
+        }
+        entry.hwnd = hwnd;
+        entry.epoch = epoch;
+    }
+    *out = entry;
+    return true;
+}
+
+}  // namespace
+
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time)
 {
-    CWnd* wnd = nullptr;
-    HMODULE resources;
-    if (!WindowRegistry::Instance().FindOwned(hwnd, CurrentQueueIfAny(), &wnd, &resources))
+    const ThreadQueue* current = CurrentQueueIfAny();
+    WindowEntry entry;
+    if (!current || !LookUp(hwnd, &entry) || entry.queue != current)
         return 0;
-    if (!wnd)
+    if (!entry.wnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    return CallWindow(*wnd, hwnd, resources, message, wParam, lParam, time);
+    return CallWindow(*entry.wnd, hwnd, entry.resources, message, wParam, lParam, time);
 }
 
 bool PreTranslateChain(MSG* msg)
@@ -113,15 +154,13 @@ bool PreTranslateChain(MSG* msg)
     constexpr int kMaxDepth = 256;
     HWND hwnd = msg->hwnd;
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
-        CWnd* wnd = nullptr;
-        HWND parent;
-        HMODULE resources;
-        if (!WindowRegistry::Instance().Links(hwnd, &wnd, &parent, &resources))
+        WindowEntry entry;
+        if (!LookUp(hwnd, &entry))
             break;
-        const ResourceScope scope(resources);
-        if (wnd && wnd->PreTranslateMessage(msg))
+        const ResourceScope scope(entry.resources);
+        if (entry.wnd && entry.wnd->PreTranslateMessage(msg))
             return true;
-        hwnd = parent;
+        hwnd = entry.parent;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,62 @@ TEST(WindowLifetime, TreeCanBeWalkedAndRearrangedButNotLooped)
     EXPECT_TRUE(IsWindow(a.m_hWnd));
 }
 
+// Takes the pings posted to its children before they are handled.
+class CPingTakerWnd : public CProbeWnd {
+public:
+    int taken = 0;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message != WM_PING || msg->hwnd == m_hWnd)
+            return FALSE;
+        ++taken;
+        return TRUE;
+    }
+};
+
+TEST(WindowLifetime, PostedMessagesMeetTheParentsTheWindowHasNow)
+{
+    // The walk up from a window is made again after a change of parent or
+    // of a parent's object, also by a thread that walked it before.
+    CPingTakerWnd first;
+    CPingTakerWnd second;
+    CProbeWnd leaf;
+    ASSERT_TRUE(first.Create());
+    ASSERT_TRUE(second.Create());
+    ASSERT_TRUE(leaf.Create(&first, 1));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int first;
+        int second;
+        int leaf;
+    };
+    CPingTakerWnd third;
+    const Step steps[] = {
+        {"under the first parent", [] {}, 1, 0, 0},
+        {"moved under the second", [&] { SetParent(leaf.m_hWnd, second.m_hWnd); }, 1, 1, 0},
+        {"without a parent", [&] { SetParent(leaf.m_hWnd, HWND()); }, 1, 1, 1},
+        {"back under the second", [&] { SetParent(leaf.m_hWnd, second.m_hWnd); }, 1, 2, 1},
+        {"the second's object swapped",
+         [&] {
+             const HWND parent = second.Detach();
+             ASSERT_TRUE(third.Attach(parent));
+         },
+         1, 2, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(PostMessageW(leaf.m_hWnd, WM_PING, 1, 0));
+        msgtest::PumpFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(first.taken, step.first);
+        EXPECT_EQ(second.taken, step.second);
+        EXPECT_EQ(leaf.pings, step.leaf);
+    }
+    EXPECT_EQ(third.taken, 1) << "the object now attached takes it";
+    third.DestroyWindow();
+}
+
 TEST(WindowLifetime, WindowThatOwnsItselfIsDeletedOnce)
 {
     // AddressSanitizer catches a second delete or a use after it.
@@ -269,6 +326,9 @@ TEST(WindowLifetime, DetachedWindowLivesOnAndCanBeAttachedAgain)
 {
     CProbeWnd first;
     ASSERT_TRUE(first.Create());
+    // Looked up once before: what this thread remembers of the window must
+    // follow the detach and the attach.
+    EXPECT_EQ(SendMessageW(first.m_hWnd, WM_PING, 1, 0), 2);
     const HWND hwnd = first.Detach();
     EXPECT_FALSE(first.m_hWnd);
     EXPECT_TRUE(IsWindow(hwnd));
@@ -279,11 +339,42 @@ TEST(WindowLifetime, DetachedWindowLivesOnAndCanBeAttachedAgain)
     ASSERT_TRUE(second.Attach(hwnd));
     EXPECT_FALSE(first.Attach(hwnd)) << "taken";
     EXPECT_EQ(SendMessageW(hwnd, WM_PING, 5, 0), 10);
-    EXPECT_EQ(second.pings, 1);
-    EXPECT_EQ(first.pings, 0);
+    EXPECT_TRUE(PostMessageW(hwnd, WM_PING, 5, 0));
+    msgtest::PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(second.pings, 2);
+    EXPECT_EQ(first.pings, 1);
     second.DestroyWindow();
     EXPECT_EQ(second.destroys, 1);
     EXPECT_EQ(first.destroys, 0);
+}
+
+TEST(WindowLifetime, PostsToAWindowThatWentFailFromEveryThread)
+{
+    // A thread that posted to a window before keeps no way to it once it is gone.
+    CProbeWnd wnd;
+    ASSERT_TRUE(wnd.Create());
+    const HWND hwnd = wnd.m_hWnd;
+    msgtest::LoopThread other;
+    bool postedBefore = false;
+    other.Call([&] { postedBefore = PostMessageW(hwnd, WM_PING, 1, 0) != FALSE; });
+    EXPECT_TRUE(postedBefore);
+    EXPECT_TRUE(PostMessageW(hwnd, WM_PING, 1, 0));
+    msgtest::PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(wnd.pings, 2);
+
+    wnd.DestroyWindow();
+    CProbeWnd next;
+    ASSERT_TRUE(next.Create());
+    ASSERT_EQ(next.m_hWnd.Index(), hwnd.Index()) << "the slot is taken again";
+    bool postedAfter = true;
+    other.Call([&] { postedAfter = PostMessageW(hwnd, WM_PING, 1, 0) != FALSE; });
+    EXPECT_FALSE(postedAfter);
+    EXPECT_FALSE(PostMessageW(hwnd, WM_PING, 1, 0));
+    // The new window in the same slot is reached by its own handle only.
+    other.Call([&] { postedAfter = PostMessageW(next.m_hWnd, WM_PING, 3, 0) != FALSE; });
+    EXPECT_TRUE(postedAfter);
+    msgtest::PumpFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(next.pings, 1);
 }
 
 TEST(WindowLifetime, WindowOfAnotherThreadCanOnlyBeDestroyedThere)
