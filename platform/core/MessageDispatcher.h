@@ -7,9 +7,11 @@
 // queued. A thread whose loop is the toolkit's installs a dispatcher, which
 // does two things only:
 //
-//  1. Wake(): called from any thread, with no lock of this layer held, each
-//     time something is queued for the dispatcher's thread (a post, a send,
-//     a timer, a quit). It must not block and must be "sticky": when it comes
+//  1. Wake(): called from any thread, with no lock of this layer held, when
+//     something is queued for the dispatcher's thread (a send, a timer, a
+//     quit, a post; of posts that come one after another before the thread
+//     has looked, only the first wakes it: the thread takes them all at
+//     once). It must not block and must be "sticky": when it comes
 //     before the thread enters ProcessNativeEvents, that call must not sleep.
 //     The usual way is to post one native event (coalesced with an atomic
 //     flag) whose handler calls platform::DispatchPendingMessages().

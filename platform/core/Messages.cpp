@@ -4,6 +4,7 @@
 #include "platform/core/KernelObject.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/core/ThreadQueue.h"
+#include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
 #include <unistd.h>
@@ -177,7 +178,10 @@ DWORD WaitForObjectsOrInput(ThreadQueue& queue, const std::vector<std::shared_pt
 // kept while no window has gone since (the registry's epoch): a run of posts
 // or sends to one window looks it up once, and leaves the table's lock to
 // the window's thread.
-bool QueueOfWindow(HWND hWnd, std::shared_ptr<ThreadQueue>* queue)
+// The queue stays kept for this thread until its next look-up: a caller
+// that may look up another window meanwhile (a send that pumps) keeps its own
+// reference.
+const std::shared_ptr<ThreadQueue>* QueueOfWindow(HWND hWnd)
 {
     struct Target {
         HWND hwnd;
@@ -191,12 +195,11 @@ bool QueueOfWindow(HWND hWnd, std::shared_ptr<ThreadQueue>* queue)
         std::shared_ptr<ThreadQueue> found;
         if (!registry.Find(hWnd, nullptr, &found)) {
             t_target = Target{};
-            return false;
+            return nullptr;
         }
         t_target = Target{hWnd, epoch, std::move(found)};
     }
-    *queue = t_target.queue;
-    return true;
+    return &t_target.queue;
 }
 
 enum class SendOutcome { kDone, kInvalidWindow, kTimedOut };
@@ -205,9 +208,10 @@ SendOutcome Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::opt
                  LRESULT* result)
 {
     *result = 0;
-    std::shared_ptr<ThreadQueue> target;
-    if (!QueueOfWindow(hWnd, &target))
+    const std::shared_ptr<ThreadQueue>* found = QueueOfWindow(hWnd);
+    if (!found)
         return SendOutcome::kInvalidWindow;
+    const std::shared_ptr<ThreadQueue> target = *found;
     if (target.get() == platform::detail::CurrentQueueIfAny()) {
         *result = platform::detail::DeliverToWindow(hWnd, message, wParam, lParam);
         return SendOutcome::kDone;
@@ -312,10 +316,10 @@ BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hWnd)
         return CurrentQueue()->Post(MakeMessage({}, message, wParam, lParam)) ? TRUE : FALSE;
-    std::shared_ptr<ThreadQueue> queue;
-    if (!QueueOfWindow(hWnd, &queue))
+    const std::shared_ptr<ThreadQueue>* queue = QueueOfWindow(hWnd);
+    if (!queue)
         return FALSE;
-    return queue->Post(MakeMessage(hWnd, message, wParam, lParam)) ? TRUE : FALSE;
+    return (*queue)->Post(MakeMessage(hWnd, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -382,7 +386,7 @@ LRESULT DispatchMessageW(const MSG* msg)
             if (msg->hwnd) WindowRegistry::Instance().Attributes(msg->hwnd, &attributes);
             const platform::ResourceScope scope(attributes.resources);
             try {
-                proc(msg->hwnd, WM_TIMER, msg->wParam, platform::detail::TickNow());
+                proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
             } catch (...) {
                 std::fprintf(stderr, "timer procedure: exception stopped\n");
             }

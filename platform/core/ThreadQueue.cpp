@@ -141,7 +141,9 @@ thread_local int t_waitDepth = 0;
 
 DWORD TickNow()
 {
-    return GetTickCount();
+    // Message times need no more than the system tick (the original's have
+    // 10 to 16 ms steps), and a burst of posts reads it for each.
+    return platform::GetCoarseTickCount();
 }
 
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
@@ -149,9 +151,13 @@ ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 void ThreadQueue::Wake()
 {
     // Only the owning thread sleeps on the queue; it counts itself in under
-    // the lock that was released before this, so a sleep is never missed.
-    if (m_sleepers.load() > 0)
+    // m_mutex before it looks. A post changes the queue under m_inMutex
+    // alone, so the notification passes through m_mutex first: the sleeper
+    // is either still to look (and sees the change) or asleep and reached.
+    if (m_sleepers.load() > 0) {
+        { std::lock_guard lock(m_mutex); }
         m_changed.notify_one();
+    }
     if (m_handleWaiters.load() > 0) {
         // The waiter checks the queue under the wait lock and sleeps on it:
         // passing through the lock first means it is either still to check
@@ -185,14 +191,28 @@ void ThreadQueue::EndHandleWait()
 
 bool ThreadQueue::Post(const MSG& msg)
 {
+    bool first = false;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_dead)
+        std::lock_guard lock(m_inMutex);
+        if (m_inClosed)
             return false;
-        m_posted.push_back(Posted{msg, false});
-        ++m_version;
+        first = m_incoming.empty();
+        m_incoming.push_back(Posted{msg, false});
+        m_version.fetch_add(1);
     }
-    Wake();
+    // A post behind others not yet taken over needs no wake of its own: the
+    // first of them wakes the thread, which takes them all at once.
+    if (first)
+        Wake();
+    return true;
+}
+
+bool ThreadQueue::DrainLocked()
+{
+    std::lock_guard lock(m_inMutex);
+    if (m_incoming.empty())
+        return false;
+    m_posted.take_all(m_incoming);
     return true;
 }
 
@@ -278,9 +298,8 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
     {
         std::lock_guard lock(m_mutex);
         if (m_sends.empty()) {
-            if (TakeLocked(msg, filter, filterMin, filterMax, true, true))
+            if (TakeLocked(msg, filter, filterMin, filterMax, true, true, version))
                 return Next::kMessage;
-            *version = m_version;
             return Next::kNothing;
         }
         request = std::move(m_sends.front());
@@ -307,24 +326,39 @@ bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bo
     return TakeLocked(msg, filter, filterMin, filterMax, remove, includeQuit);
 }
 
-bool ThreadQueue::TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit)
+bool ThreadQueue::TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit,
+                             std::uint64_t* seen)
 {
-    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-        if (!Matches(it->msg, filter, filterMin, filterMax))
-            continue;
-        *msg = it->msg;
-        if (remove) {
-            if (it->timer) {
-                auto timer = m_timers.find(TimerKey{it->msg.hwnd.Value(), it->msg.wParam});
-                if (timer != m_timers.end())
-                    timer->second.pending = false;
+    // The incoming posts came after all that waits here: they are taken
+    // over only when nothing here matches.
+    std::size_t from = 0;
+    for (bool drained = false;; drained = true) {
+        for (auto it = m_posted.begin() + static_cast<std::ptrdiff_t>(from); it != m_posted.end(); ++it) {
+            if (!Matches(it->msg, filter, filterMin, filterMax))
+                continue;
+            *msg = it->msg;
+            if (remove) {
+                if (it->timer) {
+                    auto timer = m_timers.find(TimerKey{it->msg.hwnd.Value(), it->msg.wParam});
+                    if (timer != m_timers.end())
+                        timer->second.pending = false;
+                }
+                if (it == m_posted.begin())
+                    m_posted.pop_front();
+                else
+                    m_posted.erase(it);
             }
-            if (it == m_posted.begin())
-                m_posted.pop_front();
-            else
-                m_posted.erase(it);
+            return true;
         }
-        return true;
+        if (drained)
+            break;
+        // Read before the incoming posts are looked at: a post that comes
+        // later changes it, so a wait on it does not sleep.
+        if (seen)
+            *seen = m_version.load();
+        from = m_posted.size();
+        if (!DrainLocked())
+            break;
     }
     // The quit comes whatever the filter, once nothing else is left.
     if (includeQuit && m_quit) {
@@ -354,10 +388,14 @@ bool ThreadQueue::HasInput(DWORD wakeMask)
 {
     const bool posts = (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0;
     const bool timers = (wakeMask & QS_TIMER) != 0;
+    const auto wanted = [&](const Posted& p) { return p.timer ? timers : posts; };
     std::lock_guard lock(m_mutex);
     if (posts && m_quit)
         return true;
-    return std::any_of(m_posted.begin(), m_posted.end(), [&](const Posted& p) { return p.timer ? timers : posts; });
+    if (std::any_of(m_posted.begin(), m_posted.end(), wanted))
+        return true;
+    const std::size_t from = m_posted.size();
+    return DrainLocked() && std::any_of(m_posted.begin() + static_cast<std::ptrdiff_t>(from), m_posted.end(), wanted);
 }
 
 bool ThreadQueue::HasSends()
@@ -368,6 +406,7 @@ bool ThreadQueue::HasSends()
 std::size_t ThreadQueue::PostedCount()
 {
     std::lock_guard lock(m_mutex);
+    DrainLocked();
     return m_posted.size();
 }
 
@@ -379,8 +418,7 @@ bool ThreadQueue::QuitPending()
 
 std::uint64_t ThreadQueue::Version()
 {
-    std::lock_guard lock(m_mutex);
-    return m_version;
+    return m_version.load();
 }
 
 void ThreadQueue::WaitForChange(std::uint64_t seen, std::optional<Clock::time_point> deadline)
@@ -463,6 +501,8 @@ UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial)
         Timer& timer = it->second;
         periodMs = timer.periodMs;
         if (!timer.pending) {
+            // Behind the posts that came before it.
+            DrainLocked();
             MSG msg;
             msg.hwnd = hwnd;
             msg.message = WM_TIMER;
@@ -485,6 +525,7 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
     std::vector<std::shared_ptr<SendRequest>> orphans;
     {
         std::lock_guard lock(m_mutex);
+        DrainLocked();
         m_posted.erase_if([&](const Posted& p) { return p.msg.hwnd == hwnd; });
         std::erase_if(m_timers, [&](const auto& entry) { return entry.first.hwnd == hwnd.Value(); });
         for (auto it = m_sends.begin(); it != m_sends.end();) {
@@ -508,6 +549,9 @@ void ThreadQueue::Shutdown()
         std::lock_guard lock(m_mutex);
         m_dead = true;
         m_posted.clear();
+        std::lock_guard in(m_inMutex);
+        m_inClosed = true;
+        m_incoming.clear();
         m_timers.clear();
         m_quit = false;
         orphans.swap(m_sends);

@@ -4,6 +4,11 @@
 // their own that is answered before any posted message. A window timer lives
 // in the queue of the window's thread; one service thread for the process
 // posts WM_TIMER when a timer is due and none of it is pending.
+//
+// A post from any thread goes to an incoming list under a lock of its own,
+// which the queue's thread takes over whole, in one swap, when it looks for
+// messages: a burst of posts and its handling meet at one lock once per
+// batch instead of once per message.
 #pragma once
 
 #include "platform/core/KernelObject.h"
@@ -129,7 +134,12 @@ private:
 
     // Called after something was queued, without m_mutex held.
     void Wake();
-    bool TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit);
+    // Moves the incoming posts behind the posted ones (false: there were
+    // none); m_mutex held.
+    bool DrainLocked();
+    // *seen (when given): the version before the incoming posts were looked at.
+    bool TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit,
+                    std::uint64_t* seen = nullptr);
     void Answer(const std::shared_ptr<SendRequest>& request);
     static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
 
@@ -146,6 +156,19 @@ private:
         iterator end() { return m_items.end(); }
         std::size_t size() const { return m_items.size() - m_head; }
         void push_back(const Posted& p) { m_items.push_back(p); }
+        // Appends the incoming list and leaves it empty; a swap when
+        // nothing waits here, so the two vectors trade their storage and
+        // a steady stream of posts allocates nothing.
+        void take_all(std::vector<Posted>& incoming)
+        {
+            if (size() == 0) {
+                clear();
+                m_items.swap(incoming);
+            } else {
+                m_items.insert(m_items.end(), incoming.begin(), incoming.end());
+                incoming.clear();
+            }
+        }
         void pop_front()
         {
             if (++m_head == m_items.size()) {
@@ -186,12 +209,22 @@ private:
     std::atomic<int> m_sleepers{0};
     std::map<TimerKey, Timer> m_timers;
     UINT_PTR m_nextThreadTimerId = 0x7F00;
-    std::uint64_t m_version = 0;
     bool m_quit = false;
     int m_quitCode = 0;
     bool m_dead = false;
 
-    std::mutex m_dispatcherMutex;
+    // What the posting threads write, on cache lines of its own, so that a
+    // burst of posts does not pull the lines of the queue's thread away.
+    // Posts not yet taken over by the queue's thread (they come after
+    // m_posted) are guarded by m_inMutex alone, which is taken after m_mutex
+    // when both are held. m_inClosed: the thread has ended, posts are refused.
+    alignas(64) std::mutex m_inMutex;
+    std::vector<Posted> m_incoming;
+    bool m_inClosed = false;
+    // Changed under m_mutex or m_inMutex; a sleeper reads it under m_mutex.
+    std::atomic<std::uint64_t> m_version{0};
+
+    alignas(64) std::mutex m_dispatcherMutex;
     // Read without the lock first, so a thread without one pays nothing.
     std::atomic<IMessageDispatcher*> m_dispatcher{nullptr};
     std::atomic<int> m_handleWaiters{0};

@@ -35,4 +35,12 @@ void SetTickCountOffset(ULONGLONG offsetMs) { g_tickOffsetMs.store(offsetMs, std
 
 ULONGLONG GetTickCountOffset() { return g_tickOffsetMs.load(std::memory_order_relaxed); }
 
+DWORD GetCoarseTickCount()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const auto ms = static_cast<ULONGLONG>(now.tv_sec) * 1000u + static_cast<ULONGLONG>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(ms + g_tickOffsetMs.load(std::memory_order_relaxed));
+}
+
 }  // namespace platform

@@ -17,4 +17,10 @@ namespace platform {
 void SetTickCountOffset(ULONGLONG offsetMs);
 ULONGLONG GetTickCountOffset();
 
+// The tick count as of the system's last timer tick (a few ms behind at
+// most, never ahead of GetTickCount), for stamps taken by the thousand, such
+// as the time of each posted message: it costs a read of memory instead of
+// a reading of the clock.
+DWORD GetCoarseTickCount();
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,57 @@ TEST(MessageQueue, PostsFromSeveralThreadsArriveInTheirOrder)
             ASSERT_EQ(seq[i], i);
     }
     windowThread.Call([&] { wnd.DestroyWindow(); });
+}
+
+// Posts from other threads wait in an incoming list that the queue's thread
+// takes over whole when it looks; a filtered look takes it over too, and the
+// order of everything stays the order of posting.
+TEST(MessageQueue, FilteredLooksKeepThePostedOrderAcrossTakeOvers)
+{
+    CWorkWnd a;
+    CWorkWnd b;
+    ASSERT_TRUE(a.Create());
+    ASSERT_TRUE(b.Create());
+    const HWND ha = a.m_hWnd;
+    const HWND hb = b.m_hWnd;
+    const auto postElsewhere = [](std::vector<std::pair<HWND, LPARAM>> posts) {
+        std::thread([&posts] {
+            for (const auto& [hwnd, seq] : posts) PostMessageW(hwnd, WM_SEQ, 0, seq);
+        }).join();
+    };
+    MSG msg;
+    postElsewhere({{ha, 1}, {hb, 2}, {ha, 3}});
+    ASSERT_TRUE(PeekMessageW(&msg, hb, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.lParam, 2);
+    postElsewhere({{hb, 4}, {ha, 5}});
+    ASSERT_TRUE(PostMessageW(ha, WM_SEQ, 0, 6)) << "from the queue's own thread";
+    ASSERT_TRUE(PeekMessageW(&msg, hb, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.lParam, 4);
+    ASSERT_TRUE(PeekMessageW(&msg, {}, WM_SEQ, WM_SEQ, PM_NOREMOVE));
+    EXPECT_EQ(msg.lParam, 1) << "the oldest first";
+    postElsewhere({{hb, 7}});
+    std::vector<LPARAM> order;
+    while (PeekMessageW(&msg, {}, 0, 0, PM_REMOVE)) order.push_back(msg.lParam);
+    EXPECT_EQ(order, (std::vector<LPARAM>{1, 3, 4, 5, 6, 7}));
+
+    // A destroyed window's posts go, taken over or not yet.
+    postElsewhere({{ha, 8}, {hb, 9}});
+    ASSERT_TRUE(PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE));
+    postElsewhere({{ha, 10}, {hb, 11}});
+    ASSERT_TRUE(a.DestroyWindow());
+    order.clear();
+    while (PeekMessageW(&msg, {}, 0, 0, PM_REMOVE)) {
+        EXPECT_EQ(msg.hwnd, hb);
+        order.push_back(msg.lParam);
+    }
+    EXPECT_EQ(order, (std::vector<LPARAM>{9, 11}));
+
+    // The quit comes after the posts that came before it from elsewhere.
+    postElsewhere({{hb, 12}});
+    PostQuitMessage(2);
+    ASSERT_EQ(GetMessageW(&msg, {}, 0, 0), TRUE);
+    EXPECT_EQ(msg.lParam, 12);
+    EXPECT_EQ(GetMessageW(&msg, {}, 0, 0), FALSE);
 }
 
 TEST(MessageQueue, SendFromWorkerIsAnsweredInsideEveryPumpingWait)
@@ -650,6 +702,62 @@ TEST(MessageDispatcher, NativeWakeDispatchesUnlessAPumpingWaitRetrievesItself)
     int exitCode = 0;
     EXPECT_FALSE(platform::DispatchPendingMessages(&exitCode));
     EXPECT_EQ(exitCode, 5);
+}
+
+// Only the first post of a run that the queue's thread has not taken over
+// yet wakes it: every shape of a hand-over (one post, a few, many) must still
+// reach a thread that sleeps, headless or in a native loop.
+TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
+{
+    struct Case {
+        const char* name;
+        bool native;
+    };
+    for (const Case& c : {Case{"headless", false}, Case{"native loop", true}}) {
+        SCOPED_TRACE(c.name);
+        // Shared with the receiver, which is left behind if a wake went astray.
+        struct State {
+            std::atomic<long> handled{0};
+            std::promise<DWORD> started;
+            std::promise<void> ended;
+        };
+        auto state = std::make_shared<State>();
+        std::future<DWORD> started = state->started.get_future();
+        std::future<void> ended = state->ended.get_future();
+        std::thread receiver([state, native = c.native] {
+            FakeDispatcher dispatcher;
+            std::optional<DispatcherScope> scope;
+            if (native) scope.emplace(&dispatcher);
+            MSG msg;
+            PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE);
+            state->started.set_value(GetCurrentThreadId());
+            while (GetMessageW(&msg, {}, 0, 0) > 0) ++state->handled;
+            scope.reset();
+            state->ended.set_value();
+        });
+        const DWORD id = started.get();
+        long posted = 0;
+        int lostAt = -1;
+        for (int round = 0; round < 600 && lostAt < 0; ++round) {
+            const int burst = round % 3 == 0 ? 1 : round % 3 == 1 ? 3 : 40;
+            for (int i = 0; i < burst; ++i) PostThreadMessageW(id, WM_SEQ, 0, ++posted);
+            // The fake native loop sleeps as long as the patience when no
+            // wake comes: a lost one shows as a round that outlasts half of it.
+            const auto deadline = std::chrono::steady_clock::now() + kPatience / 2;
+            while (state->handled.load() != posted && lostAt < 0) {
+                if (std::chrono::steady_clock::now() > deadline) lostAt = round;
+                if (round % 2 == 0) std::this_thread::yield();
+            }
+        }
+        EXPECT_EQ(lostAt, -1) << "a post was not seen in this round";
+        PostThreadMessageW(id, WM_QUIT, 0, 0);
+        if (ended.wait_for(kPatience) == std::future_status::ready) {
+            receiver.join();
+        } else {
+            ADD_FAILURE() << "the quit did not reach the receiver";
+            receiver.detach();
+        }
+    }
 }
 
 }  // namespace

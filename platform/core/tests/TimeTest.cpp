@@ -48,6 +48,24 @@ TEST(TickCount, WrapsLikeWindowsAndDifferencesStayRight)
     EXPECT_LE(static_cast<DWORD>(after - static_cast<DWORD>(after64)), later64 - after64);
 }
 
+TEST(TickCount, CoarseCountIsNeverAheadAndOnlyATickBehind)
+{
+    // Near the wrap too: the two counts must agree across it.
+    const ULONGLONG base = GetTickCount64() - platform::GetTickCountOffset();
+    TickOffsetScope scope((0x100000000ULL - 5 - (base & 0xFFFFFFFFULL)) & 0xFFFFFFFFULL);
+    for (int i = 0; i < 200; ++i) {
+        const DWORD before = GetTickCount();
+        const DWORD coarse = platform::GetCoarseTickCount();
+        const DWORD after = GetTickCount();
+        // Unsigned differences: "coarse <= after" and "before - coarse" small,
+        // across the wrap as well. A system tick is 10 ms at the longest.
+        EXPECT_LT(static_cast<DWORD>(after - coarse), 0x80000000u) << "ahead of the fine count";
+        const DWORD behind = static_cast<DWORD>(before - coarse);
+        EXPECT_TRUE(behind <= 20u || behind >= 0x80000000u) << "behind by " << behind << " ms";
+        if (i % 50 == 0) Sleep(3);
+    }
+}
+
 // Counts the callbacks of one timer; optionally kills it from inside.
 struct Probe {
     std::atomic<int> calls{0};
