@@ -124,8 +124,9 @@ bool ParseWrittenFields(View<Char> fields, int number, PointRecord& row)
                    {"DC", &PointRecord::dc}, {"Q", &PointRecord::q},   {"ZL", &PointRecord::zl}, {"ZH", &PointRecord::zh},
                    {"N", &PointRecord::n},   {"J", &PointRecord::j},   {"F", &PointRecord::f},   {"C", &PointRecord::c},
                    {"T", &PointRecord::t}};
-    // Values in a local array, not a record: a record's copy to the row
-    // became a string move, a tenth of the time of a line.
+    // Values in a local array, not a record: the copy of a whole record to
+    // the row was compiled to a block-move instruction whose start-up took a
+    // tenth of a line's time.
     std::int32_t values[std::size(kFields)];
     const Char* p = fields.data();
     const Char* const end = p + fields.size();
