@@ -108,9 +108,64 @@ bool KeyAt(View<Char> fields, std::size_t at, std::string_view key)
     return at < fields.size() && StartsWith(fields.substr(at), key);
 }
 
+// The fields exactly as the writer puts them ("M1,P-2,...,T0": every key
+// right after its comma, every number an optional minus and one to ten digits
+// that fit 32 bits, nothing after T's), in one pass. False for anything
+// else, with row untouched: the general parser below then takes the line,
+// and reads a line of this form to the same values.
+template <class Char>
+bool ParseWrittenFields(View<Char> fields, int number, PointRecord& row)
+{
+    using Member = std::int32_t PointRecord::*;
+    static constexpr struct {
+        std::string_view key;
+        Member field;
+    } kFields[] = {{"M", &PointRecord::m},   {"P", &PointRecord::p},   {"S", &PointRecord::s},   {"AC", &PointRecord::ac},
+                   {"DC", &PointRecord::dc}, {"Q", &PointRecord::q},   {"ZL", &PointRecord::zl}, {"ZH", &PointRecord::zh},
+                   {"N", &PointRecord::n},   {"J", &PointRecord::j},   {"F", &PointRecord::f},   {"C", &PointRecord::c},
+                   {"T", &PointRecord::t}};
+    // Values in a local array, not a record: the copy of a whole record to
+    // the row was compiled to a block-move instruction whose start-up took a
+    // tenth of a line's time.
+    std::int32_t values[std::size(kFields)];
+    const Char* p = fields.data();
+    const Char* const end = p + fields.size();
+    for (std::size_t k = 0; k < std::size(kFields); ++k) {
+        if (k > 0) {
+            if (p == end || *p != Char(',')) return false;
+            ++p;
+        }
+        for (const char c : kFields[k].key) {
+            if (p == end || *p != Char(c)) return false;
+            ++p;
+        }
+        const bool negative = p < end && *p == Char('-');
+        if (negative) ++p;
+        const Char* const digits = p;
+        std::int64_t magnitude = 0;
+        for (; p < end && p - digits < 10; ++p) {
+            const unsigned digit = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(*p)) - '0';
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (p == digits) return false;
+        const std::int64_t value = negative ? -magnitude : magnitude;
+        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+            return false;
+        values[k] = static_cast<std::int32_t>(value);
+    }
+    // Anything after T's number (an eleventh digit, a blank) is for the
+    // general parser; so is an M that it refuses.
+    if (p != end || values[0] <= 0) return false;
+    row.number = number;
+    for (std::size_t k = 0; k < std::size(kFields); ++k) row.*kFields[k].field = values[k];
+    return true;
+}
+
 template <class Char>
 bool ParseFields(View<Char> fields, int number, PointRecord& row)
 {
+    if (ParseWrittenFields(fields, number, row)) return true;
     PointRecord parsed;
     const std::size_t mAt = fields.find(Char('M'));
     if (mAt == View<Char>::npos) return false;
@@ -375,12 +430,13 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
         ApplyControllerDataLine(line, working, withRobot, withPoints, withParameters);
     };
     bool ok = true;
-    if (file.GetLength() <= kWholeReadBytes) {
+    const ULONGLONG length = file.GetLength();
+    if (length <= kWholeReadBytes) {
         // A data file of any sensible size: one block read, the lines cut
         // from it as the line reader cuts them. Line ends and the keys' and
         // numbers' characters are never part of a double-byte character, so
         // a line converted alone reads as it would in the whole text.
-        std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+        std::string bytes(static_cast<std::size_t>(length), '\0');
         std::size_t size = 0;
         for (UINT n; size < bytes.size() && (n = file.Read(bytes.data() + size, static_cast<UINT>(bytes.size() - size))) > 0;)
             size += n;

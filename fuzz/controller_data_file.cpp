@@ -56,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t number = 0;
         ParseLeadingInt32(line, number);
         PointRecord row;
-        ParsePointFields(line, 7, row);
+        const bool taken = ParsePointFields(line, 7, row);
+        // Fields in the writer's form are read in a pass of their own; behind
+        // a blank only the general way takes them, and must read them alike.
+        PointRecord general;
+        if (ParsePointFields(u" " + std::u16string(line), 7, general) != taken || !(general == row)) __builtin_trap();
         lines.remove_prefix(end == std::u16string_view::npos ? lines.size() : end + 1);
     }
     return 0;

@@ -253,6 +253,54 @@ TEST(ControllerDataFile, NumbersOfAnyLengthAreTakenOrRefusedWhole)
     }
 }
 
+// Point fields in the writer's own form are read in one pass; everything near
+// that form goes the general way. Both must read every text alike, so each
+// case is also read behind a blank, which only the general way takes.
+TEST(ControllerDataFile, PointFieldsInAndNearTheWritersFormReadAlike)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char16_t* fields;
+        bool taken;
+        PointRecord row;  // when taken
+    } cases[] = {
+        {u"M2,P-100,S50,AC30,DC31,Q100,ZL-5,ZH5,N1,J2,F3,C4,T5", true, {9, 2, -100, 50, 30, 31, 100, -5, 5, 1, 2, 3, 4, 5}},
+        {u"M1,P-2147483648,S2147483647,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T-0", true,
+         {9, 1, kMin, kMax, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {u"M1,P0000000012,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        // Eleven digits, the first a zero: a number all the same.
+        {u"M1,P00000000012,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P+5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P 5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P,S3,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P-,S3,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7,X9", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7 ", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {u"M1,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {u"M1,P5,S6x,AC7,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        // Keys out of order: once one is not found after the last, the rest stay 0.
+        {u"M1,S6,P5,AC7,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", true, {9, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {u"M1,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T12345678901", false, {}},
+        {u"M1,P2147483648,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+        {u"M1,P-2147483649,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+        {u"M1,P9999999999,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+        {u"M0,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+        {u"M-3,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+        {u"M,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.fields).ToUtf8());
+        const PointRecord before{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+        PointRecord row = before;
+        EXPECT_EQ(ParsePointFields(c.fields, 9, row), c.taken);
+        EXPECT_EQ(row, c.taken ? c.row : before);
+        PointRecord general = before;
+        EXPECT_EQ(ParsePointFields(u" " + std::u16string(c.fields), 9, general), c.taken);
+        EXPECT_EQ(general, row);
+    }
+}
+
 // A file's lines read as the same lines applied one by one in UTF-16 (the
 // way controller answers are): plain ASCII lines are parsed as the file's
 // bytes, others converted first, and either way a line means the same.

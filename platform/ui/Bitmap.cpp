@@ -170,6 +170,11 @@ std::uint32_t Combine(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t
 std::vector<int> AxisMap(int destLength, int srcStart, int srcLength, bool mirror)
 {
     std::vector<int> map(static_cast<std::size_t>(destLength));
+    if (destLength == srcLength) {
+        // One to one, as most transfers are: no division per pixel.
+        for (int i = 0; i < destLength; ++i) map[static_cast<std::size_t>(i)] = srcStart + (mirror ? srcLength - 1 - i : i);
+        return map;
+    }
     for (int i = 0; i < destLength; ++i) {
         long long j = ((2LL * i + 1) * srcLength) / (2LL * destLength);
         if (mirror) j = srcLength - 1 - j;

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -345,11 +348,44 @@ private:
 };
 
 // Stores what a painter drew on a zeroed copy (the pixels whose alpha it
-// set) into a row of 32-bit pixels, and zeroes the copy again. Four pixels at
-// a time without a branch per pixel; four untouched ones cost one look.
+// set) into a row of 32-bit pixels, and zeroes the copy again. Several
+// pixels at a time without a branch per pixel: untouched ones cost one look,
+// and where all were drawn the row's old pixels are not read.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int StoreDrawnRowAvx2(std::uint32_t* in, std::uint32_t* out, int width,
+                                                      std::uint32_t alpha)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(alpha));
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i untouched = _mm256_cmpeq_epi32(_mm256_srli_epi32(t, 24), zero);
+        const int mask = _mm256_movemask_epi8(untouched);
+        if (mask == -1) continue;
+        __m256i drawn = _mm256_or_si256(_mm256_and_si256(t, colour), alphas);
+        if (mask != 0)
+            drawn = _mm256_blendv_epi8(drawn, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x)), untouched);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), drawn);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(in + x), zero);
+    }
+    return x;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have;
+}
+#endif
+
 void StoreDrawnRow(std::uint32_t* in, std::uint32_t* out, int width, std::uint32_t alpha)
 {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HaveAvx2()) x = StoreDrawnRowAvx2(in, out, width, alpha);
+#endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     const __m128i alphas = _mm_set1_epi32(static_cast<int>(alpha));
@@ -440,9 +476,15 @@ bool PaintShifted(DeviceContext& dc, const QRect& logicalBounds,
         ClearWideVectorState();
         if (s.Is32() && !s.mono && replaced) {
             const std::uint32_t alpha = s.Drawn(0);
-            for (int y = 0; y < copy.height(); ++y)
+            // Rows in the order of the surface's memory (a bottom-up
+            // bitmap's last first): its pixels, which are the ones not in the
+            // cache, then come as one stream.
+            const int rows = copy.height();
+            for (int i = 0; i < rows; ++i) {
+                const int y = s.bottomUp ? rows - 1 - i : i;
                 StoreDrawnRow(reinterpret_cast<std::uint32_t*>(tmp.scanLine(y)), s.Row32(copy.y() + y) + copy.x(), width,
                               alpha);
+            }
         } else if (s.Is32() && !s.mono) {
             // Rows of plain 32-bit pixels: what Put stores, without a call
             // per pixel, and without a branch, so that it runs in vectors.
@@ -932,35 +974,80 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* pos)
 namespace {
 
 // A solid thin pen's line along an axis: the pen's checks, then the store.
-bool StoreAxisLine(DeviceContext& dc, const QPolygon& poly)
+bool StoreAxisLine(DeviceContext& dc, QPoint from, QPoint to)
 {
-    if (poly.size() != 2) return false;
     const auto pen = LookupPen(dc.state.pen);
     if (!pen || pen->log.lopnStyle != PS_SOLID || pen->log.lopnWidth.x > 1) return false;
-    return StoreThinLine(dc, poly[0], poly[1], pen->log.lopnColor);
+    return StoreThinLine(dc, from, to, pen->log.lopnColor);
 }
 
-bool StrokePolyline(DeviceContext& dc, QPolygon poly)
+// The points of a polyline as the caller has them: the current position
+// first for the calls that draw from it, then the given points. The
+// painter's points are made from them once, already moved to the pixels.
+struct PolylinePoints {
+    std::optional<QPoint> lead;
+    const POINT* points = nullptr;
+    int count = 0;
+
+    int Size() const { return count + (lead ? 1 : 0); }
+    QPoint At(int i) const
+    {
+        if (lead) {
+            if (i == 0) return *lead;
+            --i;
+        }
+        return QPoint(points[i].x, points[i].y);
+    }
+    // The smallest rectangle holding every point, as QPolygon gives it.
+    QRect Bounds() const
+    {
+        int left = std::numeric_limits<int>::max(), top = left;
+        int right = std::numeric_limits<int>::min(), bottom = right;
+        if (lead) {
+            left = right = lead->x();
+            top = bottom = lead->y();
+        }
+        for (int i = 0; i < count; ++i) {
+            left = std::min<int>(left, points[i].x);
+            right = std::max<int>(right, points[i].x);
+            top = std::min<int>(top, points[i].y);
+            bottom = std::max<int>(bottom, points[i].y);
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    QPolygon Moved(QPoint shift) const
+    {
+        QPolygon poly(Size());
+        QPoint* out = poly.data();
+        if (lead) *out++ = *lead + shift;
+        const int dx = shift.x(), dy = shift.y();
+        for (int i = 0; i < count; ++i) out[i] = QPoint(points[i].x + dx, points[i].y + dy);
+        return poly;
+    }
+};
+
+bool StrokePolyline(DeviceContext& dc, const PolylinePoints& points)
 {
-    if (StoreAxisLine(dc, poly)) return true;
+    if (points.Size() == 2 && StoreAxisLine(dc, points.At(0), points.At(1))) return true;
     // A pen's colours are opaque and its lines aliased: in the plain
     // composition they replace the pixels beneath unread.
     const Beneath beneath =
         CompositionFor(dc.state.rop2) == QPainter::CompositionMode_SourceOver ? Beneath::Replaced : Beneath::Read;
-    const QRect bounds = poly.boundingRect();
+    const QRect bounds = points.Bounds();
     return PaintShifted(
         dc, ShapeBounds(dc, bounds),
         [&](QPainter& p, QPoint shift) {
-            // The points moved here, not by the painter, whose transform
-            // maps every point again (a tenth of a long line's time); a
-            // move by whole pixels gives the same pixels. Points so far out
-            // that the move could overflow go the painter's way.
+            // The points moved here as they are made, not by the painter,
+            // whose transform maps every point again (a tenth of a long
+            // line's time); a move by whole pixels gives the same pixels.
+            // Points so far out that the move could overflow go the
+            // painter's way.
             constexpr std::int64_t kReach = std::int64_t{1} << 30;
             const auto within = [&](std::int64_t v) { return v > -kReach && v < kReach; };
             const bool movable = within(bounds.left()) && within(bounds.right()) && within(bounds.top()) &&
                                  within(bounds.bottom()) && within(shift.x()) && within(shift.y());
-            if (movable) poly.translate(shift);
-            else p.translate(shift);
+            const QPolygon poly = points.Moved(movable ? shift : QPoint());
+            if (!movable) p.translate(shift);
             StrokeWithPen(dc, p, [&](QPainter& q) { q.drawPolyline(poly); });
         },
         beneath);
@@ -978,28 +1065,26 @@ QPolygon ToPolygon(const POINT* points, int count)
 BOOL LineTo(HDC hdc, int x, int y)
 {
     return WithDc(hdc, [&](DeviceContext& dc) {
-        QPolygon line;
-        line << QPoint(dc.state.position.x, dc.state.position.y) << QPoint(x, y);
-        dc.state.position = POINT{x, y};
-        return StrokePolyline(dc, std::move(line));
+        const POINT to{x, y};
+        const QPoint from(dc.state.position.x, dc.state.position.y);
+        dc.state.position = to;
+        return StrokePolyline(dc, PolylinePoints{from, &to, 1});
     });
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count)
 {
     if (!points || count < 2) return FALSE;
-    return WithDc(hdc, [&](DeviceContext& dc) { return StrokePolyline(dc, ToPolygon(points, count)); });
+    return WithDc(hdc, [&](DeviceContext& dc) { return StrokePolyline(dc, PolylinePoints{std::nullopt, points, count}); });
 }
 
 BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count)
 {
     if (!points || count == 0 || count > 0x7FFFFFFF) return FALSE;
     return WithDc(hdc, [&](DeviceContext& dc) {
-        QPolygon poly;
-        poly << QPoint(dc.state.position.x, dc.state.position.y);
-        for (DWORD i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
+        const QPoint from(dc.state.position.x, dc.state.position.y);
         dc.state.position = points[count - 1];
-        return StrokePolyline(dc, std::move(poly));
+        return StrokePolyline(dc, PolylinePoints{from, points, static_cast<int>(count)});
     });
 }
 
