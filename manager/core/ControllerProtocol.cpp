@@ -57,9 +57,10 @@ public:
     void GetInBuffAtOnce(CString& text) override { m_link->GetInBuffAtOnce(text); }
     int GetPortType() override { return m_link->GetPortType(); }
     bool HasUnreadInput() override { return m_link->HasUnreadInput(); }
-    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting) override
+    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting, bool& lineBroken) override
     {
-        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting);
+        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting,
+                                        &lineBroken);
     }
     bool WaitsAwayFromWindows() override
     {
@@ -311,7 +312,7 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
             start = GetTickCount();
             continue;
         }
-        WaitForText(timeOut - elapsed);
+        WaitForText(id, timeOut - elapsed);
     }
 }
 
@@ -321,7 +322,7 @@ void CControllerProtocol::SignalText()
     SetEvent(m_textEvent);
 }
 
-void CControllerProtocol::WaitForText(DWORD ms)
+void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms)
 {
     const std::uint64_t signals = m_textSignals.load();
     const DWORD start = GetTickCount();
@@ -340,7 +341,15 @@ void CControllerProtocol::WaitForText(DWORD ms)
             if (left.count() > 0)
                 lineMs = std::min<DWORD>(ms, static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
-        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; })) return;
+        bool broken = false;
+        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; }, broken)) return;
+        // No reply comes over a line that has gone: the command ends now, as
+        // the link's own report of the loss would end it, not at its time-out
+        // (which would tell of a controller that does not answer).
+        if (broken) {
+            EndWithLineError(id, kLinkErrorCode);
+            return;
+        }
         if (m_textSignals.load() != signals) return;
     }
     // The link's events reach the engine through this thread's messages when
@@ -459,6 +468,32 @@ void CControllerProtocol::OnDataArrived()
     SignalText();
 }
 
+void CControllerProtocol::EndInFlightWithLineErrorLocked(int code)
+{
+    CString line;
+    if (m_node > 0) {
+        line.Format(u"NG.%d=%02x\r\n", m_node, code & 0xFF);
+    } else {
+        line.Format(u"NG.=%02x\r\n", code & 0xFF);
+    }
+    m_receive = line;
+    // The command's own end, whoever's reply was coming in.
+    m_lineError = line;
+    m_lineError.TrimRight(u"\r\n");
+}
+
+void CControllerProtocol::EndWithLineError(std::uint32_t id, int code)
+{
+    {
+        std::lock_guard guard(m_lock);
+        // Only the waiting command: one that has ended meanwhile is no longer this wait's.
+        const std::uint32_t inFlight = m_inFlight.load();
+        if (inFlight == 0 || (id != 0 && inFlight != id)) return;
+        EndInFlightWithLineErrorLocked(code);
+    }
+    SignalText();
+}
+
 void CControllerProtocol::InjectLinkError(int code)
 {
     HWND window;
@@ -466,15 +501,7 @@ void CControllerProtocol::InjectLinkError(int code)
         std::lock_guard guard(m_lock);
         CString line;
         if (m_inFlight.load() != 0) {
-            if (m_node > 0) {
-                line.Format(u"NG.%d=%02x\r\n", m_node, code & 0xFF);
-            } else {
-                line.Format(u"NG.=%02x\r\n", code & 0xFF);
-            }
-            m_receive = line;
-            // The command's own end, whoever's reply was coming in.
-            m_lineError = line;
-            m_lineError.TrimRight(u"\r\n");
+            EndInFlightWithLineErrorLocked(code);
         } else if (m_notifyWindow) {
             // No END will come over a broken line: the action's window learns now.
             line.Format(u"NG.%d=%02x", m_notifyNode, code & 0xFF);

@@ -46,6 +46,9 @@ inline constexpr UINT kCommandEndedMessage = 0x0400 + 1002;
 
 class CControllerProtocol {
 public:
+    // The NG code a command ends with when its line fails (a line error, a
+    // line that has gone).
+    static constexpr int kLinkErrorCode = 0x49;
     // The time-out the data manager gives its engine; a new engine has 0.
     static constexpr int kReplyTimeoutMs = 2000;
     // A reply longer than this ends its command as failed: a line that keeps
@@ -139,7 +142,12 @@ private:
     BOOL WaitForOk(std::uint32_t id, bool runEnds);
     CString CommandInFlight() const;
     BOOL Collect(std::uint32_t id, CString* out);
-    void WaitForText(DWORD ms);
+    // Waits for text of the command id (0: whichever is in flight) up to ms.
+    void WaitForText(std::uint32_t id, DWORD ms);
+    // Under the lock: the command in flight ends as NG with the code.
+    void EndInFlightWithLineErrorLocked(int code);
+    // The command id (0: whichever is in flight), if still in flight, ends as NG with the code.
+    void EndWithLineError(std::uint32_t id, int code);
     // Wakes a wait for text: text came, or the command ended.
     void SignalText();
     void SetLastErrorText(const CString& text);
