@@ -611,7 +611,7 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     // again for the next one.
     while (!bytes.empty()) {
         const std::size_t piece = std::min(bytes.size(), kCommReceiveAreaBytes);
-        text += m_decoder.Feed(bytes.substr(0, piece));
+        m_decoder.FeedInto(text, bytes.substr(0, piece));
         bytes.remove_prefix(piece);
     }
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
