@@ -261,6 +261,9 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
     DWORD start = GetTickCount();
     DWORD graceMs = 0;
     for (;;) {
+        // Counted before the text is looked at: text that comes after the
+        // look ends the wait below at once.
+        const std::uint64_t signals = m_textSignals.load();
         CString copy;
         {
             std::lock_guard guard(m_lock);
@@ -312,19 +315,21 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
             start = GetTickCount();
             continue;
         }
-        WaitForText(id, timeOut - elapsed);
+        WaitForText(id, timeOut - elapsed, signals);
     }
 }
 
 void CControllerProtocol::SignalText()
 {
     ++m_textSignals;
-    SetEvent(m_textEvent);
+    // Only a wait asleep on the event needs it: one that has not gone to
+    // sleep yet sees the count change first (both sides count before they
+    // look at the other's count).
+    if (m_textSleepers.load() > 0) SetEvent(m_textEvent);
 }
 
-void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms)
+void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t signals)
 {
-    const std::uint64_t signals = m_textSignals.load();
     const DWORD start = GetTickCount();
     // First on the line itself, where the link can: the reply is taken where
     // it arrives. A thread that serves no window (the status poll) sits there
@@ -358,7 +363,9 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms)
     if (m_textSignals.load() != signals) return;
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
-    MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
+    ++m_textSleepers;
+    if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
+    --m_textSleepers;
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
