@@ -3,10 +3,13 @@
 // controller's record) through the protocol engine and the link manager, from
 // the controller emulator:
 //  - over TCP on the loopback address, against a bare blocking socket client
-//    that exchanges the same bytes with the same emulator in the same
-//    iteration, the side that goes first alternating from one repetition to
-//    the next (goal: at most 1.3 times the bare client at the median of the
-//    repetitions, at most 2 times at their 90th percentile);
+//    that exchanges the same bytes with the same emulator on a connection of
+//    its own, both connections opened once and kept: each repetition is
+//    several rounds of one read by each side, the side that goes first
+//    taking turns from one round to the next, and its figure the ratio of
+//    the sums (goal: at most 1.3 times the bare client at the median of the
+//    repetitions, at most 2 times at their 90th percentile); the processor
+//    time of the reading thread per read is reported for each side;
 //  - over a pseudo-terminal opened as a COM port, the emulator pacing its
 //    replies at 38400 baud, against the wire time of the same bytes, both
 //    directions at 10 bits a byte (goal: at most 1.02 times the wire time),
@@ -40,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,58 +306,97 @@ void Report(benchmark::State& state, const char* name, double engineSeconds, dou
     state.counters["ratio"] = baselineSeconds > 0 ? engineSeconds / baselineSeconds : 0;
 }
 
-void ReadOverTcp(benchmark::State& state)
-{
-    testsupport::ScopedSettingsFolder settings("qv-bench");
+// The emulator, the engine's link and the bare client's connection, opened
+// once and kept for every repetition: a repetition measures reads, not
+// connecting (the first exchange on a new connection meets cold paths on both
+// sides).
+struct TcpStand {
+    testsupport::ScopedSettingsFolder settings{"qv-bench"};
     emu::Emulator emulator;
-    FillController(emulator.AddController(kNode, "LB"));
-    const uint16_t port = emulator.ServeTcp();
+    uint16_t port = 0;
     testsupport::LinkedEngine engine;
     TextTimes times;
-    times.Watch(engine.window);
-    BareClient bare(port);
-    if (port == 0 || !bare.Ok() || !testsupport::OpenTcpAndWait(engine.link, port)) {
+    std::optional<BareClient> bare;
+    bool ok = false;
+    int rounds = 0;  // rounds run so far: where the next one starts in the rotation
+
+    TcpStand()
+    {
+        FillController(emulator.AddController(kNode, "LB"));
+        port = emulator.ServeTcp();
+        if (port == 0) return;
+        times.Watch(engine.window);
+        bare.emplace(port);
+        ok = bare->Ok() && testsupport::OpenTcpAndWait(engine.link, port);
+    }
+};
+
+std::unique_ptr<TcpStand>& Stand()
+{
+    static std::unique_ptr<TcpStand> stand;
+    return stand;
+}
+
+constexpr int kRoundsPerRepetition = 8;
+
+void ReadOverTcp(benchmark::State& state)
+{
+    if (!Stand()) Stand() = std::make_unique<TcpStand>();
+    TcpStand& stand = *Stand();
+    if (!stand.ok) {
         state.SkipWithError("the emulator could not be reached");
         return;
     }
+    BareClient& bare = *stand.bare;
+    bare.SetTimed(true);
     double engineSeconds = 0;
     double bareSeconds = 0;
-    // The side that goes first meets the emulator's and the machine's
-    // warm-up after the pause between measurements: the two take turns, from
-    // one repetition (of one iteration each) to the next.
-    static bool engineFirst = true;
+    double engineCpuMs = 0;
+    double bareCpuMs = 0;
+    bool failed = false;
     for (auto _ : state) {
-        ControllerData data;
-        data.paramSets.resize(1);
-        std::size_t received = 0;
-        bool read = false;
-        bool bareRead = false;
-        const auto timeEngine = [&] {
-            const auto t0 = BenchClock::now();
-            read = ReadWholeController(engine.protocol, data, &times);
-            engineSeconds += Seconds(BenchClock::now() - t0);
-        };
-        const auto timeBare = [&] {
-            bare.SetTimed(true);
-            const auto t0 = BenchClock::now();
-            bareRead = bare.ReadWholeController(received);
-            bareSeconds += Seconds(BenchClock::now() - t0);
-        };
-        if (engineFirst) {
-            timeEngine();
-            timeBare();
-        } else {
-            timeBare();
-            timeEngine();
-        }
-        engineFirst = !engineFirst;
-        if (!read || !bareRead) {
+        // A repetition is several rounds of one read by each side, the side
+        // that goes first taking turns from one round to the next (it meets
+        // the warm-up after the pause); its figure is the ratio of the sums.
+        const auto times = bench::Rotate(
+            kRoundsPerRepetition,
+            {[&] {
+                 ControllerData data;
+                 data.paramSets.resize(1);
+                 const double cpu0 = bench::ThreadCpuMs();
+                 const auto t0 = BenchClock::now();
+                 if (!ReadWholeController(stand.engine.protocol, data, &stand.times)) failed = true;
+                 const double seconds = Seconds(BenchClock::now() - t0);
+                 engineCpuMs += bench::ThreadCpuMs() - cpu0;
+                 return seconds;
+             },
+             [&] {
+                 std::size_t received = 0;
+                 const double cpu0 = bench::ThreadCpuMs();
+                 const auto t0 = BenchClock::now();
+                 if (!bare.ReadWholeController(received)) failed = true;
+                 const double seconds = Seconds(BenchClock::now() - t0);
+                 bareCpuMs += bench::ThreadCpuMs() - cpu0;
+                 benchmark::DoNotOptimize(received);
+                 return seconds;
+             }},
+            stand.rounds);
+        stand.rounds += kRoundsPerRepetition;
+        if (failed) {
             state.SkipWithError("a read failed");
             return;
         }
-        benchmark::DoNotOptimize(received);
+        for (double t : times[0]) engineSeconds += t;
+        for (double t : times[1]) bareSeconds += t;
     }
     Report(state, "ReadOverTcp", engineSeconds, bareSeconds);
+    // Per read, on this thread (the one that waits for the replies; the
+    // emulator's own thread serves both sides alike).
+    const double reads = static_cast<double>(state.iterations()) * kRoundsPerRepetition;
+    state.counters["engine_ms"] = engineSeconds * 1000 / reads;
+    state.counters["baseline_ms"] = bareSeconds * 1000 / reads;
+    state.counters["engine_cpu_ms"] = engineCpuMs / reads;
+    state.counters["bare_cpu_ms"] = bareCpuMs / reads;
 }
 
 void ReadOverPacedTerminal(benchmark::State& state)
@@ -488,6 +531,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    Stand().reset();
     reporter.PrintRatios();
     benchmark::Shutdown();
     auto& samples = RatioSamples();

@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 #include <mutex>
 
@@ -283,17 +284,22 @@ int CCommManager::SendData(const CString& strData)
     return 1;
 }
 
-bool CCommManager::WriteHeldOut()
+bool CCommManager::WriteHeldOut(bool* progressed)
 {
     if (!m_link->outPending.load() || m_link->LazyHoldLeftMs() > 0) return false;
     if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
-    if (m_pSerialPort) {
+    {
         BufferLock lock(m_CommSet.hOutBufMutex);
-        m_bLazyDelay = true;
-        WriteSerial();
-        m_bLazyDelay = false;
-    } else {
-        WriteTcp();
+        const auto left = [&] { return std::pair(m_CommSet.strOutBuff.GetLength(), m_nOutSkipBytes); };
+        const auto before = left();
+        if (m_pSerialPort) {
+            m_bLazyDelay = true;
+            WriteSerial();
+            m_bLazyDelay = false;
+        } else {
+            WriteTcp();
+        }
+        if (progressed) *progressed = left() != before;
     }
     // What is left waits for the end of this write's delay: still this thread's.
     m_link->EndHandedOutTurn(m_pSerialPort != nullptr && m_link->LazyHoldLeftMs() > 0);
@@ -456,7 +462,7 @@ void CCommManager::WriteIniFile()
 }
 
 bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& delivered,
-                                    const std::function<bool()>& keepWaiting)
+                                    const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
     if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
@@ -514,8 +520,10 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
             return true;
         }
         if (broken) {
-            // The port's reader tells of a hang-up or a closed peer.
+            // The port's reader tells the window of a hang-up or a closed
+            // peer; the waiting command need not wait for that.
             GiveLineBack();
+            if (lineBroken) *lineBroken = true;
             return false;
         }
     }
@@ -533,7 +541,8 @@ void CCommManager::GiveLineBack()
     while (m_link->outPending.load() && !m_portsGoing.load() && GetTickCount() - start < kSerialWriteTimeoutMs) {
         if (const DWORD rest = m_link->LazyHoldLeftMs(); rest > 0) Sleep(rest);
         std::lock_guard guard(m_portLock);
-        if (!WriteHeldOut()) break;
+        bool progressed = false;
+        if (!WriteHeldOut(&progressed) || !progressed) break;
     }
     std::lock_guard guard(m_portLock);
     m_link->GiveLineBack(self);
@@ -602,7 +611,7 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     // again for the next one.
     while (!bytes.empty()) {
         const std::size_t piece = std::min(bytes.size(), kCommReceiveAreaBytes);
-        text += m_decoder.Feed(bytes.substr(0, piece));
+        m_decoder.FeedInto(text, bytes.substr(0, piece));
         bytes.remove_prefix(piece);
     }
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);

@@ -80,9 +80,11 @@ public:
     //    until that thread calls GiveLineBack. The wait ends early (false)
     //    once keepWaiting says so.
     // False (and nothing handled) when nothing came, a read event is already
-    // on its way, another thread holds the line, or neither case applies.
+    // on its way, another thread holds the line, or neither case applies;
+    // then lineBroken (when given) is set if the wait found the line gone (a
+    // hang-up, a port that failed, a peer that closed): no reply will come.
     bool WaitForInputHere(int timeoutMs, const std::function<void()>& delivered = {},
-                          const std::function<bool()>& keepWaiting = {});
+                          const std::function<bool()>& keepWaiting = {}, bool* lineBroken = nullptr);
     // Gives back the line the calling thread held for WaitForInputHere; the
     // port's reader reads again. Nothing when the thread holds no line.
     void GiveLineBack();
@@ -153,8 +155,9 @@ private:
     bool WaitForInputOnOwnThread(int timeoutMs);
     // With m_portLock held, on the thread that holds the line: writes what
     // is queued once the send delay of its last line has ended, while it may
-    // take the turn; false when nothing was written.
-    bool WriteHeldOut();
+    // take the turn; false when it did not take a turn. progressed (when
+    // given) tells whether the line took any of the text.
+    bool WriteHeldOut(bool* progressed = nullptr);
     // With m_portLock held: reads what the held line brought into the
     // buffers; nothing read when it had nothing or failed (broken).
     bool ReadHeldSerial(int timeoutMs, bool& broken);

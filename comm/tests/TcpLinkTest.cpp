@@ -250,8 +250,15 @@ TEST_F(TcpLinkTest, ClosingTheWindowDuringALookupCancelsItAndTheLinkStaysClosed)
     const HWND hidden = link.m_hWnd;
     platform::ScopedHostResolver resolver([&](const std::string&, std::stop_token stop, platform::Ipv4Address&) {
         PostMessageW(hidden, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // The cancel wakes the wait under its lock: between the wait's look
+        // at the request and its sleep, a bare notification would be lost.
+        // Made before the lock is taken, as it runs at once for a request
+        // already made.
+        std::stop_callback wake(stop, [&] {
+            std::lock_guard guard(mutex);
+            stopped.notify_all();
+        });
         std::unique_lock lock(mutex);
-        std::stop_callback wake(stop, [&] { stopped.notify_all(); });
         sawStop = stopped.wait_for(lock, kPatience, [&] { return stop.stop_requested(); });
         return false;
     });

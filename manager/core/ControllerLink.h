@@ -28,8 +28,12 @@ public:
     // Waits up to ms for reply text on the line itself and hands it to the
     // engine (OnDataArrived) before returning true; false when the link cannot
     // do this on the calling thread or nothing came. The wait ends early once
-    // keepWaiting says so.
-    virtual bool WaitForInput(DWORD, const std::function<bool()>& /*keepWaiting*/) { return false; }
+    // keepWaiting says so. A false return sets lineBroken when the wait found
+    // the line gone (hung up, closed by the peer): no reply can come.
+    virtual bool WaitForInput(DWORD, const std::function<bool()>& /*keepWaiting*/, bool& /*lineBroken*/)
+    {
+        return false;
+    }
     // The calling thread serves none of the link's windows, so it may sit on
     // the line for the whole of a wait, not only just after a send.
     virtual bool WaitsAwayFromWindows() { return false; }

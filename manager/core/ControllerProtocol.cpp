@@ -57,9 +57,10 @@ public:
     void GetInBuffAtOnce(CString& text) override { m_link->GetInBuffAtOnce(text); }
     int GetPortType() override { return m_link->GetPortType(); }
     bool HasUnreadInput() override { return m_link->HasUnreadInput(); }
-    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting) override
+    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting, bool& lineBroken) override
     {
-        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting);
+        return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting,
+                                        &lineBroken);
     }
     bool WaitsAwayFromWindows() override
     {
@@ -260,6 +261,9 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
     DWORD start = GetTickCount();
     DWORD graceMs = 0;
     for (;;) {
+        // Counted before the text is looked at: text that comes after the
+        // look ends the wait below at once.
+        const std::uint64_t signals = m_textSignals.load();
         CString copy;
         {
             std::lock_guard guard(m_lock);
@@ -311,19 +315,21 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
             start = GetTickCount();
             continue;
         }
-        WaitForText(timeOut - elapsed);
+        WaitForText(id, timeOut - elapsed, signals);
     }
 }
 
 void CControllerProtocol::SignalText()
 {
     ++m_textSignals;
-    SetEvent(m_textEvent);
+    // Only a wait asleep on the event needs it: one that has not gone to
+    // sleep yet sees the count change first (both sides count before they
+    // look at the other's count).
+    if (m_textSleepers.load() > 0) SetEvent(m_textEvent);
 }
 
-void CControllerProtocol::WaitForText(DWORD ms)
+void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t signals)
 {
-    const std::uint64_t signals = m_textSignals.load();
     const DWORD start = GetTickCount();
     // First on the line itself, where the link can: the reply is taken where
     // it arrives. A thread that serves no window (the status poll) sits there
@@ -340,7 +346,15 @@ void CControllerProtocol::WaitForText(DWORD ms)
             if (left.count() > 0)
                 lineMs = std::min<DWORD>(ms, static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
-        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; })) return;
+        bool broken = false;
+        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; }, broken)) return;
+        // No reply comes over a line that has gone: the command ends now, as
+        // the link's own report of the loss would end it, not at its time-out
+        // (which would tell of a controller that does not answer).
+        if (broken) {
+            EndWithLineError(id, kLinkErrorCode);
+            return;
+        }
         if (m_textSignals.load() != signals) return;
     }
     // The link's events reach the engine through this thread's messages when
@@ -349,7 +363,9 @@ void CControllerProtocol::WaitForText(DWORD ms)
     if (m_textSignals.load() != signals) return;
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
-    MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
+    ++m_textSleepers;
+    if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
+    --m_textSleepers;
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
@@ -459,6 +475,32 @@ void CControllerProtocol::OnDataArrived()
     SignalText();
 }
 
+void CControllerProtocol::EndInFlightWithLineErrorLocked(int code)
+{
+    CString line;
+    if (m_node > 0) {
+        line.Format(u"NG.%d=%02x\r\n", m_node, code & 0xFF);
+    } else {
+        line.Format(u"NG.=%02x\r\n", code & 0xFF);
+    }
+    m_receive = line;
+    // The command's own end, whoever's reply was coming in.
+    m_lineError = line;
+    m_lineError.TrimRight(u"\r\n");
+}
+
+void CControllerProtocol::EndWithLineError(std::uint32_t id, int code)
+{
+    {
+        std::lock_guard guard(m_lock);
+        // Only the waiting command: one that has ended meanwhile is no longer this wait's.
+        const std::uint32_t inFlight = m_inFlight.load();
+        if (inFlight == 0 || (id != 0 && inFlight != id)) return;
+        EndInFlightWithLineErrorLocked(code);
+    }
+    SignalText();
+}
+
 void CControllerProtocol::InjectLinkError(int code)
 {
     HWND window;
@@ -466,15 +508,7 @@ void CControllerProtocol::InjectLinkError(int code)
         std::lock_guard guard(m_lock);
         CString line;
         if (m_inFlight.load() != 0) {
-            if (m_node > 0) {
-                line.Format(u"NG.%d=%02x\r\n", m_node, code & 0xFF);
-            } else {
-                line.Format(u"NG.=%02x\r\n", code & 0xFF);
-            }
-            m_receive = line;
-            // The command's own end, whoever's reply was coming in.
-            m_lineError = line;
-            m_lineError.TrimRight(u"\r\n");
+            EndInFlightWithLineErrorLocked(code);
         } else if (m_notifyWindow) {
             // No END will come over a broken line: the action's window learns now.
             line.Format(u"NG.%d=%02x", m_notifyNode, code & 0xFF);

@@ -46,6 +46,9 @@ inline constexpr UINT kCommandEndedMessage = 0x0400 + 1002;
 
 class CControllerProtocol {
 public:
+    // The NG code a command ends with when its line fails (a line error, a
+    // line that has gone).
+    static constexpr int kLinkErrorCode = 0x49;
     // The time-out the data manager gives its engine; a new engine has 0.
     static constexpr int kReplyTimeoutMs = 2000;
     // A reply longer than this ends its command as failed: a line that keeps
@@ -139,7 +142,13 @@ private:
     BOOL WaitForOk(std::uint32_t id, bool runEnds);
     CString CommandInFlight() const;
     BOOL Collect(std::uint32_t id, CString* out);
-    void WaitForText(DWORD ms);
+    // Waits for text of the command id (0: whichever is in flight) up to ms,
+    // or until text came or a command ended after the count seen was read.
+    void WaitForText(std::uint32_t id, DWORD ms, std::uint64_t seen);
+    // Under the lock: the command in flight ends as NG with the code.
+    void EndInFlightWithLineErrorLocked(int code);
+    // The command id (0: whichever is in flight), if still in flight, ends as NG with the code.
+    void EndWithLineError(std::uint32_t id, int code);
     // Wakes a wait for text: text came, or the command ended.
     void SignalText();
     void SetLastErrorText(const CString& text);
@@ -161,8 +170,9 @@ private:
     std::atomic<int> m_timeOutMs{0};
     std::atomic<std::uint32_t> m_inFlight{0};  // id of the command in flight, 0 when idle
     std::atomic<std::uint32_t> m_lastId{0};
-    HANDLE m_textEvent;  // set whenever reply text arrives or a command is ended
-    std::atomic<std::uint64_t> m_textSignals{0};  // counts the settings of m_textEvent
+    HANDLE m_textEvent;  // set when reply text arrives or a command is ended while a wait sleeps on it
+    std::atomic<std::uint64_t> m_textSignals{0};  // counts the arrivals and ends
+    std::atomic<int> m_textSleepers{0};  // waits about to sleep on m_textEvent, or asleep
     std::atomic<std::int64_t> m_sentAt{0};  // when the last command went out, steady clock
 
     mutable std::mutex m_lock;

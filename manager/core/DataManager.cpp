@@ -21,7 +21,7 @@
 namespace {
 
 constexpr char16_t kTimeOutText[] = u"TimeOut";
-constexpr int kLinkErrorCode = 0x49;
+constexpr int kLinkErrorCode = CControllerProtocol::kLinkErrorCode;
 constexpr char16_t kEthernetInterface[] = u"EtherNet/IP";
 constexpr char16_t kPulseTrainModel[] = u"LB";
 constexpr DWORD kHoldRetryMs = 10;

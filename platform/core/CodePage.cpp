@@ -369,6 +369,23 @@ std::u16string StreamDecoder::Feed(std::string_view bytes)
     return ToWide(std::string_view(data).substr(0, whole), cp);
 }
 
+void StreamDecoder::FeedInto(std::u16string& out, std::string_view bytes)
+{
+    // Where no cut character waits, a byte below 0x80 is a character of its
+    // own: the plain run at the start needs no conversion.
+    if (m_pending.empty()) {
+        std::size_t plain = 0;
+        while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) < 0x80) ++plain;
+        if (plain > 0) {
+            const std::size_t from = out.size();
+            out.resize(from + plain);
+            for (std::size_t i = 0; i < plain; ++i) out[from + i] = static_cast<char16_t>(bytes[i]);
+            bytes.remove_prefix(plain);
+        }
+    }
+    if (!bytes.empty()) out += Feed(bytes);
+}
+
 std::u16string StreamDecoder::Flush()
 {
     std::u16string out = ToWide(m_pending, m_codePage);

@@ -37,6 +37,9 @@ class StreamDecoder {
 public:
     explicit StreamDecoder(UINT codePage = CP_ACP) : m_codePage(codePage) {}
     std::u16string Feed(std::string_view bytes);
+    // The same, appended to out. Runs of plain characters (below 0x80, the
+    // same in every code page here) are widened straight into out.
+    void FeedInto(std::u16string& out, std::string_view bytes);
     // Whatever is held back is decoded (as a replacement) and dropped.
     std::u16string Flush();
     void Reset() { m_pending.clear(); }

@@ -305,7 +305,25 @@ BOOL CloseHandle(HANDLE handle)
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs)
 {
-    return WaitForMultipleObjects(1, &handle, FALSE, timeoutMs);
+    // An object that is ready (a free lock, a set event) is taken at once,
+    // without registering a wait: most waits of a busy link are of that kind.
+    std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
+    if (!object) return WAIT_FAILED;
+    if (!object->IsWaitable()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    {
+        std::lock_guard<std::mutex> lock(platform::WaitLock());
+        switch (object->TryAcquire(GetCurrentThreadId())) {
+        case platform::AcquireResult::Acquired: return WAIT_OBJECT_0;
+        case platform::AcquireResult::Abandoned: return WAIT_ABANDONED_0;
+        case platform::AcquireResult::NotReady: break;
+        }
+    }
+    if (timeoutMs == 0) return WAIT_TIMEOUT;
+    std::vector<std::shared_ptr<platform::KernelObject>> objects{std::move(object)};
+    return platform::WaitForObjects(objects, false, timeoutMs);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)

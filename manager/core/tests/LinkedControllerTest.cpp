@@ -195,6 +195,35 @@ TEST_P(LinkedController, AfterADroppedLinkTheNextCommandFailsCleanly)
     EXPECT_EQ(value, 1);
 }
 
+// A status poll takes its replies off the line itself. When the line goes in
+// the middle of a reply, the poll's query ends with the link's error code
+// there and then; were it left to its time-out it would tell of a controller
+// that does not answer. This thread does not look at its messages meanwhile,
+// so the link's own report of the loss cannot be what ends the wait.
+TEST_P(LinkedController, AQueryAwayFromTheWindowsEndsWithALinkErrorWhenTheLineGoes)
+{
+    ASSERT_TRUE(Serve()) << emulator.LastError();
+    link.AllowReadsWithout(window);
+    protocol.SetTimeOut(5000);
+    for (const std::size_t afterBytes : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(afterBytes);
+        emulator.Script().NextReply(emu::Fault::DropLink(afterBytes, 0));
+        BOOL result = TRUE;
+        int value = 0;
+        std::thread poll([&] { result = QueryParameter(nullptr, &protocol, 1, 38, value); });
+        poll.join();
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(protocol.IsBusy());
+        EXPECT_EQ(protocol.GetLastNgCode(), CControllerProtocol::kLinkErrorCode)
+            << protocol.GetLastErrorText().ToUtf8();
+
+        // The link's report follows through the messages and closes it.
+        ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() == 0; }));
+        if (GetParam() == Transport::Pty) ASSERT_TRUE(PumpUntil([&] { return emulator.PtyOpen(); }));
+        ASSERT_TRUE(Connect());
+    }
+}
+
 TEST_P(LinkedController, AMotionTellsItsWindowWhenItEnds)
 {
     emulator.Controller(1).SetMotionTime(emu::Motion::Origin, 200ms);

@@ -69,6 +69,30 @@ TEST(CodePage, StreamDecoderJoinsSplitCharacters)
     EXPECT_EQ(out, u"aあいb");
     EXPECT_FALSE(decoder.HasPending());
 
+    // Appended in place: the same text from the same pieces, in each code
+    // page, plain runs before, between and after cut characters (a CP932
+    // trail byte below 0x80 included: "ソ" is 0x83 0x5C).
+    const struct {
+        UINT cp;
+        std::u16string text;
+    } cases[] = {
+        {CP_SHIFT_JIS, u"ab\\~ソあ表x\r\n"},
+        {CP_UTF8, u"PNT1.1=é\U0001F600z\r\n"},
+        {CP_WESTERN, u"OK.1\r\n\u20ACé\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string encoded = platform::FromWide(c.text, c.cp);
+        for (std::size_t cut = 0; cut <= encoded.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "code page " << c.cp << ", cut at " << cut);
+            platform::StreamDecoder pieces(c.cp);
+            std::u16string into = u"kept";
+            pieces.FeedInto(into, std::string_view(encoded).substr(0, cut));
+            pieces.FeedInto(into, std::string_view(encoded).substr(cut));
+            EXPECT_EQ(into, u"kept" + c.text);
+            EXPECT_FALSE(pieces.HasPending());
+        }
+    }
+
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 2, CP_SHIFT_JIS), 1u);
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 3, CP_SHIFT_JIS), 3u);
     EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 100, CP_SHIFT_JIS), 6u);
