@@ -6,6 +6,7 @@
 #include "resources/tools/ZeblLangLib_ids.h"
 
 #include "platform/core/ResourceModule.h"
+#include "platform/ui/DcBits.h"
 #include "platform/ui/ResourceImages.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ public:
         b = std::min(b, m_bottom);
         if (l >= r || t >= b) return;
         std::uint32_t* row = m_canvas.Row(t) + l;
-        const std::ptrdiff_t stride = m_canvas.Width();
+        const std::ptrdiff_t stride = m_canvas.Stride();
         const int n = r - l;
         for (int y = t; y < b; ++y, row += stride) {
             if (n <= 3) {
@@ -825,10 +826,32 @@ TraceCanvas::~TraceCanvas()
     }
 }
 
+bool TraceCanvas::DrawOn(CDC& dc, const CRect& rcArea)
+{
+    platform::DcBits pixels;
+    if (!dc.GetSafeHdc() || !platform::GetDcBits(dc.GetSafeHdc(), rcArea, pixels)) return false;
+    if (m_hBitmap) {
+        m_dc.SelectObject(m_hOld);
+        ::DeleteObject(m_hBitmap);
+        m_hBitmap = HBITMAP();
+    }
+    m_pTarget = &dc;
+    m_pBits = pixels.bits;
+    m_nWidth = pixels.width;
+    m_nHeight = pixels.height;
+    m_nStride = pixels.stride;
+    return true;
+}
+
 bool TraceCanvas::Resize(int nWidth, int nHeight)
 {
     nWidth = std::max(nWidth, 1);
     nHeight = std::max(nHeight, 1);
+    if (m_pTarget) {
+        m_pTarget = nullptr;
+        m_pBits = nullptr;
+        m_nWidth = m_nHeight = 0;
+    }
     if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return true;
     if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return false;
     if (m_hBitmap) {
@@ -853,6 +876,7 @@ bool TraceCanvas::Resize(int nWidth, int nHeight)
     }
     m_pBits = static_cast<std::uint32_t*>(bits);
     m_hOld = m_dc.SelectObject(HGDIOBJ(m_hBitmap));
+    m_nStride = nWidth;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     return true;

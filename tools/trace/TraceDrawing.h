@@ -78,10 +78,10 @@ std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay);
 CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw);
 CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB);
 
-// The memory picture the client area is drawn into: a 32-bit top-down DIB
-// section selected into a memory DC. The graphs are written straight into
-// its pixels (grid and waveforms are most of the work); text and markers go
-// through the DC.
+// The picture the client area is drawn into: a 32-bit top-down DIB section
+// selected into a memory DC, or the pixels of a window's own DC. The graphs
+// are written straight into its pixels (grid and waveforms are most of the
+// work); text and markers go through the DC.
 class TraceCanvas {
 public:
     TraceCanvas() = default;
@@ -91,18 +91,27 @@ public:
 
     // A picture of this size (kept when it already has it); false without memory.
     bool Resize(int nWidth, int nHeight);
-    CDC& DC() { return m_dc; }
+    // Draws on the pixels of another DC (a window's paint DC, which then
+    // needs no copy of a picture), until the next Resize; the DC must live
+    // that long. False, with the canvas unchanged, when they cannot be
+    // written straight inside rcArea: they are not 32-bit rows from the top
+    // at the DC's origin, or its clip cuts the area.
+    bool DrawOn(CDC& dc, const CRect& rcArea);
+    CDC& DC() { return m_pTarget ? *m_pTarget : m_dc; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
-    std::uint32_t* Row(int y) { return m_pBits + static_cast<std::ptrdiff_t>(y) * m_nWidth; }
+    std::ptrdiff_t Stride() const { return m_nStride; }
+    std::uint32_t* Row(int y) { return m_pBits + static_cast<std::ptrdiff_t>(y) * m_nStride; }
 
 private:
     CDC m_dc;
+    CDC* m_pTarget = nullptr;
     HBITMAP m_hBitmap;
     HGDIOBJ m_hOld;
     std::uint32_t* m_pBits = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    std::ptrdiff_t m_nStride = 0;
 };
 
 // A marker picture of the language library (cursor flags, trigger, zero
