@@ -22,9 +22,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kPixelsPerStep = 20;
-// Sample y values are kept this far around the graph so that no coordinate
-// overflows the drawing layer; the clip hides them anyway.
-constexpr int kYGuard = 4096;
+constexpr int kYGuard = kTraceYGuard;
 
 COLORREF ButtonFace() { return ::GetSysColor(COLOR_BTNFACE); }
 
@@ -222,13 +220,19 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     const int position = model.m_GraphSet.POSITION_CH[ch];
     const std::int32_t* samples = model.m_DispData.pCh[ch].data();
     const bool ring = model.m_Options.GRAPH_DISP_MODE && model.m_nUpdatePointer != -1 && model.m_bPtrLooped;
-    const std::int32_t update = model.m_nUpdatePointer;
+    // Display position i of a ring shows slot (update + i) mod (n + 1).
+    const std::int64_t slots = static_cast<std::int64_t>(n) + 1;
+    const std::int64_t turn = ((model.m_nUpdatePointer % slots) + slots) % slots;
     auto sample = [&](std::int64_t i) {
         std::int64_t slot = i;
-        if (ring) slot = (update + i) % (static_cast<std::int64_t>(n) + 1);
+        if (ring) {
+            slot += turn;
+            if (slot >= slots) slot -= slots;
+        }
         return samples[slot];
     };
-    auto yOf = [&](std::int32_t s) { return top + TraceSampleY(s, nMax, nMin, position, h); };
+    const TraceSampleRows rows(nMax, nMin, position, h);
+    auto yOf = [&](std::int32_t s) { return top + rows(s); };
 
     // First sample whose x is at least -(20 / rate), last one past the right edge.
     const std::int64_t step = kPixelsPerStep / rate;
@@ -238,17 +242,37 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     last = std::clamp<std::int64_t>(last, first, n);
 
     if (everySample || rate <= kPixelsPerStep) {
-        points.reserve(static_cast<std::size_t>(last - first + 1));
-        for (std::int64_t i = first; i <= last; ++i)
-            points.push_back(POINT{left + static_cast<LONG>(TraceSampleX(i, rate, view.nScrollPos)), yOf(sample(i))});
+        points.resize(static_cast<std::size_t>(last - first + 1));
+        POINT* out = points.data();
+        // The rates of whole pixels per sample place samples by a multiplication.
+        const bool whole = kPixelsPerStep % rate == 0;
+        for (std::int64_t i = first; i <= last; ++i, ++out) {
+            const std::int64_t x = whole ? i * step - view.nScrollPos : TraceSampleX(i, rate, view.nScrollPos);
+            *out = POINT{left + static_cast<LONG>(x), yOf(sample(i))};
+        }
         return;
     }
     // Several samples per pixel column: first, lowest, highest, last. Column X
-    // (whole-trace pixels) holds the samples i with i x 20 / rate == X.
+    // (whole-trace pixels) holds the samples i with i x 20 / rate == X, from
+    // ceil(X x rate / 20) on; that start is carried from column to column as
+    // 20 x start - rest, rest in 0..19, without a division.
     points.reserve(static_cast<std::size_t>((width + 4) * 4));
-    for (std::int64_t column = TraceSampleX(first, rate, 0);; ++column) {
-        const std::int64_t i0 = std::max<std::int64_t>((column * rate + kPixelsPerStep - 1) / kPixelsPerStep, first);
-        const std::int64_t i1 = std::min<std::int64_t>(((column + 1) * rate + kPixelsPerStep - 1) / kPixelsPerStep - 1, last);
+    const std::int64_t whole = rate / kPixelsPerStep;
+    const std::int64_t part = rate % kPixelsPerStep;
+    std::int64_t column = TraceSampleX(first, rate, 0);
+    std::int64_t start = (column * rate + kPixelsPerStep - 1) / kPixelsPerStep;
+    std::int64_t rest = start * kPixelsPerStep - column * rate;
+    for (;; ++column) {
+        // The start of the next column.
+        std::int64_t next = start + whole;
+        rest -= part;
+        if (rest < 0) {
+            rest += kPixelsPerStep;
+            ++next;
+        }
+        const std::int64_t i0 = std::max(start, first);
+        const std::int64_t i1 = std::min(next - 1, last);
+        start = next;
         if (i0 > last) break;
         if (i1 < i0) continue;
         const std::int32_t firstValue = sample(i0);
@@ -685,6 +709,16 @@ void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t 
     view.bScrollShown = true;
     if (keepCentre && oldWidth > 0) view.nScrollPos = nNewWidth * (view.nScrollPos + width / 2) / oldWidth - width / 2;
     view.nScrollPos = ClampTraceScroll(view.nScrollPos, nNewWidth, width);
+}
+
+TraceSampleRows::TraceSampleRows(std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight)
+    : m_y0(ZeroLineY(nPosition, nGraphHeight)),
+      m_h(nGraphHeight),
+      m_mid((nMax + nMin) / 2),
+      m_half((nMax - nMin) / 2),
+      m_scale(nGraphHeight / 2),
+      m_factor(m_half > 0 ? static_cast<double>(m_scale) / static_cast<double>(m_half) : 0.0)
+{
 }
 
 int TraceSampleY(std::int64_t nSample, std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight)

@@ -15,6 +15,7 @@
 
 #include "platform/ui/DC.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -67,9 +68,51 @@ TraceLayout ComputeTraceLayout(const CTraceModel& model, const CRect& rcClient, 
 void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre);
 std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int nGraphWidth);
 
+// Sample y values are kept this far around the graph so that no coordinate
+// overflows the drawing layer; the clip hides them anyway.
+inline constexpr int kTraceYGuard = 4096;
+
 // The y of a raw sample in a graph of height h (64-bit arithmetic; a range
 // whose limits are equal draws every sample on its zero line).
 int TraceSampleY(std::int64_t nSample, std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight);
+
+// TraceSampleY of one channel's range, for many samples: a multiplication
+// rather than a division per sample, the quotient it gives put right by one
+// step where its rounding missed the truncated one.
+class TraceSampleRows {
+public:
+    TraceSampleRows(std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight);
+    int operator()(std::int64_t nSample) const
+    {
+        if (m_half <= 0) return m_y0;
+        const std::int64_t d = nSample - m_mid;
+        const double guess = static_cast<double>(d) * m_factor;
+        // Far beyond the guard either way: the clamp decides alone (and the
+        // product below might not fit).
+        constexpr double kFar = 1 << 30;
+        if (guess > kFar) return -kTraceYGuard;
+        if (guess < -kFar) return m_h + kTraceYGuard;
+        const std::int64_t product = d * m_scale;
+        std::int64_t q = static_cast<std::int64_t>(guess);
+        const std::int64_t rest = product - q * m_half;
+        if (product >= 0) {
+            if (rest < 0) --q;
+            else if (rest >= m_half) ++q;
+        } else {
+            if (rest > 0) ++q;
+            else if (rest <= -m_half) --q;
+        }
+        return static_cast<int>(std::clamp<std::int64_t>(m_y0 - q, -kTraceYGuard, m_h + kTraceYGuard));
+    }
+
+private:
+    int m_y0;
+    int m_h;
+    std::int64_t m_mid;
+    std::int64_t m_half;
+    std::int64_t m_scale;
+    double m_factor;
+};
 // The raw range a channel is drawn over (auto or manual).
 void TraceChannelRange(const CTraceModel& model, int nChannel, std::int64_t& nMax, std::int64_t& nMin);
 // The stored slot shown at display position i.
