@@ -19,6 +19,7 @@ struct DcBits {
     std::ptrdiff_t stride = 0;      // pixels from one row to the next
     int width = 0;
     int height = 0;
+    std::uint32_t opaque = 0;  // what the DC's own drawing ORs into a colour it stores
     std::uint32_t* Row(int y) const { return bits + stride * y; }
 };
 

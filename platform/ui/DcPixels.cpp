@@ -33,6 +33,7 @@ bool GetDcBits(HDC hdc, const RECT& rcArea, DcBits& bits)
     bits.stride = pixels.stride;
     bits.width = pixels.width;
     bits.height = pixels.height;
+    bits.opaque = pixels.opaque;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -780,6 +781,7 @@ CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::in
 void TraceFonts::Create(int nLanguage)
 {
     if (screen.GetSafeHandle()) return;
+    labels.reset();
     const CString face = FontFace();
     const bool japanese = nLanguage == 0;
     screen.CreateFont(japanese ? -12 : -13, 0, 0, 0, FW_NORMAL, 0, 0, 0, japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET,
@@ -874,6 +876,7 @@ bool TraceCanvas::DrawOn(CDC& dc, const CRect& rcArea)
     m_nWidth = pixels.width;
     m_nHeight = pixels.height;
     m_nStride = pixels.stride;
+    m_nOpaque = pixels.opaque;
     return true;
 }
 
@@ -885,6 +888,7 @@ bool TraceCanvas::Resize(int nWidth, int nHeight)
         m_pTarget = nullptr;
         m_pBits = nullptr;
         m_nWidth = m_nHeight = 0;
+        m_nOpaque = 0;
     }
     if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return true;
     if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return false;
@@ -983,9 +987,71 @@ bool Reaches(const CRect& rcPiece, const CRect& rcClip)
 // share of them: a label this far from the clip leaves it untouched.
 constexpr int kTimeLabelReach = 200;
 
-void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view, TraceFonts& fonts,
-              const CRect& rcClip)
+}  // namespace
+
+// A time label as DrawText writes it on the time axis's ground: the pixels
+// it changes, from the left of its box and the strip's top. Drawn once for
+// each text and then copied: the text layout of a drawing call costs many
+// times the copy, and a zoom or a scroll draws every label anew.
+struct TraceLabelPictures {
+    struct Picture {
+        bool fits = false;  // false: the label reaches past the scratch picture; draw it
+        std::vector<std::int16_t> x;
+        std::vector<std::int16_t> y;
+        std::vector<std::uint32_t> rgb;
+    };
+    std::map<std::tuple<std::u16string, COLORREF, COLORREF, int>, Picture> made;
+};
+
+namespace {
+
+constexpr UINT kTimeLabelFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP;
+constexpr int kTimeLabelBox = 80;
+
+const TraceLabelPictures::Picture& TimeLabelPicture(TraceFonts& fonts, const CString& text, int nStripHeight)
 {
+    if (!fonts.labels) fonts.labels = std::make_shared<TraceLabelPictures>();
+    auto& made = fonts.labels->made;
+    const COLORREF ink = ::GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF ground = ButtonFace();
+    const auto key = std::make_tuple(std::u16string(text.GetString()), ink, ground, nStripHeight);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() > 512) made.clear();  // labels of views gone by
+    TraceLabelPictures::Picture picture;
+    // The label's box in the middle of room for as far as a label reaches.
+    const int width = 2 * kTimeLabelReach;
+    const int height = nStripHeight + 32;
+    const int left = kTimeLabelReach - kTimeLabelBox / 2;
+    TraceCanvas scratch;
+    if (nStripHeight > 0 && scratch.Resize(width, height)) {
+        CDC& dc = scratch.DC();
+        dc.FillSolidRect(0, 0, width, height, ground);
+        CFont* old = dc.SelectObject(&fonts.screen);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(ink);
+        CRect rc(left, 0, left + kTimeLabelBox, nStripHeight);
+        dc.DrawText(text, &rc, kTimeLabelFormat);
+        dc.SelectObject(old);
+        const std::uint32_t plain = scratch.Row(height - 1)[width - 1];
+        picture.fits = true;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t value = scratch.Row(y)[x];
+                if (value == plain) continue;
+                if (x == 0 || x == width - 1 || y == height - 1) picture.fits = false;
+                picture.x.push_back(static_cast<std::int16_t>(x - left));
+                picture.y.push_back(static_cast<std::int16_t>(y));
+                picture.rgb.push_back(value & 0x00FFFFFF);
+            }
+        }
+    }
+    return made.emplace(key, std::move(picture)).first->second;
+}
+
+void DrawTime(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+              TraceFonts& fonts, const CRect& rcClip)
+{
+    CDC& dc = canvas.DC();
     CRect strip = layout.rcTime;
     dc.FillSolidRect(&strip, ButtonFace());
     CFont* old = dc.SelectObject(&fonts.screen);
@@ -995,6 +1061,8 @@ void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, cons
     const std::int64_t zeroX = TraceSampleX(model.m_nTriggerPos, rate, view.nScrollPos);
     const int width = layout.rcGraph.Width();
     const double step = 5.0 * rate * model.m_TraceSet.wInterval;
+    CRect bounds(0, 0, canvas.Width(), canvas.Height());
+    bounds.IntersectRect(&bounds, &rcClip);
     // Labels every 100 pixels either side of time zero, only those over the graph.
     std::int64_t kFirst = (-zeroX) / 100 - 1;
     const std::int64_t kLast = (width - zeroX) / 100 + 1;
@@ -1004,8 +1072,18 @@ void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, cons
         const int px = layout.rcGraph.left + static_cast<int>(x);
         if (px + kTimeLabelReach <= rcClip.left || px - kTimeLabelReach >= rcClip.right) continue;
         const CString text = k == 0 ? CString(u"0s") : FormatTraceTime(static_cast<double>(k) * step);
-        CRect rc(px - 40, strip.top, px + 40, strip.bottom);
-        dc.DrawText(text, &rc, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        CRect rc(px - kTimeLabelBox / 2, strip.top, px + kTimeLabelBox / 2, strip.bottom);
+        const TraceLabelPictures::Picture& picture = TimeLabelPicture(fonts, text, strip.Height());
+        if (!picture.fits) {
+            dc.DrawText(text, &rc, kTimeLabelFormat);
+            continue;
+        }
+        for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+            const int cx = rc.left + picture.x[i];
+            const int cy = rc.top + picture.y[i];
+            if (cx >= bounds.left && cx < bounds.right && cy >= bounds.top && cy < bounds.bottom)
+                canvas.Row(cy)[cx] = picture.rgb[i] | canvas.Opaque();
+        }
     }
     dc.SelectObject(old);
 }
@@ -1108,7 +1186,7 @@ void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLay
     if (model.m_Options.AB_DETAILS && Reaches(layout.rcDetails, area)) DrawDetails(canvas, model, layout, fonts, area);
     CRect time = layout.rcTime;
     time.InflateRect(kTimeLabelReach, 0, kTimeLabelReach, 16);
-    if (Reaches(time, area)) DrawTime(dc, model, layout, view, fonts, area);
+    if (Reaches(time, area)) DrawTime(canvas, model, layout, view, fonts, area);
     dc.SelectClipRgn(nullptr);
 }
 

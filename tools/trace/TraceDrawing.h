@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Where everything sits in the client area (pixels, client coordinates).
@@ -144,6 +145,8 @@ public:
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
     std::ptrdiff_t Stride() const { return m_nStride; }
+    // What the DC's own drawing ORs into a colour it stores (the alpha byte).
+    std::uint32_t Opaque() const { return m_nOpaque; }
     std::uint32_t* Row(int y) { return m_pBits + static_cast<std::ptrdiff_t>(y) * m_nStride; }
 
 private:
@@ -155,6 +158,7 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     std::ptrdiff_t m_nStride = 0;
+    std::uint32_t m_nOpaque = 0;  // a DIB section's DC stores no alpha
 };
 
 // A marker picture of the language library (cursor flags, trigger, zero
@@ -173,11 +177,15 @@ const TraceMarkerImage& TraceMarker(UINT nId);
 void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour,
                       const CRect* pClip = nullptr);
 
+struct TraceLabelPictures;
+
 // Fonts of the client area: the screen font and the title font of the
-// window language (0 Japanese, else English).
+// window language (0 Japanese, else English); and the time axis's labels as
+// they were drawn in the screen font, kept for the next drawings.
 struct TraceFonts {
     CFont screen;
     CFont title;
+    std::shared_ptr<TraceLabelPictures> labels;
     void Create(int nLanguage);
 };
 
