@@ -1,5 +1,6 @@
 #include "platform/ui/DcPixels.h"
 
+#include "platform/ui/DcBits.h"
 #include "platform/ui/GdiInternal.h"
 
 namespace platform {
@@ -19,6 +20,20 @@ bool GetDcPixels(HDC hdc, DcPixels& pixels)
     pixels.offset = dc->Offset();
     pixels.clip = dc->SurfaceClip();
     pixels.opaque = s.Drawn(0);
+    return true;
+}
+
+bool GetDcBits(HDC hdc, const RECT& rcArea, DcBits& bits)
+{
+    DcPixels pixels;
+    if (!GetDcPixels(hdc, pixels) || pixels.stride <= 0 || !pixels.offset.isNull()) return false;
+    const QRect area(QPoint(rcArea.left, rcArea.top), QPoint(rcArea.right - 1, rcArea.bottom - 1));
+    if (area.isEmpty() || !pixels.Bounds().contains(area) || pixels.Writable(area) != QRegion(area)) return false;
+    bits.bits = pixels.bits;
+    bits.stride = pixels.stride;
+    bits.width = pixels.width;
+    bits.height = pixels.height;
+    bits.opaque = pixels.opaque;
     return true;
 }
 

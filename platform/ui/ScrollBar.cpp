@@ -2,7 +2,12 @@
 
 #include "platform/ui/WidgetPeer.h"
 
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
@@ -66,11 +71,85 @@ UINT CodeOf(int action)
     }
 }
 
+// A scroll bar in the look of the toolkit's own style, its parts where the
+// style puts them, drawn by fills of whole rows (whole columns standing):
+// the style draws its shading as general paths, which on a bar as wide as a
+// window the toolkit hands to its thread pool and waits for.
+class FlatScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const auto part = [&](QStyle::SubControl control) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
+        };
+        const bool across = orientation() == Qt::Horizontal;  // rows run along the bar
+        const bool enabled = isEnabled();
+        const auto pressed = [&](QStyle::SubControl control) {
+            return (option.activeSubControls & control) && (option.state & QStyle::State_Sunken);
+        };
+        QPainter painter(this);
+        const QRect whole = rect();
+        const int thickness = across ? whole.height() : whole.width();
+        // Each line of the thickness in one shade, from light to dark.
+        const auto shade = [&](const QRect& r, int light, int dark) {
+            for (int i = 0; i < thickness; ++i) {
+                const int v = thickness > 1 ? light + (dark - light) * i / (thickness - 1) : light;
+                const QRect line = across ? QRect(r.left(), i, r.width(), 1) : QRect(i, r.top(), 1, r.height());
+                painter.fillRect(line & r, QColor(v, v, v));
+            }
+        };
+        const auto edge = [&](int at) {
+            painter.fillRect(across ? QRect(at, 0, 1, thickness) : QRect(0, at, thickness, 1), QColor(0xBD, 0xBD, 0xBD));
+        };
+        shade(whole, 0xE6, 0xE1);
+        const QRect slider = part(QStyle::SC_ScrollBarSlider);
+        const QRect before = part(QStyle::SC_ScrollBarSubLine);
+        const QRect after = part(QStyle::SC_ScrollBarAddLine);
+        for (const auto& [r, control] : {std::pair{before, QStyle::SC_ScrollBarSubLine},
+                                         std::pair{after, QStyle::SC_ScrollBarAddLine},
+                                         std::pair{slider, QStyle::SC_ScrollBarSlider}}) {
+            if (r.isEmpty()) continue;
+            if (pressed(control)) shade(r, 0xE4, 0xD8);
+            else shade(r, 0xFE, 0xF1);
+        }
+        // The outline along the bar's outer side, and the parts' ends.
+        painter.fillRect(across ? QRect(0, 0, whole.width(), 1) : QRect(0, 0, 1, whole.height()), QColor(0xBA, 0xBA, 0xBA));
+        if (!before.isEmpty()) edge(across ? before.right() : before.bottom());
+        if (!after.isEmpty()) edge(across ? after.left() : after.top());
+        if (!slider.isEmpty() && slider != whole) {
+            // One line where the slider meets an arrow's part.
+            const int first = across ? slider.left() : slider.top();
+            const int last = across ? slider.right() : slider.bottom();
+            if (before.isEmpty() || first > (across ? before.right() : before.bottom()) + 1) edge(first);
+            if (after.isEmpty() || last < (across ? after.left() : after.top()) - 1) edge(last);
+        }
+        // The arrows: triangles of rows (columns), pointing away from the bar's middle.
+        const QColor ink = enabled ? QColor(0x5C, 0x5C, 0x5C) : QColor(0xB0, 0xB0, 0xB0);
+        const int half = std::max(2, thickness / 5);  // rows either side of the point
+        for (const auto& [r, back] : {std::pair{before, true}, std::pair{after, false}}) {
+            if (r.isEmpty()) continue;
+            const QPoint centre = r.center();
+            const int point = (across ? centre.x() : centre.y()) - half / 2 - (back ? 1 : 0);
+            for (int k = -half; k <= half; ++k) {
+                const int length = half + 1 - std::abs(k);
+                const int start = back ? point + std::abs(k) : point;
+                const QRect run = across ? QRect(start, centre.y() + k, length, 1) : QRect(centre.x() + k, start, 1, length);
+                painter.fillRect(run, ink);
+            }
+        }
+    }
+};
+
 class ScrollBarPeer final : public WidgetPeer {
 public:
     ScrollBarPeer(HWND hwnd, const CREATESTRUCTW& cs, QWidget* parent) : WidgetPeer(hwnd, cs)
     {
-        auto* bar = new QScrollBar((cs.style & static_cast<LONG>(SBS_VERT)) ? Qt::Vertical : Qt::Horizontal, parent);
+        auto* bar = new FlatScrollBar((cs.style & static_cast<LONG>(SBS_VERT)) ? Qt::Vertical : Qt::Horizontal, parent);
         bar->setTracking(false);
         m_bar = bar;
         Apply();

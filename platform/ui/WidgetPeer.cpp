@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <QHash>
 #include <QKeyEvent>
+#include <QBackingStore>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -524,6 +526,49 @@ void WidgetPeer::EraseBackground(HDC dc, const QRect& rect)
     ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
+namespace {
+
+// Where the toolkit paints into plain pixels (its backing store, moved by a
+// translation only), the picture is stored straight there, made opaque as
+// it goes: one copy instead of a copy into a picture of its own and a second
+// one of that. False, with nothing stored, anywhere else (a grab into a
+// pixmap, a scaled screen, another paint engine).
+bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, const QRegion& exposed)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    QBackingStore* store = target->backingStore();
+    if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image) return false;
+    auto* pixels = static_cast<QImage*>(device);
+    const QImage::Format format = pixels->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        pixels->devicePixelRatio() != 1.0 || picture.depth() != 32)
+        return false;
+    const QTransform shift = painter.deviceTransform();
+    if (shift.type() > QTransform::TxTranslate) return false;
+    const QPoint offset(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
+    if (offset.x() != shift.dx() || offset.y() != shift.dy()) return false;
+    QRegion area = exposed.translated(offset) & pixels->rect();
+    // What the toolkit lets this widget paint (not the children over it).
+    const QRegion allowed = engine->systemClip();
+    if (!allowed.isEmpty()) area &= allowed;
+    for (const QRect& rect : area) {
+        const int width = rect.width();
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y - offset.y())) +
+                             (rect.left() - offset.x());
+            // The pixels the paint engine writes (scanLine() would detach a shared picture from them).
+            auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(pixels->constScanLine(y))) + rect.left();
+            for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
 {
     const QSize size = target->size();
@@ -594,7 +639,8 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
     if (!exposed.intersects(bounds)) return;
     QPainter painter(target);
     painter.setClipRegion(exposed);
-    for (const QRect& rect : exposed) {
+    const bool stored = StoreOpaque(target, painter, *image, exposed & bounds);
+    for (const QRect& rect : stored ? QRegion() : exposed) {
         const QRect shown = rect.intersected(bounds);
         for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
             const QRect band(shown.left(), top, shown.width(), std::min(kBandRows, shown.bottom() + 1 - top));

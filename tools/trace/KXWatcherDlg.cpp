@@ -354,18 +354,8 @@ void CKXWatcherDlg::RecalcGraphSize()
         m_statusBar.MoveWindow(0, rcClient.bottom - statusHeight, rcClient.Width(), statusHeight);
     }
     m_layout = ComputeTraceLayout(m_model, rcClient, toolHeight, statusHeight);
-    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), true);
-    if (m_scroll.GetSafeHwnd()) {
-        m_scroll.MoveWindow(&m_layout.rcScroll);
-        SCROLLINFO info;
-        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        info.nMin = 0;
-        info.nMax = static_cast<int>(std::min<std::int64_t>(m_view.nTotalWidth, INT32_MAX));
-        info.nPage = static_cast<UINT>(std::max(m_layout.rcGraph.Width(), 1));
-        info.nPos = static_cast<int>(m_view.nScrollPos);
-        m_scroll.SetScrollInfo(&info, TRUE);
-        m_scroll.EnableWindow(m_view.bScrollShown ? TRUE : FALSE);
-    }
+    if (m_scroll.GetSafeHwnd()) m_scroll.MoveWindow(&m_layout.rcScroll);
+    UpdateScrollBar();
     const int x = m_layout.rcGraph.right + 8;
     const int y = m_layout.rcGraph.top;
     if (m_cmbABChannel.GetSafeHwnd()) {
@@ -377,6 +367,20 @@ void CKXWatcherDlg::RecalcGraphSize()
         m_cmbGraphNo.MoveWindow(x, y + 27, kSelectorWidth, height);
         m_cmbPosition.MoveWindow(x, y + 54, kSelectorWidth, height);
     }
+}
+
+void CKXWatcherDlg::UpdateScrollBar()
+{
+    UpdateTraceScroll(m_view, m_layout, TraceTotalWidth(m_model), true);
+    if (!m_scroll.GetSafeHwnd()) return;
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = static_cast<int>(std::min<std::int64_t>(m_view.nTotalWidth, INT32_MAX));
+    info.nPage = static_cast<UINT>(std::max(m_layout.rcGraph.Width(), 1));
+    info.nPos = static_cast<int>(m_view.nScrollPos);
+    m_scroll.SetScrollInfo(&info, TRUE);
+    m_scroll.EnableWindow(m_view.bScrollShown ? TRUE : FALSE);
 }
 
 int CKXWatcherDlg::BarsHeight()
@@ -520,10 +524,8 @@ void CKXWatcherDlg::OnPaint()
     std::vector<CRect> areas = std::exchange(m_paintAreas, {});
     if (std::exchange(m_bNewSamples, FALSE)) m_waves.SamplesChanged();
     if (rcClient.IsRectEmpty()) return;
-    // Everything into one memory image, kept between paints; what changed is
-    // drawn there anew and copied to the screen.
-    const BOOL resized = m_canvas.Width() != rcClient.Width() || m_canvas.Height() != rcClient.Height();
-    if (!m_canvas.Resize(rcClient.Width(), rcClient.Height())) return;
+    const bool resized = m_paintedSize.cx != rcClient.Width() || m_paintedSize.cy != rcClient.Height();
+    m_paintedSize = CSize(rcClient.Width(), rcClient.Height());
     CRect asked;
     for (const CRect& area : areas) asked.UnionRect(&asked, &area);
     CRect beyond;
@@ -546,10 +548,18 @@ void CKXWatcherDlg::OnPaint()
                 merged = true;
             }
     }
+    // What changed is drawn anew straight on the window's pixels, or else
+    // into the memory picture and copied from there.
+    CRect all;
+    for (const CRect& area : areas) all.UnionRect(&all, &area);
+    TraceCanvas window;
+    const bool straight = window.DrawOn(dc, all);
+    if (!straight && !m_canvas.Resize(rcClient.Width(), rcClient.Height())) return;
+    TraceCanvas& canvas = straight ? window : m_canvas;
     for (const CRect& area : areas) {
         if (area.IsRectEmpty()) continue;
-        DrawTraceArea(m_canvas, m_model, m_layout, m_view, m_fonts, m_waves, area);
-        dc.BitBlt(area.left, area.top, area.Width(), area.Height(), &m_canvas.DC(), area.left, area.top, SRCCOPY);
+        DrawTraceArea(canvas, m_model, m_layout, m_view, m_fonts, m_waves, area);
+        if (!straight) dc.BitBlt(area.left, area.top, area.Width(), area.Height(), &m_canvas.DC(), area.left, area.top, SRCCOPY);
     }
 }
 
@@ -584,7 +594,8 @@ void CKXWatcherDlg::ZoomTo(std::int32_t nZoom)
     nZoom = std::clamp(nZoom, 0, kZoomLevels - 1);
     if (nZoom == m_model.m_GraphSet.ZOOM) return;
     m_model.m_GraphSet.ZOOM = nZoom;
-    RecalcGraphSize();
+    // The layout stays: only the scroll bar and what the graphs show change.
+    UpdateScrollBar();
     InvalidateGraph();
     InvalidateRect(&m_layout.rcTime, FALSE);
 }

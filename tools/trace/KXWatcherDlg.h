@@ -236,6 +236,9 @@ protected:
 
     // The layout after a change of size, title, split, side panel or selectors.
     void RecalcGraphSize();
+    // The view's scroll after a change of the trace's width (keeping the
+    // centre), and the scroll bar set to it.
+    void UpdateScrollBar();
     // Height of the menu bar and the tool bar together.
     int BarsHeight();
     void ShowABDetailsCombo();
@@ -271,9 +274,11 @@ protected:
     TraceLayout m_layout;
     TraceView m_view;
     TraceFonts m_fonts;
-    // The picture of the client area, kept between paints, and the
-    // waveforms' points it was drawn from.
+    // A picture of the client area for a paint whose DC's pixels cannot be
+    // drawn on straight, the size of the client area last painted, and the
+    // waveforms' points, kept between paints.
     TraceCanvas m_canvas;
+    CSize m_paintedSize;
     TraceWaves m_waves;
     std::vector<CRect> m_paintAreas;  // asked for since the last paint
     BOOL m_bNewSamples = TRUE;        // the graphs were asked for anew

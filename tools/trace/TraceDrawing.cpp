@@ -6,11 +6,13 @@
 #include "resources/tools/ZeblLangLib_ids.h"
 
 #include "platform/core/ResourceModule.h"
+#include "platform/ui/DcBits.h"
 #include "platform/ui/ResourceImages.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -21,9 +23,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kPixelsPerStep = 20;
-// Sample y values are kept this far around the graph so that no coordinate
-// overflows the drawing layer; the clip hides them anyway.
-constexpr int kYGuard = 4096;
+constexpr int kYGuard = kTraceYGuard;
 
 COLORREF ButtonFace() { return ::GetSysColor(COLOR_BTNFACE); }
 
@@ -54,7 +54,7 @@ public:
         b = std::min(b, m_bottom);
         if (l >= r || t >= b) return;
         std::uint32_t* row = m_canvas.Row(t) + l;
-        const std::ptrdiff_t stride = m_canvas.Width();
+        const std::ptrdiff_t stride = m_canvas.Stride();
         const int n = r - l;
         for (int y = t; y < b; ++y, row += stride) {
             if (n <= 3) {
@@ -221,13 +221,19 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     const int position = model.m_GraphSet.POSITION_CH[ch];
     const std::int32_t* samples = model.m_DispData.pCh[ch].data();
     const bool ring = model.m_Options.GRAPH_DISP_MODE && model.m_nUpdatePointer != -1 && model.m_bPtrLooped;
-    const std::int32_t update = model.m_nUpdatePointer;
+    // Display position i of a ring shows slot (update + i) mod (n + 1).
+    const std::int64_t slots = static_cast<std::int64_t>(n) + 1;
+    const std::int64_t turn = ((model.m_nUpdatePointer % slots) + slots) % slots;
     auto sample = [&](std::int64_t i) {
         std::int64_t slot = i;
-        if (ring) slot = (update + i) % (static_cast<std::int64_t>(n) + 1);
+        if (ring) {
+            slot += turn;
+            if (slot >= slots) slot -= slots;
+        }
         return samples[slot];
     };
-    auto yOf = [&](std::int32_t s) { return top + TraceSampleY(s, nMax, nMin, position, h); };
+    const TraceSampleRows rows(nMax, nMin, position, h);
+    auto yOf = [&](std::int32_t s) { return top + rows(s); };
 
     // First sample whose x is at least -(20 / rate), last one past the right edge.
     const std::int64_t step = kPixelsPerStep / rate;
@@ -237,17 +243,37 @@ void WavePoints(const CTraceModel& model, int ch, const TraceLayout& layout, con
     last = std::clamp<std::int64_t>(last, first, n);
 
     if (everySample || rate <= kPixelsPerStep) {
-        points.reserve(static_cast<std::size_t>(last - first + 1));
-        for (std::int64_t i = first; i <= last; ++i)
-            points.push_back(POINT{left + static_cast<LONG>(TraceSampleX(i, rate, view.nScrollPos)), yOf(sample(i))});
+        points.resize(static_cast<std::size_t>(last - first + 1));
+        POINT* out = points.data();
+        // The rates of whole pixels per sample place samples by a multiplication.
+        const bool whole = kPixelsPerStep % rate == 0;
+        for (std::int64_t i = first; i <= last; ++i, ++out) {
+            const std::int64_t x = whole ? i * step - view.nScrollPos : TraceSampleX(i, rate, view.nScrollPos);
+            *out = POINT{left + static_cast<LONG>(x), yOf(sample(i))};
+        }
         return;
     }
     // Several samples per pixel column: first, lowest, highest, last. Column X
-    // (whole-trace pixels) holds the samples i with i x 20 / rate == X.
+    // (whole-trace pixels) holds the samples i with i x 20 / rate == X, from
+    // ceil(X x rate / 20) on; that start is carried from column to column as
+    // 20 x start - rest, rest in 0..19, without a division.
     points.reserve(static_cast<std::size_t>((width + 4) * 4));
-    for (std::int64_t column = TraceSampleX(first, rate, 0);; ++column) {
-        const std::int64_t i0 = std::max<std::int64_t>((column * rate + kPixelsPerStep - 1) / kPixelsPerStep, first);
-        const std::int64_t i1 = std::min<std::int64_t>(((column + 1) * rate + kPixelsPerStep - 1) / kPixelsPerStep - 1, last);
+    const std::int64_t whole = rate / kPixelsPerStep;
+    const std::int64_t part = rate % kPixelsPerStep;
+    std::int64_t column = TraceSampleX(first, rate, 0);
+    std::int64_t start = (column * rate + kPixelsPerStep - 1) / kPixelsPerStep;
+    std::int64_t rest = start * kPixelsPerStep - column * rate;
+    for (;; ++column) {
+        // The start of the next column.
+        std::int64_t next = start + whole;
+        rest -= part;
+        if (rest < 0) {
+            rest += kPixelsPerStep;
+            ++next;
+        }
+        const std::int64_t i0 = std::max(start, first);
+        const std::int64_t i1 = std::min(next - 1, last);
+        start = next;
         if (i0 > last) break;
         if (i1 < i0) continue;
         const std::int32_t firstValue = sample(i0);
@@ -686,6 +712,16 @@ void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t 
     view.nScrollPos = ClampTraceScroll(view.nScrollPos, nNewWidth, width);
 }
 
+TraceSampleRows::TraceSampleRows(std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight)
+    : m_y0(ZeroLineY(nPosition, nGraphHeight)),
+      m_h(nGraphHeight),
+      m_mid((nMax + nMin) / 2),
+      m_half((nMax - nMin) / 2),
+      m_scale(nGraphHeight / 2),
+      m_factor(m_half > 0 ? static_cast<double>(m_scale) / static_cast<double>(m_half) : 0.0)
+{
+}
+
 int TraceSampleY(std::int64_t nSample, std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight)
 {
     const int h = nGraphHeight;
@@ -745,6 +781,7 @@ CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::in
 void TraceFonts::Create(int nLanguage)
 {
     if (screen.GetSafeHandle()) return;
+    labels.reset();
     const CString face = FontFace();
     const bool japanese = nLanguage == 0;
     screen.CreateFont(japanese ? -12 : -13, 0, 0, 0, FW_NORMAL, 0, 0, 0, japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET,
@@ -825,10 +862,34 @@ TraceCanvas::~TraceCanvas()
     }
 }
 
+bool TraceCanvas::DrawOn(CDC& dc, const CRect& rcArea)
+{
+    platform::DcBits pixels;
+    if (!dc.GetSafeHdc() || !platform::GetDcBits(dc.GetSafeHdc(), rcArea, pixels)) return false;
+    if (m_hBitmap) {
+        m_dc.SelectObject(m_hOld);
+        ::DeleteObject(m_hBitmap);
+        m_hBitmap = HBITMAP();
+    }
+    m_pTarget = &dc;
+    m_pBits = pixels.bits;
+    m_nWidth = pixels.width;
+    m_nHeight = pixels.height;
+    m_nStride = pixels.stride;
+    m_nOpaque = pixels.opaque;
+    return true;
+}
+
 bool TraceCanvas::Resize(int nWidth, int nHeight)
 {
     nWidth = std::max(nWidth, 1);
     nHeight = std::max(nHeight, 1);
+    if (m_pTarget) {
+        m_pTarget = nullptr;
+        m_pBits = nullptr;
+        m_nWidth = m_nHeight = 0;
+        m_nOpaque = 0;
+    }
     if (m_hBitmap && nWidth == m_nWidth && nHeight == m_nHeight) return true;
     if (!m_dc.GetSafeHdc() && !m_dc.CreateCompatibleDC(nullptr)) return false;
     if (m_hBitmap) {
@@ -853,6 +914,7 @@ bool TraceCanvas::Resize(int nWidth, int nHeight)
     }
     m_pBits = static_cast<std::uint32_t*>(bits);
     m_hOld = m_dc.SelectObject(HGDIOBJ(m_hBitmap));
+    m_nStride = nWidth;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     return true;
@@ -925,9 +987,71 @@ bool Reaches(const CRect& rcPiece, const CRect& rcClip)
 // share of them: a label this far from the clip leaves it untouched.
 constexpr int kTimeLabelReach = 200;
 
-void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, const TraceView& view, TraceFonts& fonts,
-              const CRect& rcClip)
+}  // namespace
+
+// A time label as DrawText writes it on the time axis's ground: the pixels
+// it changes, from the left of its box and the strip's top. Drawn once for
+// each text and then copied: the text layout of a drawing call costs many
+// times the copy, and a zoom or a scroll draws every label anew.
+struct TraceLabelPictures {
+    struct Picture {
+        bool fits = false;  // false: the label reaches past the scratch picture; draw it
+        std::vector<std::int16_t> x;
+        std::vector<std::int16_t> y;
+        std::vector<std::uint32_t> rgb;
+    };
+    std::map<std::tuple<std::u16string, COLORREF, COLORREF, int>, Picture> made;
+};
+
+namespace {
+
+constexpr UINT kTimeLabelFormat = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP;
+constexpr int kTimeLabelBox = 80;
+
+const TraceLabelPictures::Picture& TimeLabelPicture(TraceFonts& fonts, const CString& text, int nStripHeight)
 {
+    if (!fonts.labels) fonts.labels = std::make_shared<TraceLabelPictures>();
+    auto& made = fonts.labels->made;
+    const COLORREF ink = ::GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF ground = ButtonFace();
+    const auto key = std::make_tuple(std::u16string(text.GetString()), ink, ground, nStripHeight);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    if (made.size() > 512) made.clear();  // labels of views gone by
+    TraceLabelPictures::Picture picture;
+    // The label's box in the middle of room for as far as a label reaches.
+    const int width = 2 * kTimeLabelReach;
+    const int height = nStripHeight + 32;
+    const int left = kTimeLabelReach - kTimeLabelBox / 2;
+    TraceCanvas scratch;
+    if (nStripHeight > 0 && scratch.Resize(width, height)) {
+        CDC& dc = scratch.DC();
+        dc.FillSolidRect(0, 0, width, height, ground);
+        CFont* old = dc.SelectObject(&fonts.screen);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(ink);
+        CRect rc(left, 0, left + kTimeLabelBox, nStripHeight);
+        dc.DrawText(text, &rc, kTimeLabelFormat);
+        dc.SelectObject(old);
+        const std::uint32_t plain = scratch.Row(height - 1)[width - 1];
+        picture.fits = true;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t value = scratch.Row(y)[x];
+                if (value == plain) continue;
+                if (x == 0 || x == width - 1 || y == height - 1) picture.fits = false;
+                picture.x.push_back(static_cast<std::int16_t>(x - left));
+                picture.y.push_back(static_cast<std::int16_t>(y));
+                picture.rgb.push_back(value & 0x00FFFFFF);
+            }
+        }
+    }
+    return made.emplace(key, std::move(picture)).first->second;
+}
+
+void DrawTime(TraceCanvas& canvas, const CTraceModel& model, const TraceLayout& layout, const TraceView& view,
+              TraceFonts& fonts, const CRect& rcClip)
+{
+    CDC& dc = canvas.DC();
     CRect strip = layout.rcTime;
     dc.FillSolidRect(&strip, ButtonFace());
     CFont* old = dc.SelectObject(&fonts.screen);
@@ -937,6 +1061,8 @@ void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, cons
     const std::int64_t zeroX = TraceSampleX(model.m_nTriggerPos, rate, view.nScrollPos);
     const int width = layout.rcGraph.Width();
     const double step = 5.0 * rate * model.m_TraceSet.wInterval;
+    CRect bounds(0, 0, canvas.Width(), canvas.Height());
+    bounds.IntersectRect(&bounds, &rcClip);
     // Labels every 100 pixels either side of time zero, only those over the graph.
     std::int64_t kFirst = (-zeroX) / 100 - 1;
     const std::int64_t kLast = (width - zeroX) / 100 + 1;
@@ -946,8 +1072,18 @@ void DrawTime(CDC& dc, const CTraceModel& model, const TraceLayout& layout, cons
         const int px = layout.rcGraph.left + static_cast<int>(x);
         if (px + kTimeLabelReach <= rcClip.left || px - kTimeLabelReach >= rcClip.right) continue;
         const CString text = k == 0 ? CString(u"0s") : FormatTraceTime(static_cast<double>(k) * step);
-        CRect rc(px - 40, strip.top, px + 40, strip.bottom);
-        dc.DrawText(text, &rc, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        CRect rc(px - kTimeLabelBox / 2, strip.top, px + kTimeLabelBox / 2, strip.bottom);
+        const TraceLabelPictures::Picture& picture = TimeLabelPicture(fonts, text, strip.Height());
+        if (!picture.fits) {
+            dc.DrawText(text, &rc, kTimeLabelFormat);
+            continue;
+        }
+        for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+            const int cx = rc.left + picture.x[i];
+            const int cy = rc.top + picture.y[i];
+            if (cx >= bounds.left && cx < bounds.right && cy >= bounds.top && cy < bounds.bottom)
+                canvas.Row(cy)[cx] = picture.rgb[i] | canvas.Opaque();
+        }
     }
     dc.SelectObject(old);
 }
@@ -1050,7 +1186,7 @@ void DrawTraceArea(TraceCanvas& canvas, const CTraceModel& model, const TraceLay
     if (model.m_Options.AB_DETAILS && Reaches(layout.rcDetails, area)) DrawDetails(canvas, model, layout, fonts, area);
     CRect time = layout.rcTime;
     time.InflateRect(kTimeLabelReach, 0, kTimeLabelReach, 16);
-    if (Reaches(time, area)) DrawTime(dc, model, layout, view, fonts, area);
+    if (Reaches(time, area)) DrawTime(canvas, model, layout, view, fonts, area);
     dc.SelectClipRgn(nullptr);
 }
 

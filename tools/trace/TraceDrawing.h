@@ -15,7 +15,9 @@
 
 #include "platform/ui/DC.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Where everything sits in the client area (pixels, client coordinates).
@@ -67,9 +69,51 @@ TraceLayout ComputeTraceLayout(const CTraceModel& model, const CRect& rcClient, 
 void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre);
 std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int nGraphWidth);
 
+// Sample y values are kept this far around the graph so that no coordinate
+// overflows the drawing layer; the clip hides them anyway.
+inline constexpr int kTraceYGuard = 4096;
+
 // The y of a raw sample in a graph of height h (64-bit arithmetic; a range
 // whose limits are equal draws every sample on its zero line).
 int TraceSampleY(std::int64_t nSample, std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight);
+
+// TraceSampleY of one channel's range, for many samples: a multiplication
+// rather than a division per sample, the quotient it gives put right by one
+// step where its rounding missed the truncated one.
+class TraceSampleRows {
+public:
+    TraceSampleRows(std::int64_t nMax, std::int64_t nMin, int nPosition, int nGraphHeight);
+    int operator()(std::int64_t nSample) const
+    {
+        if (m_half <= 0) return m_y0;
+        const std::int64_t d = nSample - m_mid;
+        const double guess = static_cast<double>(d) * m_factor;
+        // Far beyond the guard either way: the clamp decides alone (and the
+        // product below might not fit).
+        constexpr double kFar = 1 << 30;
+        if (guess > kFar) return -kTraceYGuard;
+        if (guess < -kFar) return m_h + kTraceYGuard;
+        const std::int64_t product = d * m_scale;
+        std::int64_t q = static_cast<std::int64_t>(guess);
+        const std::int64_t rest = product - q * m_half;
+        if (product >= 0) {
+            if (rest < 0) --q;
+            else if (rest >= m_half) ++q;
+        } else {
+            if (rest > 0) ++q;
+            else if (rest <= -m_half) --q;
+        }
+        return static_cast<int>(std::clamp<std::int64_t>(m_y0 - q, -kTraceYGuard, m_h + kTraceYGuard));
+    }
+
+private:
+    int m_y0;
+    int m_h;
+    std::int64_t m_mid;
+    std::int64_t m_half;
+    std::int64_t m_scale;
+    double m_factor;
+};
 // The raw range a channel is drawn over (auto or manual).
 void TraceChannelRange(const CTraceModel& model, int nChannel, std::int64_t& nMax, std::int64_t& nMin);
 // The stored slot shown at display position i.
@@ -78,10 +122,10 @@ std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay);
 CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw);
 CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB);
 
-// The memory picture the client area is drawn into: a 32-bit top-down DIB
-// section selected into a memory DC. The graphs are written straight into
-// its pixels (grid and waveforms are most of the work); text and markers go
-// through the DC.
+// The picture the client area is drawn into: a 32-bit top-down DIB section
+// selected into a memory DC, or the pixels of a window's own DC. The graphs
+// are written straight into its pixels (grid and waveforms are most of the
+// work); text and markers go through the DC.
 class TraceCanvas {
 public:
     TraceCanvas() = default;
@@ -91,18 +135,30 @@ public:
 
     // A picture of this size (kept when it already has it); false without memory.
     bool Resize(int nWidth, int nHeight);
-    CDC& DC() { return m_dc; }
+    // Draws on the pixels of another DC (a window's paint DC, which then
+    // needs no copy of a picture), until the next Resize; the DC must live
+    // that long. False, with the canvas unchanged, when they cannot be
+    // written straight inside rcArea: they are not 32-bit rows from the top
+    // at the DC's origin, or its clip cuts the area.
+    bool DrawOn(CDC& dc, const CRect& rcArea);
+    CDC& DC() { return m_pTarget ? *m_pTarget : m_dc; }
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
-    std::uint32_t* Row(int y) { return m_pBits + static_cast<std::ptrdiff_t>(y) * m_nWidth; }
+    std::ptrdiff_t Stride() const { return m_nStride; }
+    // What the DC's own drawing ORs into a colour it stores (the alpha byte).
+    std::uint32_t Opaque() const { return m_nOpaque; }
+    std::uint32_t* Row(int y) { return m_pBits + static_cast<std::ptrdiff_t>(y) * m_nStride; }
 
 private:
     CDC m_dc;
+    CDC* m_pTarget = nullptr;
     HBITMAP m_hBitmap;
     HGDIOBJ m_hOld;
     std::uint32_t* m_pBits = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
+    std::ptrdiff_t m_nStride = 0;
+    std::uint32_t m_nOpaque = 0;  // a DIB section's DC stores no alpha
 };
 
 // A marker picture of the language library (cursor flags, trigger, zero
@@ -121,11 +177,15 @@ const TraceMarkerImage& TraceMarker(UINT nId);
 void StampTraceMarker(TraceCanvas& canvas, const TraceMarkerImage& image, int x, int y, const COLORREF* pColour,
                       const CRect* pClip = nullptr);
 
+struct TraceLabelPictures;
+
 // Fonts of the client area: the screen font and the title font of the
-// window language (0 Japanese, else English).
+// window language (0 Japanese, else English); and the time axis's labels as
+// they were drawn in the screen font, kept for the next drawings.
 struct TraceFonts {
     CFont screen;
     CFont title;
+    std::shared_ptr<TraceLabelPictures> labels;
     void Create(int nLanguage);
 };
 

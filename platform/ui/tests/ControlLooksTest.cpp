@@ -1,11 +1,16 @@
 // What a person sees of the controls: disabled texts in grey whatever colour
 // their parent gives them, underlined mnemonic letters on labels that Alt
-// follows, list headers to the list's edge, tree lines and buttons, and the
-// border of a popup window that asks for one.
+// follows, list headers to the list's edge, tree lines and buttons, the
+// border of a popup window that asks for one, and the pixels of a window
+// that draws itself, on the screen as drawn.
 #include "platform/ui/tests/TestDialog.h"
+
+#include "platform/ui/DcBits.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QtTest/QTest>
 
 namespace {
@@ -194,6 +199,87 @@ TEST_F(ControlLooksTest, APopupWithABorderShowsItWithoutAWindowManagersFrame)
         EXPECT_TRUE(Near(picture.pixel(w / 2, h / 2), QColor(255, 255, 255), 0));
         popup.DestroyWindow();
     }
+}
+
+// A window that stores its pixels itself, their alpha bytes 0 (as drawing
+// leaves them) in its left half and 0xFF in its right half, under a button.
+class PixelWindow : public CWnd {
+public:
+    static std::uint32_t PixelAt(int x, int y, int width)
+    {
+        const std::uint32_t rgb = (static_cast<std::uint32_t>(x * 3) & 0xFF) << 16 | (static_cast<std::uint32_t>(y * 5) & 0xFF) << 8 | 0x40;
+        return x < width / 2 ? rgb : rgb | 0xFF000000u;
+    }
+    bool Open()
+    {
+        if (!CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, RECT{120, 140, 360, 240}, nullptr, 0)) return false;
+        return m_button.Create(u"Over", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{20, 20, 100, 50}, this, 1) != FALSE;
+    }
+    bool m_stored = false;
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        platform::DcBits bits;
+        m_stored = platform::GetDcBits(dc.GetSafeHdc(), r, bits);
+        if (!m_stored) return;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) bits.Row(y)[x] = PixelAt(x, y, r.Width());
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CButton m_button;
+};
+
+BEGIN_MESSAGE_MAP(PixelWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// What the toolkit holds for the screen (where the window's own paint stores
+// its picture straight) and what it renders into a picture of the window
+// (a copy of its own) agree: the window's pixels, opaque, and the button
+// over them.
+TEST_F(ControlLooksTest, AWindowThatDrawsItselfIsShownOpaqueWithItsChildrenOverIt)
+{
+    PixelWindow window;
+    ASSERT_TRUE(window.Open());
+    window.ShowWindow(SW_SHOWNA);
+    uitest::Pump(0);
+    ASSERT_TRUE(window.m_stored) << "a paint DC's pixels are there to write";
+    QWidget* widget = uitest::DialogDriver(window.GetSafeHwnd()).Widget(window.GetSafeHwnd());
+    ASSERT_TRUE(widget);
+    const QRect where(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QImage screen = widget->screen()->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage();
+    const QImage picture = Picture(widget);
+    ASSERT_EQ(screen.depth(), 32);
+    ASSERT_EQ(screen.size(), where.size());
+    ASSERT_EQ(picture.size(), where.size());
+    CRect button;
+    ::GetWindowRect(::GetDlgItem(window.GetSafeHwnd(), 1), &button);
+    window.ScreenToClient(&button);
+    int wrong = 0;
+    int differ = 0;
+    int buttonPixels = 0;
+    for (int y = 0; y < where.height(); ++y) {
+        for (int x = 0; x < where.width(); ++x) {
+            // The stored word: pixel() would make any RGB32 pixel opaque.
+            const QRgb shown = reinterpret_cast<const QRgb*>(screen.constScanLine(y))[x];
+            if ((shown | 0xFF000000u) != picture.pixel(x, y)) ++differ;
+            if (button.PtInRect(CPoint(x, y))) {
+                if ((shown & 0xFFFFFF) != (PixelWindow::PixelAt(x, y, where.width()) & 0xFFFFFF)) ++buttonPixels;
+                continue;
+            }
+            if (shown != (PixelWindow::PixelAt(x, y, where.width()) | 0xFF000000u)) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels not shown as stored, opaque";
+    EXPECT_EQ(differ, 0) << "the screen and a picture of the window differ";
+    EXPECT_GT(buttonPixels, button.Width() * button.Height() / 2) << "the button is covered by its parent's pixels";
+    window.DestroyWindow();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The other controls of the test dialog: buttons (clicks by mouse, key and
 // message; states; owner drawing), the tab control, the spin with its
-// buddy, progress bar, slider, scroll bar, IP address control, header and
-// picture statics.
+// buddy, progress bar, slider, scroll bar (and what it shows), IP address
+// control, header and picture statics.
 #include "platform/ui/tests/TestDialog.h"
 
 #include "platform/core/ResourceModule.h"
@@ -202,6 +202,75 @@ TEST_F(OtherControlsTest, ScrollBarAsksItsParentToMoveIt)
     EXPECT_EQ(info.nMin, 0);
     EXPECT_EQ(info.nMax, 10);
     EXPECT_EQ(info.nPos, 10);
+}
+
+// Of a horizontal bar: the light runs (arrow parts and slider) between the
+// grey groove and the part lines, along a row above the arrows, and the
+// dark pixels of the arrows along the middle row.
+struct BarRow {
+    std::vector<std::pair<int, int>> lightRuns;  // first and last column
+    std::vector<int> dark;
+};
+BarRow ReadBar(QWidget* bar)
+{
+    const QImage picture = bar->grab().toImage();
+    BarRow row;
+    for (int x = 0; x < picture.width(); ++x) {
+        if (qGray(picture.pixel(x, picture.height() / 2)) < 0x90) row.dark.push_back(x);
+        if (qGray(picture.pixel(x, 2)) >= 0xEE) {
+            if (row.lightRuns.empty() || row.lightRuns.back().second != x - 1) row.lightRuns.emplace_back(x, x);
+            else row.lightRuns.back().second = x;
+        }
+    }
+    return row;
+}
+
+TEST_F(OtherControlsTest, AScrollBarShowsItsArrowsAndItsSliderWhereItsPositionPutsIt)
+{
+    auto* bar = Control<CScrollBar>(IDC_SCROLL);
+    QWidget* widget = D().Widget(IDC_SCROLL);
+    ASSERT_TRUE(widget);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 100;
+    info.nPage = 10;
+    info.nPos = 0;
+    bar->SetScrollInfo(&info);
+    const int width = widget->width();
+    // The slider is the light run between the arrows' parts at either end.
+    const auto slider = [&](int pos) {
+        bar->SetScrollPos(pos);
+        uitest::Pump(0);
+        const BarRow row = ReadBar(widget);
+        EXPECT_GE(row.lightRuns.size(), 3u);
+        if (row.lightRuns.size() < 3) return std::pair{0, 0};
+        EXPECT_EQ(row.lightRuns.front().first, 0);
+        EXPECT_EQ(row.lightRuns.back().second, width - 1);
+        // The arrows: dark pixels in either end part, none between them.
+        int left = 0;
+        int right = 0;
+        for (int x : row.dark) {
+            if (x <= row.lightRuns.front().second) ++left;
+            else if (x >= row.lightRuns.back().first) ++right;
+            else ADD_FAILURE() << "a dark pixel at " << x << " between the arrows";
+        }
+        EXPECT_GT(left, 0);
+        EXPECT_GT(right, 0);
+        return row.lightRuns[1];
+    };
+    const auto atStart = slider(0);
+    const auto atEnd = slider(91);
+    EXPECT_LT(atStart.second, width / 2);
+    EXPECT_GT(atEnd.first, width / 2);
+    // A page of a tenth of the range: a slider of about a tenth of the bar.
+    EXPECT_NEAR(atStart.second - atStart.first, atEnd.second - atEnd.first, 1);
+    EXPECT_LT(atStart.second - atStart.first, width / 5);
+    // Disabled, the arrows turn grey.
+    bar->EnableWindow(FALSE);
+    uitest::Pump(0);
+    EXPECT_TRUE(ReadBar(widget).dark.empty());
+    bar->EnableWindow(TRUE);
 }
 
 TEST_F(OtherControlsTest, IPAddressRoundTripsAndCountsItsFilledFields)

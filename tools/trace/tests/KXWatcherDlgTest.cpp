@@ -896,6 +896,58 @@ void GrabClient(HWND window, TraceCanvas& grab)
     ::ReleaseDC(window, screen);
 }
 
+// What a repaint leaves of a window whose client area was painted over with
+// a colour the drawing never uses (Mark), against the whole drawing of the
+// client area as it is now (Compare): the pixels repainted, those of them
+// that differ from the drawing, those repainted outside where the repaint
+// may reach, and those left where it must reach.
+class RepaintCheck {
+public:
+    explicit RepaintCheck(CKXWatcherDlg& dlg) : m_dlg(dlg)
+    {
+        ::GetClientRect(dlg.GetSafeHwnd(), &m_client);
+        m_fonts.Create(dlg.GetLanguage());
+        EXPECT_TRUE(m_whole.Resize(m_client.Width(), m_client.Height()));
+    }
+    void Mark()
+    {
+        CClientDC screen(&m_dlg);
+        screen.FillSolidRect(&m_client, kUntouched);
+    }
+    void Compare(const std::function<bool(CPoint)>& mayReach, const std::function<bool(CPoint)>& mustReach)
+    {
+        repainted = wrong = astray = missed = 0;
+        GrabClient(m_dlg.GetSafeHwnd(), m_window);
+        DrawTraceClient(m_whole, m_dlg.Model(), m_dlg.Layout(), m_dlg.View(), m_fonts);
+        const std::uint32_t mark = 0xFF000000u | (GetRValue(kUntouched) << 16) | (GetGValue(kUntouched) << 8) | GetBValue(kUntouched);
+        for (int y = 0; y < m_client.Height(); ++y) {
+            for (int x = 0; x < m_client.Width(); ++x) {
+                const std::uint32_t got = m_window.Row(y)[x] | 0xFF000000u;
+                const CPoint at(x, y);
+                if (got == mark) {
+                    if (mustReach(at)) ++missed;
+                    continue;
+                }
+                ++repainted;
+                if (got != (m_whole.Row(y)[x] | 0xFF000000u)) ++wrong;
+                if (!mayReach(at)) ++astray;
+            }
+        }
+    }
+    int repainted = 0;
+    int wrong = 0;
+    int astray = 0;
+    int missed = 0;
+
+private:
+    static constexpr COLORREF kUntouched = RGB(90, 15, 60);
+    CKXWatcherDlg& m_dlg;
+    CRect m_client;
+    TraceFonts m_fonts;
+    TraceCanvas m_window;
+    TraceCanvas m_whole;
+};
+
 // A move of cursor A, by a drag of its line or by the A-B window's spin,
 // repaints where the cursor was, where it is and the details that read it;
 // the rest of the window keeps its pixels, which are painted over here with
@@ -919,16 +971,8 @@ TEST_P(TraceFileWindowTest, ACursorMoveRepaintsOnlyTheCursorsOldAndNewPlacesAndT
         CRect spin;
         ::GetClientRect(ab.Item(IDC_ABC_A_SPIN), &spin);
 
-        CRect client;
-        ::GetClientRect(d.Dialog(), &client);
-        const COLORREF untouched = RGB(90, 15, 60);
-        const std::uint32_t mark = 0xFF000000u | (GetRValue(untouched) << 16) | (GetGValue(untouched) << 8) | GetBValue(untouched);
         const CRect details = dlg.Layout().rcDetails;
-        TraceFonts fonts;
-        fonts.Create(dlg.GetLanguage());
-        TraceCanvas window;
-        TraceCanvas whole;
-        ASSERT_TRUE(whole.Resize(client.Width(), client.Height()));
+        RepaintCheck check(dlg);
         const struct {
             const char* how;
             std::function<void(int step)> step;
@@ -956,10 +1000,7 @@ TEST_P(TraceFileWindowTest, ACursorMoveRepaintsOnlyTheCursorsOldAndNewPlacesAndT
             Command(d, ID_KXW_A_CURSOR_SET);
             move.step(0);
             uitest::Pump(50);
-            {
-                CClientDC screen(&dlg);
-                screen.FillSolidRect(&client, untouched);
-            }
+            check.Mark();
             for (int step = 1; step <= 3; ++step) {
                 SCOPED_TRACE(step);
                 move.step(step);
@@ -967,38 +1008,96 @@ TEST_P(TraceFileWindowTest, ACursorMoveRepaintsOnlyTheCursorsOldAndNewPlacesAndT
             }
             ASSERT_EQ(dlg.Model().m_nCursorPos[0], move.movedTo) << "A moved";
 
-            GrabClient(d.Dialog(), window);
-            DrawTraceClient(whole, dlg.Model(), dlg.Layout(), dlg.View(), fonts);
-            int repainted = 0;
-            int wrong = 0;
-            int astray = 0;
-            for (int y = 0; y < client.Height(); ++y) {
-                for (int x = 0; x < client.Width(); ++x) {
-                    const std::uint32_t got = window.Row(y)[x] | 0xFF000000u;
-                    if (got == mark) continue;
-                    ++repainted;
-                    if (got != (whole.Row(y)[x] | 0xFF000000u)) ++wrong;
-                    // A's columns from where it was to where it went (its marker
-                    // is narrower than 24 pixels), and the details panel.
-                    const bool cursor = x >= graph.left + 100 - 12 && x <= graph.left + 118 + 12;
-                    if (!cursor && !details.PtInRect(CPoint(x, y))) ++astray;
-                }
-            }
-            EXPECT_GT(repainted, 0);
-            EXPECT_EQ(wrong, 0) << "repainted pixels that differ from the whole drawing";
-            EXPECT_EQ(astray, 0) << "pixels repainted away from the cursor and the details";
+            // A's columns from where it was to where it went (its marker is
+            // narrower than 24 pixels), and the details panel.
+            check.Compare(
+                [&](CPoint at) { return (at.x >= graph.left + 100 - 12 && at.x <= graph.left + 118 + 12) || details.PtInRect(at); },
+                [](CPoint) { return false; });
+            EXPECT_GT(check.repainted, 0);
+            EXPECT_EQ(check.wrong, 0) << "repainted pixels that differ from the whole drawing";
+            EXPECT_EQ(check.astray, 0) << "pixels repainted away from the cursor and the details";
             ::SendMessageW(d.Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(graph.left + 118, graph.top + 30));
             // A repaint of the whole window shows the whole drawing.
+            check.Mark();
             dlg.Invalidate(FALSE);
             uitest::Pump(50);
-            GrabClient(d.Dialog(), window);
-            wrong = 0;
-            for (int y = 0; y < client.Height(); ++y)
-                for (int x = 0; x < client.Width(); ++x)
-                    if ((window.Row(y)[x] | 0xFF000000u) != (whole.Row(y)[x] | 0xFF000000u)) ++wrong;
-            EXPECT_EQ(wrong, 0);
+            check.Compare([](CPoint) { return true; }, [](CPoint) { return true; });
+            EXPECT_EQ(check.wrong, 0);
+            EXPECT_EQ(check.missed, 0);
         }
         KeepPicture(d, "trace-window-dragged-" + std::string(GetParam()));
+        ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(result, 1);
+}
+
+// A zoom draws the graphs, their marker strip and the time axis anew, as
+// the whole drawing draws them at the new zoom around the same middle, and
+// sets the scroll bar to the trace's new width; the rest of the window keeps
+// its pixels (painted over here with a colour the drawing never uses).
+TEST_P(TraceFileWindowTest, AZoomRedrawsTheGraphsAndTheTimeAxisAroundTheSameMiddle)
+{
+    CKXWatcherDlg dlg;
+    const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        uitest::Pump(50);
+        ASSERT_TRUE(dlg.Model().IsFileShown());
+        ASSERT_EQ(dlg.Model().m_GraphSet.ZOOM, 3);
+        // Cursors and the trigger on the graphs, and the view a page on.
+        Command(d, ID_KXW_A_CURSOR_SET);
+        Click(d, CPoint(dlg.Layout().rcGraph.left + 100, dlg.Layout().rcGraph.top + 20));
+        Command(d, ID_KXW_A_CURSOR_SET);
+        ::SendMessageW(d.Dialog(), WM_KEYDOWN, VK_NEXT, 0);
+        uitest::Pump(50);
+        ASSERT_GT(dlg.View().nScrollPos, 0);
+
+        const CRect graph = dlg.Layout().rcGraph;
+        // Where a zoom may draw: the graphs with the zero marks left of them
+        // and the marker strip over them, and the time axis.
+        CRect reach = graph;
+        reach.UnionRect(&reach, &dlg.Layout().rcMarker);
+        reach.left -= 12;
+        const CRect time = dlg.Layout().rcTime;
+        RepaintCheck check(dlg);
+        const HWND bar = ::GetDlgItem(d.Dialog(), IDC_KXW_SCROLL);
+        ASSERT_TRUE(bar);
+        const auto middle = [&] {
+            const std::int32_t rate = CTraceModel::m_nZoomRate[dlg.Model().m_GraphSet.ZOOM];
+            return static_cast<double>(dlg.View().nScrollPos + graph.Width() / 2) * rate / 20;
+        };
+        // In, back, out to where the trace fits the graphs, and in again.
+        const struct {
+            UINT command;
+            int zoom;
+        } steps[] = {{ID_KXW_ZOOM_IN, 2}, {ID_KXW_ZOOM_OUT, 3}, {ID_KXW_ZOOM_OUT, 4}, {ID_KXW_ZOOM_OUT, 5}, {ID_KXW_ZOOM_IN, 4}};
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.zoom);
+            const double middleBefore = middle();
+            const bool scrolledBefore = dlg.View().bScrollShown;
+            check.Mark();
+            Command(d, step.command);
+            uitest::Pump(50);
+            ASSERT_EQ(dlg.Model().m_GraphSet.ZOOM, step.zoom);
+
+            check.Compare([&](CPoint at) { return reach.PtInRect(at) || time.PtInRect(at); },
+                          [&](CPoint at) { return graph.PtInRect(at) || time.PtInRect(at); });
+            EXPECT_EQ(check.missed, 0) << "pixels of the graphs or the time axis left as they were";
+            EXPECT_EQ(check.wrong, 0) << "repainted pixels that differ from the whole drawing";
+            EXPECT_EQ(check.astray, 0) << "pixels repainted away from the graphs and the time axis";
+
+            SCROLLINFO info;
+            info.fMask = SIF_ALL;
+            ASSERT_TRUE(::SendMessageW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info)));
+            EXPECT_EQ(info.nMax, TraceTotalWidth(dlg.Model()));
+            EXPECT_EQ(info.nPos, dlg.View().nScrollPos);
+            EXPECT_EQ(::IsWindowEnabled(bar) != FALSE, dlg.View().bScrollShown);
+            EXPECT_EQ(dlg.View().bScrollShown, step.zoom < 5) << "1000 samples fit the graphs from zoom 5 on";
+            // The middle stays while the trace is wider than the graphs.
+            if (scrolledBefore && dlg.View().bScrollShown) EXPECT_NEAR(middle(), middleBefore, 2.0);
+        }
+        dlg.Invalidate(FALSE);
+        uitest::Pump(50);
+        KeepPicture(d, "trace-window-zoomed-in-" + std::string(GetParam()));
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 1);

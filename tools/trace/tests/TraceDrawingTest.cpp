@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,6 +91,43 @@ TEST(TraceLayoutTest, ARangeOfPlusMinusOneThousandPutsZeroInTheMiddleAndTheMaxim
     EXPECT_EQ(TraceSampleY(-1000, 1000, -1000, 6, h), h - 1);
     EXPECT_EQ(TraceSampleY(0, 1000, -1000, 1, h), 0) << "position 1 puts zero at the top";
     EXPECT_EQ(TraceSampleY(0, 1000, -1000, 11, h), h - 1) << "position 11 at the bottom";
+}
+
+// The rows the waveforms are drawn at come by a multiplication: they are
+// TraceSampleY's rows for every sample, exact quotients and the clamp at the
+// guard included.
+TEST(TraceLayoutTest, TheRowsOfManySamplesAreTheRowsOfEachSample)
+{
+    constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        std::int64_t max, min;
+        int position, h;
+    } ranges[] = {
+        {1000, -1000, 6, 101}, {1, -1, 6, 101},      {7, 7, 6, 101},        {kMax32, kMin32, 6, 101},
+        {3, -4, 3, 257},       {100000, 99990, 11, 1000}, {5, -1000000, 1, 37}, {2000, 0, 9, 2},
+        {10, -10, 6, 1},       {kMax32, kMax32 - 3, 2, 1079}, {123457, -98765, 7, 333}, {0, -1, 6, 4000},
+        // -15 x 41 / 5 is -123 exactly; the product in floating point falls short of it.
+        {5, -5, 6, 83},
+    };
+    std::mt19937 random(35);
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.max) + " " + std::to_string(r.min) + " " + std::to_string(r.h));
+        const TraceSampleRows rows(r.max, r.min, r.position, r.h);
+        const std::int64_t span = std::max<std::int64_t>(r.max - r.min, 1);
+        std::vector<std::int64_t> samples = {kMax32, kMin32, 0, r.max, r.min, (r.max + r.min) / 2};
+        // Every value near the range, where quotients are exact now and then.
+        for (std::int64_t s = std::max(r.min - 3 * span, kMin32); s <= std::min(r.max + 3 * span, kMax32) && samples.size() < 40000;
+             s += std::max<std::int64_t>(span / 5000, 1))
+            samples.push_back(s);
+        std::uniform_int_distribution<std::int64_t> any(kMin32, kMax32);
+        for (int i = 0; i < 20000; ++i) samples.push_back(any(random));
+        int differ = 0;
+        for (const std::int64_t s : samples)
+            if (rows(s) != TraceSampleY(s, r.max, r.min, r.position, r.h) && ++differ <= 3)
+                ADD_FAILURE() << "sample " << s << ": " << rows(s) << " against " << TraceSampleY(s, r.max, r.min, r.position, r.h);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST(TraceLayoutTest, MappingsDoNotOverflowAtTheLargestTraceAndValues)
