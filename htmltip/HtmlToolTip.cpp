@@ -238,7 +238,6 @@ void CHtmlToolTip::Rehearse()
     m_rehearsing = true;
     ShowPendingTool(POINT{screen.left + (screen.right - screen.left) / 2, screen.top + (screen.bottom - screen.top) / 2});
     m_rehearsing = false;
-    Platform().PrepareTip();
 
     manager.SetNoiseSeed(noise);
     m_pending = pending;

@@ -43,8 +43,6 @@ public:
     // (window coordinates), above other windows unless keepZOrder, without
     // taking the focus.
     virtual void ShowTip(POINT topLeft, SIZE size, const QRegion& shape, bool keepZOrder) = 0;
-    // Makes ready what the face's first showing would make (nothing shows).
-    virtual void PrepareTip() {}
     virtual void MoveTip(POINT topLeft) = 0;
     virtual void HideTip() = 0;
     virtual bool IsTipVisible() = 0;

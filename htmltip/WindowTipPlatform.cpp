@@ -180,9 +180,6 @@ void WindowTipPlatform::ShowTip(POINT topLeft, SIZE size, const QRegion& shape, 
     if (!keepZOrder) m_face->raise();
 }
 
-// The face's window of the window system, made hidden.
-void WindowTipPlatform::PrepareTip() { m_face->winId(); }
-
 void WindowTipPlatform::MoveTip(POINT topLeft) { m_face->move(topLeft.x, topLeft.y); }
 
 void WindowTipPlatform::HideTip() { m_face->hide(); }

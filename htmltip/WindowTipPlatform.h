@@ -61,7 +61,6 @@ public:
     POINT ClientToScreen(HWND window, POINT client) override;
     POINT GetScrollPosition(HWND window) override;
     void ShowTip(POINT topLeft, SIZE size, const QRegion& shape, bool keepZOrder) override;
-    void PrepareTip() override;
     void MoveTip(POINT topLeft) override;
     void HideTip() override;
     bool IsTipVisible() override;
