@@ -12,7 +12,6 @@
 #include "platform/ui/WindowSurface.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <array>
@@ -124,11 +123,27 @@ bool ClearBitmap(CBitmap& bitmap)
     return true;
 }
 
-// Whether the text drawing of tips has been warmed up in this process.
-std::atomic<bool>& TipTextWarmed()
+// The rehearsed tip: every printable character of the basic Latin set in
+// the styles tips use (plain, bold, italic, both, a heading, underlined,
+// coloured), a table and the kana and kanji of the usual Japanese texts, so
+// that the faces are loaded and the glyphs of most tips are made.
+CString RehearsalMarkup()
 {
-    static std::atomic<bool> warmed{false};
-    return warmed;
+    // In two lines per style, so that the tip is not much wider than tall.
+    std::u16string ascii;
+    for (char16_t c = 0x21; c < 0x7F; ++c) {
+        if (c == u'P') ascii += u"<br>";
+        if (c == u'<') ascii += u"&lt;";
+        else if (c == u'&') ascii += u"&amp;";
+        else ascii += c;
+    }
+    std::u16string markup;
+    for (const auto& [open, close] : {std::pair{u"<h2>", u"</h2>"}, std::pair{u"", u"<br>"}, std::pair{u"<b>", u"</b><br>"},
+                                      std::pair{u"<i>", u"</i><br>"}, std::pair{u"<b><i>", u"</i></b><br>"}})
+        markup += open + ascii + close;
+    markup += u"<u>Axis 1</u> <font color=#c00000>0.35</font> mm/s<br>軸 原点復帰 アラーム ポイント 速度 加速度 ﾎﾟｲﾝﾄ"
+              u"<table border=1 cellpadding=2><tr><td>P1</td><td><b>K12</b></td></tr></table>";
+    return CString(markup);
 }
 
 }  // namespace
@@ -187,33 +202,56 @@ BOOL CHtmlToolTip::Create(CWnd* owner, BOOL balloon)
     m_drawer.SetResourceModule(AfxGetResourceHandle());
     m_drawer.SetCallbackRepaint(m_hWnd, kRepaintRequestMessage, 0);
     Platform().StartTimer(kTimerAnimation, kAnimationPeriodMs);
-    // Until it is done, a new tip asks for the warm-up of the text drawing,
-    // which runs once the program's loop does: the first hover finds it ready.
-    if (!TipTextWarmed().load()) PostMessage(kWarmUpMessage);
+    // The first hover finds the tip rehearsed once the program's loop has run.
+    if (!m_rehearsed) PostMessage(kWarmUpMessage);
     return TRUE;
 }
 
 LRESULT CHtmlToolTip::OnWarmUp(WPARAM, LPARAM)
 {
-    if (TipTextWarmed().exchange(true)) return 0;
-    // Styles and scripts tips use, each in a face the first real tip would
-    // otherwise load then: the font database, the faces and their glyphs.
-    static const CString kSample(u"<h2>Axis 1</h2><b>K12</b> <i>speed</i> <u>limit</u> <b><i>0.35</i></b> "
-                                 u"mm/s ABCabc 0123456789 ,.:;()%/+-=<br>軸 原点復帰 アラーム ﾎﾟｲﾝﾄ");
-    CHtmlDrawer drawer;
-    CDC measure;
-    if (!measure.CreateCompatibleDC(nullptr)) return 0;
-    const SIZE size = drawer.PrepareOutput(&measure, kSample);
-    CDC dc;
-    if (size.cx <= 0 || size.cy <= 0 || !dc.CreateCompatibleDC(nullptr)) return 0;
-    CBitmap bitmap;
-    bitmap.Attach(::CreateBitmap(size.cx, size.cy, 1, 32, nullptr));
-    CBitmap* old = dc.SelectObject(&bitmap);
-    const RECT all{0, 0, size.cx, size.cy};
-    dc.FillSolidRect(&all, m_defaultBegin);
-    drawer.DrawPreparedOutput(&dc, all);
-    dc.SelectObject(old);
+    // A tip that has shown already needs none.
+    if (m_rehearsed || m_state != TipState::Hidden || !m_hWnd) return 0;
+    m_rehearsed = true;
+    Rehearse();
     return 0;
+}
+
+void CHtmlToolTip::Rehearse()
+{
+    static const CString kMarkup = RehearsalMarkup();
+    const HtmlToolInfo pending = m_pending;
+    const HWND pendingTool = m_pendingTool;
+    const int pendingShowMode = m_pendingShowMode;
+    const HtmlToolInfo current = m_current;
+    const HWND currentTool = m_currentTool;
+    const int showMode = m_showMode;
+    const int transparency = m_transparency;
+    // The background's noise goes on as if there had been no rehearsal.
+    CDrawManager& manager = m_drawer.GetDrawManager();
+    const std::uint32_t noise = manager.GetNoiseState();
+
+    m_pending = HtmlToolInfo{};
+    m_pending.text = kMarkup;
+    m_pendingTool = HWND();
+    m_pendingShowMode = kShowHelp;
+    const RECT screen = Platform().GetVirtualScreen();
+    m_rehearsing = true;
+    ShowPendingTool(POINT{screen.left + (screen.right - screen.left) / 2, screen.top + (screen.bottom - screen.top) / 2});
+    m_rehearsing = false;
+
+    manager.SetNoiseSeed(noise);
+    m_pending = pending;
+    m_pendingTool = pendingTool;
+    m_pendingShowMode = pendingShowMode;
+    m_current = current;
+    m_currentTool = currentTool;
+    m_showMode = showMode;
+    m_transparency = transparency;
+    // What was made stays (the bitmap, the shadow's memory), but nothing
+    // of it is this tip's: the first tip draws afresh, its composition in
+    // the memory the rehearsal leaves free.
+    m_tipReady = false;
+    m_composed = QImage();
 }
 
 BOOL CHtmlToolTip::DestroyWindow()
@@ -572,7 +610,7 @@ bool CHtmlToolTip::ShowPendingTool(POINT position)
     if (!(info.mask & HTML_TOOL_MASK_TRANSPARENCY)) info.transparency = m_defaultTransparency;
     info.transparency = std::min<BYTE>(info.transparency, 100);
 
-    if (m_notify && m_hWnd && ::IsWindow(m_notify)) {
+    if (!m_rehearsing && m_notify && m_hWnd && ::IsWindow(m_notify)) {
         HtmlToolTipNotify notify;
         notify.hdr.hwndFrom = m_hWnd;
         notify.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
@@ -647,7 +685,7 @@ bool CHtmlToolTip::ShowPendingTool(POINT position)
     m_currentTool = m_pendingTool;
     m_showMode = m_pendingShowMode;
     m_tipReady = false;
-    Platform().ShowTip(m_placement.topLeft, full, m_windowShape, m_showMode == kShowAtPoint);
+    if (!m_rehearsing) Platform().ShowTip(m_placement.topLeft, full, m_windowShape, m_showMode == kShowAtPoint);
     DrawTip(m_transparency);
     return true;
 }
@@ -1054,7 +1092,7 @@ void CHtmlToolTip::DrawTip(int transparency)
     }
     belowUpTo(height);
     m_composed = std::move(composed);
-    Platform().PresentTip(m_composed);
+    if (!m_rehearsing) Platform().PresentTip(m_composed);
 }
 
 // ------------------------------------------------------------------ tools

@@ -41,8 +41,9 @@ inline constexpr UINT kAnimationPeriodMs = 100;
 
 // The drawer's request to repaint (a link's hover changed).
 inline constexpr UINT kRepaintRequestMessage = 1125;
-// Posted by the first tip of the process to itself: the fonts and glyphs of
-// tips are made ready while the program waits, not at the first hover.
+// Posted by a new tip to itself: one tip is rehearsed whole (laid out,
+// drawn and composed, never shown) while the program waits, so that fonts,
+// glyphs, the tip's own caches and its memory are ready at the first hover.
 inline constexpr UINT kWarmUpMessage = 1126;
 
 // Types of SetDelayTime and GetDelayTime.
@@ -214,6 +215,9 @@ private:
     void DrawTip(int transparency);
     void RenderTipImage();
     void DrawBackground(CBitmap& target, const HtmlToolInfo& info);
+    // A tip of the usual styles made as ShowPendingTool makes one, without
+    // showing it or telling anyone; the state of the tooltip stays as it was.
+    void Rehearse();
     CString LoadText(UINT textId) const;
 
     htmltip::ITipPlatform& Platform() const;
@@ -337,4 +341,8 @@ private:
 
     htmltip::ITipPlatform* m_platform = nullptr;
     std::unique_ptr<htmltip::ITipPlatform> m_ownPlatform;
+
+    // The rehearsal is done (once per tip), or running now.
+    bool m_rehearsed = false;
+    bool m_rehearsing = false;
 };

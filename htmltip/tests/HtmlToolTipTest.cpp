@@ -382,13 +382,20 @@ TEST_F(ToolTip, HelpTipStaysUntilAClickAKeyOrHideTooltip)
     EXPECT_FALSE(platform.visible);
 }
 
-// The warm-up of the text drawing that a new tip asks for draws apart: a tip
-// hidden stays hidden, a tip shown keeps its state and its pixels.
-TEST_F(ToolTip, TheTextWarmUpLeavesTheTipAsItIs)
+// The rehearsal that a new tip asks for draws apart: a tip hidden stays
+// hidden (nothing shown, drawn on the window or told), a tip shown keeps its
+// state and its pixels.
+TEST_F(ToolTip, TheRehearsalLeavesTheTipAsItIs)
 {
+    RecordingWindow notified;
+    ASSERT_TRUE(notified.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP, RECT{}, nullptr, 0));
+    tip.SetNotify(notified.GetSafeHwnd());
     platform::PumpPendingMessages();
     tip.SendMessage(kWarmUpMessage);
     EXPECT_FALSE(platform.visible);
+    EXPECT_EQ(platform.shows, 0);
+    EXPECT_TRUE(platform.drawnAt.empty());
+    EXPECT_TRUE(notified.received.empty());
     EXPECT_EQ(tip.GetState(), TipState::Hidden);
     EXPECT_TRUE(tip.GetTipImage().isNull());
 
@@ -398,6 +405,56 @@ TEST_F(ToolTip, TheTextWarmUpLeavesTheTipAsItIs)
     EXPECT_TRUE(platform.visible);
     EXPECT_EQ(tip.GetState(), TipState::Shown);
     EXPECT_EQ(tip.GetTipImage(), shown);
+}
+
+// The first tip after the rehearsal has the pixels of the same tip on a
+// tooltip that never rehearsed, and of the same tip shown again later
+// (with a background of noise the later one differs by its noise, so there
+// only the tooltip without rehearsal compares).
+TEST_F(ToolTip, TheFirstTipAfterTheRehearsalIsDrawnAsAnyOther)
+{
+    struct Look {
+        const char* name;
+        bool noise;
+    };
+    for (const Look look : {Look{"plain", false}, Look{"effect with noise", true}}) {
+        SCOPED_TRACE(look.name);
+        CHtmlToolTip rehearsed;
+        FakeTipPlatform rehearsedPlatform{rehearsed};
+        CHtmlToolTip unrehearsed;
+        FakeTipPlatform unrehearsedPlatform{unrehearsed};
+        for (auto [t, p] : {std::pair{&rehearsed, &rehearsedPlatform}, std::pair{&unrehearsed, &unrehearsedPlatform}}) {
+            p->windows = platform.windows;
+            t->SetPlatform(p);
+            ASSERT_TRUE(t->Create(&owner, TRUE));
+            t->SetTransparency(10);
+            if (look.noise) {
+                t->SetColorBk(RGB(255, 255, 255), RGB(240, 247, 255), RGB(192, 192, 208));
+                t->SetEffectBk(13, 5);
+            }
+        }
+        // Only the first one's rehearsal runs.
+        rehearsed.SendMessage(kWarmUpMessage);
+        const CString text(u"<h2>Axis 1</h2><b>K12</b> <i>speed limit</i> <u>accel.</u> "
+                           u"<font color=#c00000>0.35</font> mm/s<br>原点復帰");
+        rehearsed.ShowHelpTooltip(POINT{300, 200}, text.GetString());
+        unrehearsed.ShowHelpTooltip(POINT{300, 200}, text.GetString());
+        ASSERT_FALSE(rehearsed.GetTipImage().isNull());
+        EXPECT_EQ(rehearsed.GetTipImage(), unrehearsed.GetTipImage());
+        EXPECT_EQ(rehearsedPlatform.image, unrehearsedPlatform.image);
+        const QImage first = rehearsed.GetTipImage().copy();
+        rehearsed.Pop();
+        rehearsed.ShowHelpTooltip(POINT{300, 200}, u"another <b>tip</b> of another size<br>on two lines");
+        rehearsed.Pop();
+        rehearsed.ShowHelpTooltip(POINT{300, 200}, text.GetString());
+        if (!look.noise) {
+            EXPECT_EQ(rehearsed.GetTipImage(), first);
+        }
+        for (CHtmlToolTip* t : {&rehearsed, &unrehearsed}) {
+            t->DestroyWindow();
+            t->SetPlatform(nullptr);
+        }
+    }
 }
 
 TEST_F(ToolTip, HelpTipAddsNoAutopopAsABit)

@@ -172,6 +172,29 @@ TEST_F(WindowTip, TheMouseOverAControlShowsItsTipInATranslucentFace)
     EXPECT_FALSE(face->isVisible());
 }
 
+// The dialog's loop has run: the tip has rehearsed, with nothing on the
+// screen, and the first tip shown has the pixels of the same tip shown again.
+TEST_F(WindowTip, TheRehearsedTipShowsNothingAndTheFirstTipIsDrawnAsALaterOne)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->windowType() == Qt::ToolTip) << "a face showed in the rehearsal";
+    EXPECT_EQ(dialog.tip.GetState(), TipState::Hidden);
+    EXPECT_TRUE(dialog.tip.GetTipImage().isNull());
+
+    QWidget* jog = Control(kJog);
+    QWidget* page = uitest::DialogDriver(dialog.GetSafeHwnd()).Widget(dialog.GetSafeHwnd());
+    ASSERT_NE(jog, nullptr);
+    ASSERT_NE(page, nullptr);
+    MoveOver(jog, jog->rect().center());
+    ASSERT_EQ(dialog.tip.GetState(), TipState::Shown);
+    const QImage first = dialog.tip.GetTipImage().copy();
+    MoveOver(page, QPoint(page->width() - 5, 5));
+    ASSERT_EQ(dialog.tip.GetState(), TipState::Hidden);
+    MoveOver(jog, jog->rect().center());
+    ASSERT_EQ(dialog.tip.GetState(), TipState::Shown);
+    EXPECT_EQ(dialog.tip.GetTipImage(), first);
+}
+
 TEST_F(WindowTip, LeavingTheControlHidesTheTip)
 {
     QWidget* jog = Control(kJog);

@@ -34,9 +34,7 @@ CQuorvaneApp* g_app = nullptr;
 constexpr int kSplashPoints = 12;
 constexpr int kAppFontTenths = 90;
 constexpr COLORREF kSplashTextColour = RGB(0x55, 0x55, 0x69);
-// The start-up's wait for the splash: the longest sleep between two looks (a
-// wake-up that went astray costs no more), and the pause while a quit is pending.
-constexpr DWORD kSplashWaitSliceMs = 100;
+// The start-up's wait for the splash: the pause while a quit is pending.
 constexpr int kSplashQuitWaitMs = 10;
 
 }  // namespace
@@ -141,8 +139,8 @@ BOOL CQuorvaneApp::InitInstance()
     m_icons[1] = LoadIcon(IDI_TRANSFER_CONTROLLER);
 
     // 15, 16: the main window once the splash has gone. The wait sleeps until
-    // the thread has something to do (the splash's timer, a message, the
-    // toolkit's events) rather than looking again every millisecond.
+    // the thread has a message (the splash's timer, input, the splash's own
+    // message when it ends) rather than looking again and again.
     m_splashWait = {};
     while (IsSplashRunning()) {
         const bool quitPending = !platform::PumpPendingMessages();
@@ -150,7 +148,7 @@ BOOL CQuorvaneApp::InitInstance()
         const auto asleep = std::chrono::steady_clock::now();
         // A pending quit would end every wait at once: then only a short sleep.
         if (quitPending) std::this_thread::sleep_for(std::chrono::milliseconds(kSplashQuitWaitMs));
-        else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kSplashWaitSliceMs, QS_ALLINPUT);
+        else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
         m_splashWait += std::chrono::steady_clock::now() - asleep;
     }
     frame->ShowWindow(m_nCmdShow);

@@ -1,5 +1,8 @@
 #include "manager/widgets/Splash.h"
 
+#include "platform/core/Messages.h"
+#include "platform/core/Thread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -21,7 +24,7 @@ bool IsSplashRunning() { return !LiveSplashes().empty(); }
 
 CSplash::CSplash(UINT nBitmapId, int nDisplayMs, const std::vector<SplashText>* pLines, int nFlags,
                  CSplash** pOwnerPointer, const int* pReady)
-    : m_pOwnerPointer(pOwnerPointer), m_nFlags(nFlags), m_pReady(pReady)
+    : m_pOwnerPointer(pOwnerPointer), m_threadId(::GetCurrentThreadId()), m_nFlags(nFlags), m_pReady(pReady)
 {
     LiveSplashes().push_back(this);
     if ((m_nFlags & CSplashWnd::kWaitForReady) && !m_pReady) {
@@ -36,6 +39,9 @@ CSplash::~CSplash()
 {
     std::erase(LiveSplashes(), this);
     if (m_pOwnerPointer && *m_pOwnerPointer == this) *m_pOwnerPointer = nullptr;
+    // Wakes a wait for the splash to go: a window closed by the window
+    // manager is gone without any message of its own.
+    ::PostThreadMessage(m_threadId, WM_NULL, 0, 0);
 }
 
 void CSplash::Close()

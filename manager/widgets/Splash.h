@@ -7,7 +7,9 @@
 // The window paints and closes whenever that thread lets messages through,
 // which the start-up does while it waits for the splash (IsSplashRunning),
 // and it keeps its own timer. The ready flag, the running flag and the
-// owner's pointer are therefore touched on one thread only.
+// owner's pointer are therefore touched on one thread only. However the
+// splash ends (its timer, a click, the window manager closing it), it posts
+// an empty message to its thread, so that a wait for it may sleep until then.
 #pragma once
 
 #include "manager/widgets/SplashWnd.h"
@@ -39,6 +41,7 @@ private:
     void EndLater();
 
     CSplash** m_pOwnerPointer;
+    DWORD m_threadId;
     int m_nFlags;
     const int* m_pReady;
     int m_ownReady = 1;

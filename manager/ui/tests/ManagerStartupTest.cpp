@@ -9,6 +9,8 @@
 #include "manager/ui/InstanceChannel.h"
 #include "platform/core/Paths.h"
 
+#include <QTimer>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -115,6 +117,39 @@ TEST_F(ManagerStartupTest, AStartThatCannotGoOnSaysWhyAndMakesNoWindow)
         EXPECT_EQ(app.MainFrame(), nullptr) << "no window is made";
         app.ExitInstance();
     }
+}
+
+// The start-up waits for the splash asleep; the window manager closing the
+// splash (which the window layer hands to the window as SC_CLOSE, no
+// message posted) ends that wait too, long before the splash's own time: a
+// day here, so that a wait that missed the close would be a test that never
+// ends.
+TEST_F(ManagerStartupTest, TheSplashClosedByTheWindowManagerEndsTheWaitForIt)
+{
+    ManagerWorld world;
+    CQuorvaneApp app;
+    app.SetArguments({u"quorvane"});
+    app.SetSplashMs(24 * 3600 * 1000);
+    app.SetCheckRequiredFiles(false);
+    app.SetLauncherAtStart(false);
+    int closed = 0;
+    // While the start-up waits, the splash is the one window shown.
+    QTimer::singleShot(100, qApp, [&closed] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const platform::ui::WidgetPeer* peer = platform::ui::WidgetPeer::FromWidget(top);
+            if (!top->isVisible() || !peer) continue;
+            ::SendMessage(peer->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            ++closed;
+        }
+    });
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(app.IsSplashUp());
+    ASSERT_NE(app.MainFrame(), nullptr);
+    EXPECT_TRUE(app.MainFrame()->IsWindowVisible());
+    app.MainFrame()->DestroyWindow();
+    uitest::Pump(10);
+    app.ExitInstance();
 }
 
 TEST_F(ManagerStartupTest, AMissingSimulatorOnlyWarns)

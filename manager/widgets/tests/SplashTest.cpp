@@ -143,6 +143,26 @@ TEST_F(SplashTest, WithAMainWindowItClosesWhenReady)
     EXPECT_TRUE(EndsSoon());
 }
 
+// The window manager may close the splash (a close button or key of its
+// own), which the window layer hands to the window as SC_CLOSE: the splash
+// ends then, although a start-up splash that waits for the program to be
+// ready takes no click, and it wakes its thread, for which no message of
+// the window's own was posted.
+TEST_F(SplashTest, ClosedByTheWindowManagerItEndsAndWakesItsThread)
+{
+    splash = new CSplash(IDB_SPLASH, 600000, &lines, kStartFlags, &splash, &ready);
+    uitest::Pump(0);
+    ASSERT_EQ(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    splash->GetSplashWnd()->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_FALSE(IsSplashRunning());
+    EXPECT_EQ(splash, nullptr);
+    EXPECT_EQ(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0) << "the thread is woken";
+    MSG msg;
+    ASSERT_TRUE(::PeekMessage(&msg, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_NULL);
+    EXPECT_EQ(msg.hwnd, HWND());
+}
+
 TEST_F(SplashTest, MissingPictureEndsAtOnce)
 {
     splash = new CSplash(kMissingBitmap, 3000, &lines, kStartFlags, &splash, &ready);
