@@ -35,7 +35,6 @@ public:
         return ::DeleteObject(Detach());
     }
     int GetObject(int size, void* buffer) const { return ::GetObject(m_hObject, size, buffer); }
-    BOOL CreateStockObject(int index) { return Attach(::GetStockObject(index)); }
     UINT GetObjectType() const { return ::GetObjectType(m_hObject); }
 
     static CGdiObject* FromHandle(HGDIOBJ object);
