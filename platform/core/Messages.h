@@ -339,10 +339,6 @@ inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostMessageW(hWnd, message, wParam, lParam);
 }
-inline BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return PostThreadMessageW(threadId, message, wParam, lParam);
-}
 inline BOOL PeekMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     return PeekMessageW(msg, hWnd, filterMin, filterMax, removeFlags);

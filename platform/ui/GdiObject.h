@@ -90,10 +90,6 @@ public:
     {
         return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
     }
-    BOOL CreateBitmapIndirect(const BITMAP* bm)
-    {
-        return bm ? CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits) : FALSE;
-    }
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     operator HBITMAP() const { return HBITMAP(m_hObject); }
     int GetBitmap(BITMAP* bm) const { return ::GetObject(m_hObject, sizeof(BITMAP), bm); }

@@ -134,10 +134,6 @@ public:
     {
         return static_cast<BOOL>(SendMessage(HDM_GETORDERARRAY, static_cast<WPARAM>(iCount), reinterpret_cast<LPARAM>(piArray)));
     }
-    BOOL SetOrderArray(int iCount, int* piArray)
-    {
-        return static_cast<BOOL>(SendMessage(HDM_SETORDERARRAY, static_cast<WPARAM>(iCount), reinterpret_cast<LPARAM>(piArray)));
-    }
     int HitTest(HDHITTESTINFO* pInfo) const
     {
         return static_cast<int>(SendMessage(HDM_HITTEST, 0, reinterpret_cast<LPARAM>(pInfo)));

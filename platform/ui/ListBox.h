@@ -78,10 +78,6 @@ public:
     int SetCurSel(int nSelect) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(nSelect))); }
     int GetSel(int nIndex) const { return static_cast<int>(SendMessage(LB_GETSEL, static_cast<WPARAM>(nIndex))); }
     int SetSel(int nIndex, BOOL bSelect = TRUE) { return static_cast<int>(SendMessage(LB_SETSEL, bSelect, nIndex)); }
-    int GetSelItems(int nMaxItems, int* rgIndex) const
-    {
-        return static_cast<int>(SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(nMaxItems), reinterpret_cast<LPARAM>(rgIndex)));
-    }
     int AddString(LPCTSTR lpszItem) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem))); }
     int InsertString(int nIndex, LPCTSTR lpszItem)
     {
@@ -120,15 +116,5 @@ public:
     }
     // The nearest item in the low word, 1 in the high word when the point
     // lies outside every item.
-    UINT ItemFromPoint(CPoint pt, BOOL& bOutside) const
-    {
-        const DWORD r = static_cast<DWORD>(SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y)));
-        bOutside = HIWORD(r) != 0;
-        return LOWORD(r);
-    }
     int SetTopIndex(int nIndex) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(nIndex))); }
-    int SetCaretIndex(int nIndex, BOOL bScroll = TRUE)
-    {
-        return static_cast<int>(SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(nIndex), bScroll));
-    }
 };

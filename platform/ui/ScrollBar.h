@@ -82,8 +82,4 @@ public:
         lpScrollInfo->fMask = nMask;
         return static_cast<BOOL>(SendMessage(SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpScrollInfo)));
     }
-    BOOL EnableScrollBar(UINT nArrowFlags = ESB_ENABLE_BOTH)
-    {
-        return static_cast<BOOL>(SendMessage(SBM_ENABLE_ARROWS, nArrowFlags));
-    }
 };

@@ -81,8 +81,4 @@ public:
         return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_SETBUDDY, pWndBuddy ? pWndBuddy->GetSafeHwnd().ToWParam() : 0)));
     }
     CWnd* GetBuddy() const { return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_GETBUDDY))); }
-    BOOL SetAccel(int nAccel, UDACCEL* pAccel)
-    {
-        return static_cast<BOOL>(SendMessage(UDM_SETACCEL, static_cast<WPARAM>(nAccel), reinterpret_cast<LPARAM>(pAccel)));
-    }
 };

@@ -139,14 +139,6 @@ public:
     {
         return Send(TB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
     }
-    BOOL AddButtons(int nNumButtons, LPTBBUTTON lpButtons)
-    {
-        return Send(TB_ADDBUTTONSW, static_cast<WPARAM>(nNumButtons), reinterpret_cast<LPARAM>(lpButtons));
-    }
-    BOOL InsertButton(int nIndex, LPTBBUTTON lpButton)
-    {
-        return Send(TB_INSERTBUTTONW, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpButton));
-    }
     CImageList* SetImageList(CImageList* pImageList);
     HIMAGELIST GetImageList() const { return HIMAGELIST::FromLParam(SendMessage(TB_GETIMAGELIST)); }
     DWORD SetExtendedStyle(DWORD dwExStyle) { return static_cast<DWORD>(SendMessage(TB_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(dwExStyle))); }
