@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 using actuatordb::TableKind;
 
 // A folder of its own for each test, removed afterwards.
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("tarnwell") {}
-    const fs::path& path() const { return Path(); }
-    CString folder() const { return Folder(); }
-};
+using testsupport::TempDir;
 
 constexpr char kFixtureSource[] = R"(
 version 3.2.1
@@ -101,7 +96,7 @@ class RobotDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(m_dir.path().empty());
+        ASSERT_FALSE(m_dir.Path().empty());
         m_source = FixtureDatabase();
         WriteFixture();
     }
@@ -109,13 +104,13 @@ protected:
     void WriteFixture()
     {
         std::string error;
-        ASSERT_TRUE(actuatordb::WriteDatabaseFiles(m_source, m_dir.path().string(), error)) << error;
+        ASSERT_TRUE(actuatordb::WriteDatabaseFiles(m_source, m_dir.Path().string(), error)) << error;
     }
 
-    fs::path File(const char16_t* name) const { return m_dir.path() / CString(name).ToUtf8(); }
-    CRobotDatabase Db() const { return CRobotDatabase(m_dir.folder()); }
+    fs::path File(const char16_t* name) const { return m_dir.Path() / CString(name).ToUtf8(); }
+    CRobotDatabase Db() const { return CRobotDatabase(m_dir.Folder()); }
 
-    TempFolder m_dir;
+    TempDir m_dir;
     actuatordb::Database m_source;
 };
 
@@ -394,12 +389,12 @@ TEST_F(RobotDatabaseTest, MissingMainDatabase)
 
 TEST(RobotDatabaseEmpty, NoControllers)
 {
-    TempFolder dir;
+    TempDir dir;
     actuatordb::Database db;
     db.version = actuatordb::PackVersion(1, 0, 0);
     std::string error;
-    ASSERT_TRUE(actuatordb::WriteDatabaseFiles(db, dir.path().string(), error)) << error;
-    const CRobotDatabase robots(dir.folder());
+    ASSERT_TRUE(actuatordb::WriteDatabaseFiles(db, dir.Path().string(), error)) << error;
+    const CRobotDatabase robots(dir.Folder());
     EXPECT_EQ(robots.GetControllerListCount(), 0);
     EXPECT_EQ(robots.GetControllerNames(nullptr, 0), 0);
     CString names = u"x";

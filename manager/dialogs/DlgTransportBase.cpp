@@ -229,10 +229,7 @@ void CDlgTransportBase::OnCommSettings()
         Show(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    commsettag settings{};
-    m_own.GetLink()->GetCommSet(&settings);
-    CCommSetPSheet sheet(this, 0);
-    if (sheet.Initialize(selected->text, &settings) && sheet.DoModal() == IDOK) m_own.GetLink()->SetCommSet(&settings);
+    EditLinkSettings(m_own.GetLink(), selected->text, this);
 }
 
 bool CDlgTransportBase::RunOnFreePort(int comPort)

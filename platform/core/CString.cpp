@@ -626,22 +626,6 @@ CString CString::Mid(int first, int count) const
     return CString(m_text.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
 }
 
-CString CString::SpanIncluding(const char16_t* chars) const
-{
-    const std::u16string_view set(chars ? chars : u"");
-    std::size_t i = 0;
-    while (i < m_text.size() && set.find(m_text[i]) != std::u16string_view::npos) ++i;
-    return CString(m_text.substr(0, i));
-}
-
-CString CString::SpanExcluding(const char16_t* chars) const
-{
-    const std::u16string_view set(chars ? chars : u"");
-    std::size_t i = 0;
-    while (i < m_text.size() && set.find(m_text[i]) == std::u16string_view::npos) ++i;
-    return CString(m_text.substr(0, i));
-}
-
 CString CString::Tokenize(const char16_t* delimiters, int& start) const
 {
     const std::u16string_view set(delimiters ? delimiters : u"");
@@ -816,12 +800,6 @@ CString& CString::TrimRight(const char16_t* chars)
 char16_t* CString::GetBuffer(int minLength)
 {
     if (minLength > GetLength()) m_text.resize(static_cast<std::size_t>(minLength));
-    return m_text.data();
-}
-
-char16_t* CString::GetBufferSetLength(int length)
-{
-    m_text.resize(static_cast<std::size_t>(std::max(length, 0)));
     return m_text.data();
 }
 

@@ -128,7 +128,6 @@ public:
     CString& operator+=(const char16_t* s);
     CString& operator+=(char16_t ch);
     void Append(const char16_t* s, int length);
-    void AppendChar(char16_t ch) { m_text.push_back(ch); }
 
     friend CString operator+(const CString& a, const CString& b);
     friend CString operator+(const CString& a, const char16_t* b);
@@ -149,8 +148,6 @@ public:
     CString Right(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
-    CString SpanIncluding(const char16_t* chars) const;
-    CString SpanExcluding(const char16_t* chars) const;
     // Next token after start, skipping leading delimiters; start becomes -1
     // when no token is left.
     CString Tokenize(const char16_t* delimiters, int& start) const;
@@ -211,7 +208,6 @@ public:
     // minLength characters plus a terminator; ReleaseBuffer(-1) cuts at the
     // first NUL.
     char16_t* GetBuffer(int minLength = 0);
-    char16_t* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
 private:

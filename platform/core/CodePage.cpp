@@ -313,18 +313,6 @@ std::string FromWide(std::u16string_view text, UINT codePage, bool* usedDefault)
     }
 }
 
-bool IsLeadByte(UINT codePage, unsigned char b)
-{
-    switch (ResolveCodePage(codePage)) {
-    case CP_SHIFT_JIS:
-        return IsCp932Lead(b);
-    case CP_UTF8:
-        return b >= 0xC0;
-    default:
-        return false;
-    }
-}
-
 std::size_t WholeCharacterPrefix(std::string_view bytes, std::size_t limit, UINT codePage)
 {
     if (limit >= bytes.size()) return bytes.size();

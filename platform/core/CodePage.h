@@ -28,8 +28,6 @@ UINT ResolveCodePage(UINT codePage);
 std::u16string ToWide(std::string_view bytes, UINT codePage = CP_ACP);
 std::string FromWide(std::u16string_view text, UINT codePage = CP_ACP, bool* usedDefault = nullptr);
 
-// True when b starts a two-byte character in the code page.
-bool IsLeadByte(UINT codePage, unsigned char b);
 
 // Decodes a byte stream that arrives in pieces: a multi-byte character cut
 // between two pieces is kept until its second half arrives.

@@ -443,13 +443,6 @@ ULONGLONG CFile::GetLength() const
     return static_cast<ULONGLONG>(st.st_size);
 }
 
-ULONGLONG CFile::GetPosition() const
-{
-    if (!m_file) return 0;
-    const off_t p = ::ftello(m_file);
-    return p < 0 ? 0 : static_cast<ULONGLONG>(p);
-}
-
 BOOL CFile::Flush()
 {
     if (!m_file) return FALSE;

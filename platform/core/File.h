@@ -68,7 +68,6 @@ public:
     BOOL Write(const void* buffer, UINT count);
     LONGLONG Seek(LONGLONG offset, SeekPosition from);
     ULONGLONG GetLength() const;
-    ULONGLONG GetPosition() const;
     BOOL Flush();
 
     bool IsOpen() const { return m_file != nullptr; }
@@ -121,7 +120,6 @@ public:
     void WriteString(const char16_t* text);
 
     void SetCodePage(UINT codePage) { m_codePage = codePage; }
-    UINT GetCodePage() const { return m_codePage; }
 
 private:
     UINT m_codePage = CP_ACP;

@@ -103,8 +103,6 @@ public:
 
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
-using LPPOINT = POINT*;
-using LPSIZE = SIZE*;
 
 inline BOOL SetRect(RECT* r, int l, int t, int rt, int b)
 {
@@ -153,4 +151,3 @@ inline BOOL CopyRect(RECT* out, const RECT* in)
     *out = *in;
     return TRUE;
 }
-inline BOOL EqualRect(const RECT* a, const RECT* b) { return a && b && *a == *b; }

@@ -276,7 +276,6 @@ struct MSG {
     DWORD time = 0;
     POINT pt;
 };
-using LPMSG = MSG*;
 
 // Header of every WM_NOTIFY record.
 struct NMHDR {
@@ -284,7 +283,6 @@ struct NMHDR {
     UINT_PTR idFrom = 0;
     UINT code = 0;
 };
-using LPNMHDR = NMHDR*;
 
 // lParam of WM_CREATE and WM_NCCREATE.
 struct CREATESTRUCTW {
@@ -301,7 +299,6 @@ struct CREATESTRUCTW {
     LPCWSTR lpszClass = nullptr;
     DWORD dwExStyle = 0;
 };
-using CREATESTRUCT = CREATESTRUCTW;
 using LPCREATESTRUCT = CREATESTRUCTW*;
 
 using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time);
@@ -342,10 +339,6 @@ inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostMessageW(hWnd, message, wParam, lParam);
 }
-inline BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return PostThreadMessageW(threadId, message, wParam, lParam);
-}
 inline BOOL PeekMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     return PeekMessageW(msg, hWnd, filterMin, filterMax, removeFlags);
@@ -354,8 +347,6 @@ inline BOOL GetMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
 {
     return GetMessageW(msg, hWnd, filterMin, filterMax);
 }
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageW(msg); }
-inline UINT RegisterWindowMessage(LPCWSTR name) { return RegisterWindowMessageW(name); }
 inline LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hWnd, message, wParam, lParam);

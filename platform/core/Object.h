@@ -72,4 +72,3 @@ T* DynamicDowncast(const CRuntimeClass* targetClass, U* object)
 }  // namespace platform
 
 #define DYNAMIC_DOWNCAST(class_name, object) (::platform::DynamicDowncast<class_name>(RUNTIME_CLASS(class_name), object))
-#define STATIC_DOWNCAST(class_name, object) (static_cast<class_name*>(object))

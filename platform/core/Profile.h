@@ -44,24 +44,6 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file);
 // break, '=' or a leading '[' or ';' in a key, ']' in a section name).
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 
-inline DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD size,
-                                     LPCWSTR file)
-{
-    return GetPrivateProfileStringW(section, key, defaultValue, out, size, file);
-}
-inline UINT GetPrivateProfileInt(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file)
-{
-    return GetPrivateProfileIntW(section, key, defaultValue, file);
-}
-inline DWORD GetPrivateProfileSectionNames(LPWSTR out, DWORD size, LPCWSTR file)
-{
-    return GetPrivateProfileSectionNamesW(out, size, file);
-}
-inline BOOL WritePrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file)
-{
-    return WritePrivateProfileStringW(section, key, value, file);
-}
-
 namespace platform {
 
 // The same operations without buffer limits.

@@ -491,14 +491,6 @@ SerialErrors SerialPort::ErrorsSince(const Counts& base)
     return e;
 }
 
-SerialErrors SerialPort::GetErrors()
-{
-    std::shared_lock lock(m_closeLock);
-    if (m_fd < 0) return SerialErrors();
-    std::lock_guard errorLock(m_errorMutex);
-    return ErrorsSince(m_clearBase);
-}
-
 SerialErrors SerialPort::ClearErrors()
 {
     std::shared_lock lock(m_closeLock);

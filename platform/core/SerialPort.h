@@ -146,7 +146,6 @@ public:
     void CancelWaits();
 
     // Line errors since the last ClearErrors; ClearErrors also starts counting anew.
-    SerialErrors GetErrors();
     SerialErrors ClearErrors();
 
     SerialStatus SetDtr(bool on);

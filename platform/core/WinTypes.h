@@ -15,9 +15,7 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using INT = int;
 using LONG = std::int32_t;
-using ULONG = std::uint32_t;
 using SHORT = std::int16_t;
-using USHORT = std::uint16_t;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using INT_PTR = std::intptr_t;
@@ -34,7 +32,6 @@ using LPTSTR = char16_t*;
 using LPCTSTR = const char16_t*;
 using LPWSTR = char16_t*;
 using LPCWSTR = const char16_t*;
-using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
@@ -46,9 +43,6 @@ using LPCVOID = const void*;
 #define FALSE 0
 #endif
 
-// Wide literals are UTF-16.
-#define _T(x) u##x
-#define _TEXT(x) u##x
 
 constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }

@@ -21,7 +21,6 @@ struct ACCEL {
     WORD key = 0;
     WORD cmd = 0;
 };
-using LPACCEL = ACCEL*;
 
 // Tables from resources are shared: loading the same table again gives the
 // same handle, and they live as long as the process.

@@ -57,7 +57,6 @@ struct NMCUSTOMDRAW {
     UINT uItemState = 0;
     LPARAM lItemlParam = 0;
 };
-using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
 
 // The class library's initialisation of the common controls: nothing to do.
 struct INITCOMMONCONTROLSEX {
@@ -65,4 +64,3 @@ struct INITCOMMONCONTROLSEX {
     DWORD dwICC = 0;
 };
 
-#define ON_NOTIFY_REFLECT_CUSTOMDRAW(memberFxn) ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, memberFxn)

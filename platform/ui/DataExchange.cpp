@@ -313,32 +313,6 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
     }
 }
 
-void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value)
-{
-    const HWND hwnd = pDX->PrepareCtrl(nIDC);
-    if (pDX->m_bSaveAndValidate) {
-        value = WindowText(hwnd);
-        return;
-    }
-    const LRESULT index =
-        ::SendMessageW(hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString()));
-    if (index == CB_ERR) {
-        SetText(hwnd, value);
-    } else {
-        ::SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
-}
-
-void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
-{
-    const HWND hwnd = pDX->PrepareCtrl(nIDC);
-    if (pDX->m_bSaveAndValidate) {
-        index = static_cast<int>(::SendMessageW(hwnd, LB_GETCURSEL, 0, 0));
-    } else {
-        ::SendMessageW(hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
-}
-
 namespace {
 
 void ListString(CDataExchange* pDX, int nIDC, CString& value, UINT find)
@@ -361,9 +335,6 @@ void ListString(CDataExchange* pDX, int nIDC, CString& value, UINT find)
 }
 
 }  // namespace
-
-void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value) { ListString(pDX, nIDC, value, LB_FINDSTRING); }
-void DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value) { ListString(pDX, nIDC, value, LB_FINDSTRINGEXACT); }
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {

@@ -50,11 +50,6 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
 // Loading selects the first item that begins with the text (or sets the
 // edit part's text when none does).
 void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
-// Loading selects the item equal to the text (without case).
-void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value);
-void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
-void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value);
-void DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value);
 // Binds rControl to the control (once): its class then handles the
 // control's messages.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);

@@ -456,18 +456,6 @@ void CDialog::OnOK()
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void CDialog::NextDlgCtrl() const
-{
-    const HWND next = ::GetNextDlgTabItem(GetSafeHwnd(), ::GetFocus(), FALSE);
-    if (next) ::SetFocus(next);
-}
-
-void CDialog::PrevDlgCtrl() const
-{
-    const HWND prev = ::GetNextDlgTabItem(GetSafeHwnd(), ::GetFocus(), TRUE);
-    if (prev) ::SetFocus(prev);
-}
-
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
     if (!pWndCtrl) return;

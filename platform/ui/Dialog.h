@@ -43,8 +43,6 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
-    void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
     void SetDefID(UINT nID);
     DWORD GetDefID() const;

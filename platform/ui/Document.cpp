@@ -61,8 +61,6 @@ void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
     }
 }
 
-void CDocument::ClearPathName() { m_strPathName.Empty(); }
-
 void CDocument::AddView(CView* pView)
 {
     if (!pView || std::find(m_views.begin(), m_views.end(), pView) != m_views.end()) return;
@@ -92,15 +90,6 @@ CView* CDocument::GetNextView(POSITION& rPosition) const
     }
     rPosition = index + 1 < m_views.size() ? ToPosition(index + 1) : nullptr;
     return m_views[index];
-}
-
-void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
-{
-    const std::vector<CView*> views = m_views;
-    for (CView* view : views) {
-        if (view != pSender && std::find(m_views.begin(), m_views.end(), view) != m_views.end())
-            view->OnUpdate(pSender, lHint, pHint);
-    }
 }
 
 void CDocument::OnChangedViewList()

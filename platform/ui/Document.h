@@ -34,7 +34,6 @@ public:
     // Sets the path and the title (the file name), and adds the path to the
     // application's recent files when bAddToMRU.
     virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
-    void ClearPathName();
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     virtual BOOL IsModified() { return m_bModified; }
@@ -47,7 +46,6 @@ public:
     CView* GetNextView(POSITION& rPosition) const;
     int GetViewCount() const { return static_cast<int>(m_views.size()); }
     // Calls OnUpdate of every view but pSender.
-    void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
     virtual void OnChangedViewList();
     // Changes the frames' titles after a change of the title.
     virtual void UpdateFrameCounts();

@@ -1,7 +1,7 @@
 // Files dropped on a window. A window that accepts files (DragAcceptFiles,
 // or WS_EX_ACCEPTFILES on a frame) gets WM_DROPFILES with an HDROP when
 // local files are dropped on it or on a child that does not take them
-// itself; DragQueryFile reads the paths, DragQueryPoint where they fell.
+// itself; DragQueryFileW reads the paths, DragQueryPoint where they fell.
 // The handle lives until DragFinish, and at the latest until the window's
 // handler returns.
 #pragma once
@@ -18,10 +18,6 @@ void DragAcceptFiles(HWND hWnd, BOOL accept);
 // Else copies up to size - 1 characters and a terminating zero; the number
 // copied. 0 for an unknown handle or index.
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size);
-inline UINT DragQueryFile(HDROP drop, UINT index, LPWSTR buffer, UINT size)
-{
-    return DragQueryFileW(drop, index, buffer, size);
-}
 // The drop point in the window's client coordinates; TRUE when it lies in
 // the client area.
 BOOL DragQueryPoint(HDROP drop, POINT* point);

@@ -76,10 +76,3 @@ CString CFileDialog::GetFileTitle() const
     const int dot = name.ReverseFind(u'.');
     return dot < 0 ? name : name.Left(dot);
 }
-
-CString CFileDialog::GetFolderPath() const
-{
-    const CString path = GetPathName();
-    const int sep = LastSeparator(path);
-    return sep < 0 ? CString() : path.Left(sep);
-}

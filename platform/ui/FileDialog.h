@@ -48,9 +48,6 @@ public:
     CString GetFileName() const;
     CString GetFileExt() const;
     CString GetFileTitle() const;
-    CString GetFolderPath() const;
-    // Every chosen path (several with OFN_ALLOWMULTISELECT).
-    const std::vector<CString>& GetPathNames() const { return m_paths; }
 
     OPENFILENAME m_ofn;
 

@@ -110,25 +110,6 @@ void FrameMenuBar::Fill(QMenu* popup, HMENU menu, int index, int depth)
     }
 }
 
-QMenu* FrameMenuBar::OpenPopup(int index)
-{
-    if (!m_bar || !m_menu) return nullptr;
-    const std::vector<PopupMenuItem> items = MenuItemsOf(m_menu);
-    int shown = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].flags & MF_SEPARATOR) continue;
-        if (static_cast<int>(i) == index) {
-            const QList<QAction*> actions = m_bar->actions();
-            if (shown >= actions.size()) return nullptr;
-            QMenu* popup = actions[shown]->menu();
-            if (popup) Fill(popup, items[i].submenu, index, 0);
-            return popup;
-        }
-        ++shown;
-    }
-    return nullptr;
-}
-
 int FrameMenuBar::Height() const
 {
     if (!m_bar || !m_menu || m_bar->actions().isEmpty()) return 0;

@@ -33,9 +33,6 @@ public:
     int Height() const;
     void Place(int width);
     QMenuBar* Bar() const { return m_bar; }
-    // Fills a popup from its menu, as when it opens (for tests: no popup
-    // needs to be shown). The top-level popup at index.
-    QMenu* OpenPopup(int index);
 
 private:
     void Fill(QMenu* popup, HMENU menu, int index, int depth);

@@ -363,24 +363,6 @@ void CFrameWnd::ShowMenuBar(HMENU menu)
     RecalcLayout();
 }
 
-CRect CFrameWnd::GetPaneRect() const
-{
-    CRect client;
-    ::GetClientRect(m_hWnd, &client);
-    CRect r(0, MenuBarHeight(), client.right, client.bottom);
-    for (const CControlBar* bar : m_listControlBars) {
-        if (!bar->IsVisible()) continue;
-        const CSize size = const_cast<CControlBar*>(bar)->CalcFixedLayout(TRUE, bar->IsHorizontal());
-        if (IsBarOnEdge(bar, CBRS_ALIGN_TOP)) r.top += size.cy;
-        else if (IsBarOnEdge(bar, CBRS_ALIGN_BOTTOM)) r.bottom -= size.cy;
-        else if (IsBarOnEdge(bar, CBRS_ALIGN_LEFT)) r.left += size.cx;
-        else if (IsBarOnEdge(bar, CBRS_ALIGN_RIGHT)) r.right -= size.cx;
-    }
-    if (r.bottom < r.top) r.bottom = r.top;
-    if (r.right < r.left) r.right = r.left;
-    return r;
-}
-
 void CFrameWnd::RecalcLayout(BOOL)
 {
     if (m_inRecalc || !::IsWindow(m_hWnd)) return;
@@ -529,13 +511,6 @@ BOOL CFrameWnd::SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->
 CMenu* CFrameWnd::GetMenu() const { return CMenu::FromHandle(m_hMenuShown); }
 
 void CFrameWnd::DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
-
-BOOL CFrameWnd::LoadAccelTable(LPCTSTR lpszResourceName)
-{
-    if (m_hAccelTable) return FALSE;
-    m_hAccelTable = ::LoadAcceleratorsW(HMODULE(), lpszResourceName);
-    return m_hAccelTable ? TRUE : FALSE;
-}
 
 BOOL SetMenu(HWND hWnd, HMENU menu)
 {

@@ -64,8 +64,6 @@ public:
 
     // Layout.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
-    // The area left for the pane after the menu bar and the bars.
-    CRect GetPaneRect() const;
 
     // Views and documents.
     CView* GetActiveView() const { return m_pViewActive; }
@@ -86,7 +84,6 @@ public:
     CMenu* GetMenu() const;
     void DrawMenuBar();
     HMENU GetDefaultMenu() const { return m_hMenuDefault; }
-    BOOL LoadAccelTable(LPCTSTR lpszResourceName);
 
     // Bars. Docking keeps bars along the edges named by their alignment;
     // bars do not float here.

@@ -74,7 +74,6 @@ struct LOGFONTW {
     WCHAR lfFaceName[LF_FACESIZE] = {};
 };
 using LOGFONT = LOGFONTW;
-using LPLOGFONT = LOGFONT*;
 
 struct TEXTMETRICW {
     LONG tmHeight = 0;
@@ -690,7 +689,6 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCTSTR te
 int DrawText(HDC dc, LPCTSTR text, int length, RECT* rect, UINT format);
 BOOL GetTextExtentPoint32(HDC dc, LPCTSTR text, int length, SIZE* size);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
-inline BOOL GetTextMetricsW(HDC dc, TEXTMETRIC* metrics) { return GetTextMetrics(dc, metrics); }
 int GetTextFace(HDC dc, int count, LPTSTR face);
 BOOL SetTextJustification(HDC dc, int breakExtra, int breakCount);
 int SetTextCharacterExtra(HDC dc, int extra);

@@ -35,7 +35,6 @@ public:
         return ::DeleteObject(Detach());
     }
     int GetObject(int size, void* buffer) const { return ::GetObject(m_hObject, size, buffer); }
-    BOOL CreateStockObject(int index) { return Attach(::GetStockObject(index)); }
     UINT GetObjectType() const { return ::GetObjectType(m_hObject); }
 
     static CGdiObject* FromHandle(HGDIOBJ object);
@@ -90,10 +89,6 @@ public:
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
     {
         return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
-    }
-    BOOL CreateBitmapIndirect(const BITMAP* bm)
-    {
-        return bm ? CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits) : FALSE;
     }
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     operator HBITMAP() const { return HBITMAP(m_hObject); }

@@ -310,41 +310,9 @@ BOOL CGridCtrl::GetCellBold(int nRow, int nCol) const
     return view->font().bold() ? TRUE : FALSE;
 }
 
-BOOL CGridCtrl::SetCellFontSize(int nRow, int nCol, int nPoints)
-{
-    if (nPoints < 0 || nPoints > 400) return FALSE;
-    return ForCell(this, nRow, nCol, [&](GridCell& cell) { cell.fontSize = static_cast<std::int16_t>(nPoints); });
-}
-
-int CGridCtrl::GetCellFontSize(int nRow, int nCol) const
-{
-    GridView* view = ViewOf(this);
-    if (!view || !view->Model().ValidCell(nRow, nCol)) return 0;
-    const int own = view->Model().Cell(nRow, nCol).fontSize;
-    if (own > 0) return own;
-    return std::max(0, static_cast<int>(view->font().pointSizeF() + 0.5));
-}
-
-BOOL CGridCtrl::SetCellAlignment(int nRow, int nCol, int nAlign)
-{
-    if (nAlign < GA_DEFAULT || nAlign > GA_GENERAL) return FALSE;
-    return ForCell(this, nRow, nCol, [&](GridCell& cell) { cell.alignment = static_cast<std::int8_t>(nAlign); });
-}
-
-int CGridCtrl::GetCellAlignment(int nRow, int nCol) const
-{
-    return ReadCell(this, nRow, nCol, GA_DEFAULT, [](const GridCell& cell) { return static_cast<int>(cell.alignment); });
-}
-
 BOOL CGridCtrl::SetCellList(int nRow, int nCol, BOOL bList)
 {
     return ForCell(this, nRow, nCol, [&](GridCell& cell) { cell.list = bList != FALSE; });
-}
-
-BOOL CGridCtrl::GetCellList(int nRow, int nCol) const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Model().HasList(nRow, nCol) ? TRUE : FALSE;
 }
 
 BOOL CGridCtrl::GetCellRect(int nRow, int nCol, RECT* lpRect) const
@@ -586,10 +554,4 @@ int CGridCtrl::GetPrintPageCount(HDC hPrinter) const
 {
     GridView* view = ViewOf(this);
     return view ? platform::ui::GridPrintPageCount(*view, hPrinter) : 0;
-}
-
-BOOL CGridCtrl::DrawPrintPage(HDC hPrinter, int nPage) const
-{
-    GridView* view = ViewOf(this);
-    return view && platform::ui::GridDrawPrintPage(*view, hPrinter, nPage) ? TRUE : FALSE;
 }

@@ -56,7 +56,6 @@ struct NMGRID {
     int row = -1;
     int col = -1;
 };
-using LPNMGRID = NMGRID*;
 
 // The handler may change the target (newRow, newCol) or set cancel.
 struct NMGRIDMOVE {
@@ -67,7 +66,6 @@ struct NMGRIDMOVE {
     int newCol = -1;
     BOOL cancel = FALSE;
 };
-using LPNMGRIDMOVE = NMGRIDMOVE*;
 
 // The handler may set ch to 0 to refuse the character.
 struct NMGRIDCHAR {
@@ -76,7 +74,6 @@ struct NMGRIDCHAR {
     int col = -1;
     WCHAR ch = 0;
 };
-using LPNMGRIDCHAR = NMGRIDCHAR*;
 
 inline constexpr int GMB_LEFT = 1;
 inline constexpr int GMB_RIGHT = 2;
@@ -96,14 +93,12 @@ struct NMGRIDMOUSE {
     int row = -1;
     int col = -1;
 };
-using LPNMGRIDMOUSE = NMGRIDMOUSE*;
 
 struct NMGRIDRANGE {
     NMHDR hdr;
     int first = -1;
     int last = -1;
 };
-using LPNMGRIDRANGE = NMGRIDRANGE*;
 
 // Alignments of cells and columns.
 inline constexpr int GA_DEFAULT = -1;  // cells: the column's; columns: centred in fixed cells, else general
@@ -224,14 +219,8 @@ public:
     COLORREF GetCellBackColor(int nRow, int nCol) const;
     BOOL SetCellBold(int nRow, int nCol, BOOL bBold);
     BOOL GetCellBold(int nRow, int nCol) const;
-    // Points; 0 for the grid font's size.
-    BOOL SetCellFontSize(int nRow, int nCol, int nPoints);
-    int GetCellFontSize(int nRow, int nCol) const;
-    BOOL SetCellAlignment(int nRow, int nCol, int nAlign);
-    int GetCellAlignment(int nRow, int nCol) const;
     // The cell offers a drop-down list; GetCellList also counts the column's.
     BOOL SetCellList(int nRow, int nCol, BOOL bList);
-    BOOL GetCellList(int nRow, int nCol) const;
     // In client pixels, where the cell lies (scrolled); a hidden cell has no
     // width or height. FALSE outside the table.
     BOOL GetCellRect(int nRow, int nCol, RECT* lpRect) const;
@@ -306,5 +295,4 @@ public:
     // (between StartPage and EndPage, or on a preview page); pages count
     // from 1.
     int GetPrintPageCount(HDC hPrinter) const;
-    BOOL DrawPrintPage(HDC hPrinter, int nPage) const;
 };

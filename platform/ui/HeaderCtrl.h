@@ -89,7 +89,6 @@ struct HDITEMW {
     int iOrder = 0;
 };
 using HDITEM = HDITEMW;
-using LPHDITEM = HDITEM*;
 
 struct NMHEADERW {
     NMHDR hdr;
@@ -98,7 +97,6 @@ struct NMHEADERW {
     HDITEMW* pitem = nullptr;
 };
 using NMHEADER = NMHEADERW;
-using LPNMHEADER = NMHEADER*;
 
 struct HDHITTESTINFO {
     POINT pt;
@@ -132,14 +130,9 @@ public:
     {
         return static_cast<BOOL>(SendMessage(HDM_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect)));
     }
-    int OrderToIndex(int nOrder) const { return static_cast<int>(SendMessage(HDM_ORDERTOINDEX, static_cast<WPARAM>(nOrder))); }
     BOOL GetOrderArray(int* piArray, int iCount) const
     {
         return static_cast<BOOL>(SendMessage(HDM_GETORDERARRAY, static_cast<WPARAM>(iCount), reinterpret_cast<LPARAM>(piArray)));
-    }
-    BOOL SetOrderArray(int iCount, int* piArray)
-    {
-        return static_cast<BOOL>(SendMessage(HDM_SETORDERARRAY, static_cast<WPARAM>(iCount), reinterpret_cast<LPARAM>(piArray)));
     }
     int HitTest(HDHITTESTINFO* pInfo) const
     {

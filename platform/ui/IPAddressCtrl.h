@@ -24,7 +24,6 @@ struct NMIPADDRESS {
     int iField = 0;
     int iValue = 0;
 };
-using LPNMIPADDRESS = NMIPADDRESS*;
 
 constexpr DWORD MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4)
 {

@@ -133,20 +133,6 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
     return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 
-POSITION CListCtrl::GetFirstSelectedItemPosition() const
-{
-    const int first = GetNextItem(-1, LVNI_SELECTED);
-    return first < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::intptr_t>(first) + 1);
-}
-
-int CListCtrl::GetNextSelectedItem(POSITION& pos) const
-{
-    const int index = static_cast<int>(reinterpret_cast<std::intptr_t>(pos)) - 1;
-    const int next = GetNextItem(index, LVNI_SELECTED);
-    pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::intptr_t>(next) + 1);
-    return index;
-}
-
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 {
     SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),

@@ -185,7 +185,6 @@ struct LVITEMW {
     int iIndent = 0;
 };
 using LVITEM = LVITEMW;
-using LPLVITEM = LVITEM*;
 
 struct LVCOLUMNW {
     UINT mask = 0;
@@ -198,7 +197,6 @@ struct LVCOLUMNW {
     int iOrder = 0;
 };
 using LVCOLUMN = LVCOLUMNW;
-using LPLVCOLUMN = LVCOLUMN*;
 
 struct LVHITTESTINFO {
     POINT pt;
@@ -206,7 +204,6 @@ struct LVHITTESTINFO {
     int iItem = -1;
     int iSubItem = 0;
 };
-using LPLVHITTESTINFO = LVHITTESTINFO*;
 
 struct LVFINDINFOW {
     UINT flags = 0;
@@ -227,8 +224,6 @@ struct NMLISTVIEW {
     POINT ptAction;
     LPARAM lParam = 0;
 };
-using LPNMLISTVIEW = NMLISTVIEW*;
-using NM_LISTVIEW = NMLISTVIEW;
 
 struct NMITEMACTIVATE {
     NMHDR hdr;
@@ -241,14 +236,12 @@ struct NMITEMACTIVATE {
     LPARAM lParam = 0;
     UINT uKeyFlags = 0;
 };
-using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 
 struct NMLVKEYDOWN {
     NMHDR hdr;
     WORD wVKey = 0;
     UINT flags = 0;
 };
-using LPNMLVKEYDOWN = NMLVKEYDOWN*;
 
 struct NMLVCUSTOMDRAW {
     NMCUSTOMDRAW nmcd;
@@ -256,7 +249,6 @@ struct NMLVCUSTOMDRAW {
     COLORREF clrTextBk = 0;
     int iSubItem = 0;
 };
-using LPNMLVCUSTOMDRAW = NMLVCUSTOMDRAW*;
 
 using PFNLVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 // The class library's one position type (Document.h declares the same).
@@ -322,10 +314,6 @@ public:
         return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(nItem), MAKELPARAM(static_cast<WORD>(nFlags), 0)));
     }
     UINT GetSelectedCount() const { return static_cast<UINT>(SendMessage(LVM_GETSELECTEDCOUNT)); }
-    POSITION GetFirstSelectedItemPosition() const;
-    int GetNextSelectedItem(POSITION& pos) const;
-    int GetSelectionMark() const { return static_cast<int>(SendMessage(LVM_GETSELECTIONMARK)); }
-    int SetSelectionMark(int iIndex) { return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, iIndex)); }
     DWORD SetExtendedStyle(DWORD dwNewStyle)
     {
         return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(dwNewStyle)));
@@ -348,28 +336,14 @@ public:
         return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo)));
     }
     int HitTest(POINT pt, UINT* pFlags = nullptr) const;
-    int SubItemHitTest(LVHITTESTINFO* pInfo)
-    {
-        return static_cast<int>(SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(pInfo)));
-    }
     int FindItem(LVFINDINFO* pFindInfo, int nStart = -1) const
     {
         return static_cast<int>(SendMessage(LVM_FINDITEM, static_cast<WPARAM>(nStart), reinterpret_cast<LPARAM>(pFindInfo)));
-    }
-    BOOL SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData)
-    {
-        return static_cast<BOOL>(SendMessage(LVM_SORTITEMS, dwData, reinterpret_cast<LPARAM>(pfnCompare)));
     }
     BOOL SetBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(cr))); }
     COLORREF GetBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETBKCOLOR)); }
     BOOL SetTextColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(cr))); }
     COLORREF GetTextColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETTEXTCOLOR)); }
-    BOOL SetTextBkColor(COLORREF cr) { return static_cast<BOOL>(SendMessage(LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(cr))); }
-    COLORREF GetTextBkColor() const { return static_cast<COLORREF>(SendMessage(LVM_GETTEXTBKCOLOR)); }
-    BOOL RedrawItems(int nFirst, int nLast)
-    {
-        return static_cast<BOOL>(SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(nFirst), nLast));
-    }
     BOOL Update(int nItem) { return static_cast<BOOL>(SendMessage(LVM_UPDATE, static_cast<WPARAM>(nItem))); }
     int GetStringWidth(LPCTSTR lpsz) const
     {

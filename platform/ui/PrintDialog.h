@@ -43,7 +43,6 @@ struct PRINTDLGW {
     WORD nMaxPage = 0xFFFF;
     WORD nCopies = 1;
 };
-using PRINTDLG = PRINTDLGW;
 
 namespace platform {
 
@@ -120,7 +119,6 @@ public:
     BOOL PrintToFile() const { return !m_settings.outputFile.IsEmpty(); }
     int GetFromPage() const { return m_pd.nFromPage; }
     int GetToPage() const { return m_pd.nToPage; }
-    CString GetDeviceName() const { return m_settings.printerName; }
 
     PRINTDLGW m_pd;
     platform::PrinterSettings m_settings;

@@ -56,7 +56,6 @@ struct DEVMODEW {
     short dmCopies = 1;
     short dmPrintQuality = 0;  // dots per inch when positive
 };
-using DEVMODE = DEVMODEW;
 
 struct DOCINFOW {
     int cbSize = sizeof(DOCINFOW);
@@ -66,7 +65,6 @@ struct DOCINFOW {
     LPCWSTR lpszDatatype = nullptr;
     DWORD fwType = 0;
 };
-using DOCINFO = DOCINFOW;
 
 namespace platform {
 

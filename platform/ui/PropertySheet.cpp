@@ -97,12 +97,6 @@ void CPropertyPage::CancelToClose()
     if (CWnd* sheet = GetSafeHwnd() ? GetParent() : nullptr) sheet->SendMessage(PSM_CANCELTOCLOSE);
 }
 
-LRESULT CPropertyPage::QuerySiblings(WPARAM wParam, LPARAM lParam)
-{
-    CWnd* sheet = GetSafeHwnd() ? GetParent() : nullptr;
-    return sheet ? sheet->SendMessage(PSM_QUERYSIBLINGS, wParam, lParam) : 0;
-}
-
 // ----------------------------------------------------------- CPropertySheet
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)

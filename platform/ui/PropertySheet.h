@@ -110,7 +110,6 @@ public:
 
     void SetModified(BOOL bChanged = TRUE);
     void CancelToClose();
-    LRESULT QuerySiblings(WPARAM wParam, LPARAM lParam);
 
     // A page is part of a sheet, never a dialog of its own.
     INT_PTR DoModal() override { return -1; }

@@ -219,13 +219,6 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) { return LoadImageW(instan
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) { return LoadImageW(instance, name, IMAGE_CURSOR, 0, 0, LR_SHARED); }
 
-BOOL DestroyCursor(HCURSOR cursor)
-{
-    CursorTable& t = Cursors();
-    std::lock_guard lock(t.mutex);
-    return t.cursors.erase(cursor.Value()) ? TRUE : FALSE;
-}
-
 HCURSOR SetCursor(HCURSOR cursor)
 {
     CursorTable& t = Cursors();

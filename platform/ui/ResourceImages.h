@@ -10,28 +10,15 @@ using HCURSOR = OpaqueHandle<struct CursorTag>;
 inline constexpr UINT IMAGE_CURSOR = 2;
 
 // The system's images: ids of a null instance.
-#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 #define IDI_HAND MAKEINTRESOURCEW(32513)
-#define IDI_QUESTION MAKEINTRESOURCEW(32514)
 #define IDI_EXCLAMATION MAKEINTRESOURCEW(32515)
 #define IDI_ASTERISK MAKEINTRESOURCEW(32516)
 #define IDI_WARNING IDI_EXCLAMATION
-#define IDI_ERROR IDI_HAND
-#define IDI_INFORMATION IDI_ASTERISK
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
-#define IDC_IBEAM MAKEINTRESOURCEW(32513)
-#define IDC_WAIT MAKEINTRESOURCEW(32514)
 #define IDC_CROSS MAKEINTRESOURCEW(32515)
-#define IDC_UPARROW MAKEINTRESOURCEW(32516)
-#define IDC_SIZENWSE MAKEINTRESOURCEW(32642)
-#define IDC_SIZENESW MAKEINTRESOURCEW(32643)
 #define IDC_SIZEWE MAKEINTRESOURCEW(32644)
 #define IDC_SIZENS MAKEINTRESOURCEW(32645)
-#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
-#define IDC_NO MAKEINTRESOURCEW(32648)
 #define IDC_HAND MAKEINTRESOURCEW(32649)
-#define IDC_APPSTARTING MAKEINTRESOURCEW(32650)
-#define IDC_HELP MAKEINTRESOURCEW(32651)
 
 // What LoadImage gives: the handle of the kind asked for; it converts to
 // that handle type (null when nothing was loaded).
@@ -58,7 +45,6 @@ ImageHandle LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
-BOOL DestroyCursor(HCURSOR cursor);
 // The cursor over the windows of the program; the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

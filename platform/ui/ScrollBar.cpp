@@ -16,13 +16,6 @@ BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT 
     return CreateEx(0, u"ScrollBar", u"", dwStyle, rect, pParentWnd, nID);
 }
 
-int CScrollBar::GetScrollLimit() const
-{
-    SCROLLINFO info;
-    if (!GetScrollInfo(&info, SIF_RANGE | SIF_PAGE)) return 0;
-    return info.nMax - static_cast<int>(std::max(info.nPage, 1u)) + 1;
-}
-
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw)
 {
     return bar == SB_CTL ? static_cast<int>(::SendMessageW(hWnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw)) : 0;

@@ -44,7 +44,6 @@ struct SCROLLINFO {
     int nPos = 0;
     int nTrackPos = 0;
 };
-using LPSCROLLINFO = SCROLLINFO*;
 
 // The scroll bar controls (SB_CTL) of a window.
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw);
@@ -83,10 +82,4 @@ public:
         lpScrollInfo->fMask = nMask;
         return static_cast<BOOL>(SendMessage(SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpScrollInfo)));
     }
-    int GetScrollLimit() const;
-    BOOL EnableScrollBar(UINT nArrowFlags = ESB_ENABLE_BOTH)
-    {
-        return static_cast<BOOL>(SendMessage(SBM_ENABLE_ARROWS, nArrowFlags));
-    }
-    void ShowScrollBar(BOOL bShow = TRUE) { ShowWindow(bShow ? SW_SHOW : SW_HIDE); }
 };

@@ -21,11 +21,6 @@ void CSpinButtonCtrl::GetRange(int& lower, int& upper) const
     upper = static_cast<SHORT>(LOWORD(range));
 }
 
-void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const
-{
-    SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
-}
-
 namespace platform::ui {
 
 namespace {

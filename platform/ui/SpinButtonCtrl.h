@@ -48,8 +48,6 @@ struct NMUPDOWN {
     int iPos = 0;
     int iDelta = 0;
 };
-using LPNMUPDOWN = NMUPDOWN*;
-using NM_UPDOWN = NMUPDOWN;
 
 struct UDACCEL {
     UINT nSec = 0;
@@ -71,7 +69,6 @@ public:
     void SetRange32(int nLower, int nUpper) { SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper); }
     DWORD GetRange() const { return static_cast<DWORD>(SendMessage(UDM_GETRANGE)); }
     void GetRange(int& lower, int& upper) const;
-    void GetRange32(int& lower, int& upper) const;
     int SetPos(int nPos) { return static_cast<int>(static_cast<SHORT>(LOWORD(SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(nPos), 0))))); }
     int GetPos() const { return static_cast<int>(SendMessage(UDM_GETPOS)); }
     int SetPos32(int nPos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, nPos)); }
@@ -84,10 +81,4 @@ public:
         return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_SETBUDDY, pWndBuddy ? pWndBuddy->GetSafeHwnd().ToWParam() : 0)));
     }
     CWnd* GetBuddy() const { return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_GETBUDDY))); }
-    int SetBase(int nBase) { return static_cast<int>(SendMessage(UDM_SETBASE, static_cast<WPARAM>(nBase))); }
-    UINT GetBase() const { return static_cast<UINT>(SendMessage(UDM_GETBASE)); }
-    BOOL SetAccel(int nAccel, UDACCEL* pAccel)
-    {
-        return static_cast<BOOL>(SendMessage(UDM_SETACCEL, static_cast<WPARAM>(nAccel), reinterpret_cast<LPARAM>(pAccel)));
-    }
 };

@@ -89,18 +89,6 @@ CWnd* CSplitterWnd::GetPane(int row, int col) const
     return GetDlgItem(IdFromRowCol(row, col));
 }
 
-BOOL CSplitterWnd::IsChildPane(CWnd* pWnd, int* pRow, int* pCol)
-{
-    if (!pWnd || pWnd->GetParent() != this) return FALSE;
-    const int index = pWnd->GetDlgCtrlID() - static_cast<int>(AFX_IDW_PANE_FIRST);
-    const int row = index / 16;
-    const int col = index % 16;
-    if (index < 0 || row >= m_nRows || col >= m_nCols) return FALSE;
-    if (pRow) *pRow = row;
-    if (pCol) *pCol = col;
-    return TRUE;
-}
-
 void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const
 {
     cyCur = cyMin = 0;

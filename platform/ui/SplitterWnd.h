@@ -31,7 +31,6 @@ public:
     int GetColumnCount() const { return m_nCols; }
     CWnd* GetPane(int row, int col) const;
     int IdFromRowCol(int row, int col) const { return static_cast<int>(AFX_IDW_PANE_FIRST) + row * 16 + col; }
-    BOOL IsChildPane(CWnd* pWnd, int* pRow, int* pCol);
     void GetRowInfo(int row, int& cyCur, int& cyMin) const;
     void SetRowInfo(int row, int cyIdeal, int cyMin);
     void GetColumnInfo(int col, int& cxCur, int& cxMin) const;

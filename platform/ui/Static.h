@@ -50,8 +50,6 @@ inline constexpr WORD STN_DBLCLK = 1;
 inline constexpr WORD STN_ENABLE = 2;
 inline constexpr WORD STN_DISABLE = 3;
 
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
-#define ON_STN_DBLCLK(id, memberFxn) ON_CONTROL(STN_DBLCLK, id, memberFxn)
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)

@@ -74,11 +74,6 @@ BOOL CStatusBarCtrl::GetRect(int nPane, LPRECT lpRect) const
     return SendMessage(SB_GETRECT, static_cast<WPARAM>(nPane), reinterpret_cast<LPARAM>(lpRect)) != 0 ? TRUE : FALSE;
 }
 
-int CStatusBarCtrl::GetParts(int nParts, int* pParts) const
-{
-    return static_cast<int>(SendMessage(SB_GETPARTS, static_cast<WPARAM>(nParts), reinterpret_cast<LPARAM>(pParts)));
-}
-
 // ---------------------------------------------------------------- bar
 
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)

@@ -46,7 +46,6 @@ public:
     BOOL SetText(LPCTSTR lpszText, int nPane, int nType);
     CString GetText(int nPane, int* pType = nullptr) const;
     BOOL GetRect(int nPane, LPRECT lpRect) const;
-    int GetParts(int nParts, int* pParts) const;
 };
 
 class CStatusBar : public CControlBar {

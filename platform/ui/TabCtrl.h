@@ -71,8 +71,6 @@ struct TCITEMW {
     LPARAM lParam = 0;
 };
 using TCITEM = TCITEMW;
-using LPTCITEM = TCITEM*;
-using TC_ITEM = TCITEM;
 
 struct TCHITTESTINFO {
     POINT pt;

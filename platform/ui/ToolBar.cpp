@@ -88,12 +88,6 @@ CImageList* CToolBarCtrl::SetImageList(CImageList* pImageList)
     return nullptr;
 }
 
-CImageList* CToolBarCtrl::SetDisabledImageList(CImageList* pImageList)
-{
-    SendMessage(TB_SETDISABLEDIMAGELIST, 0, pImageList ? pImageList->GetSafeHandle().ToLParam() : 0);
-    return nullptr;
-}
-
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
@@ -172,14 +166,6 @@ void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage)
     m_sizeButton = sizeButton;
     m_sizeImage = sizeImage;
     m_fixedButtonSize = sizeButton.cx > 0 && sizeButton.cy > 0;
-    Changed(true);
-}
-
-void CToolBar::SetHeight(int cyHeight)
-{
-    const CSize button = ButtonSize();
-    m_rectBorders.top = std::max(0, (cyHeight - button.cy) / 2);
-    m_rectBorders.bottom = std::max(0, cyHeight - button.cy - m_rectBorders.top);
     Changed(true);
 }
 
@@ -313,24 +299,6 @@ void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
     b.style = style;
     b.state = state;
     Changed(relayout);
-}
-
-void CToolBar::GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) const
-{
-    nID = GetItemID(nIndex);
-    nStyle = GetButtonStyle(nIndex);
-    iImage = (nIndex >= 0 && nIndex < GetCount()) ? m_buttons[static_cast<std::size_t>(nIndex)].image : -1;
-}
-
-void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage)
-{
-    if (nIndex < 0 || nIndex >= GetCount()) return;
-    Button& b = m_buttons[static_cast<std::size_t>(nIndex)];
-    b.id = nID;
-    b.image = iImage;
-    b.style = static_cast<BYTE>(nStyle & 0xFF);
-    b.state = static_cast<BYTE>(((nStyle >> 8) & 0xFF) ^ TBSTATE_ENABLED);
-    Changed(true);
 }
 
 BOOL CToolBar::SetButtonText(int nIndex, LPCTSTR lpszText)

@@ -112,7 +112,6 @@ struct NMTOOLBARW {
     RECT rcButton{};
 };
 using NMTOOLBAR = NMTOOLBARW;
-using LPNMTOOLBAR = NMTOOLBAR*;
 
 // The bar's calls as messages on the bar's window.
 class CToolBarCtrl : public CWnd {
@@ -127,7 +126,6 @@ public:
     BOOL HideButton(int nID, BOOL bHide = TRUE) { return Send(TB_HIDEBUTTON, static_cast<WPARAM>(nID), bHide); }
     BOOL IsButtonEnabled(int nID) const { return Send(TB_ISBUTTONENABLED, static_cast<WPARAM>(nID), 0); }
     BOOL IsButtonChecked(int nID) const { return Send(TB_ISBUTTONCHECKED, static_cast<WPARAM>(nID), 0); }
-    BOOL IsButtonHidden(int nID) const { return Send(TB_ISBUTTONHIDDEN, static_cast<WPARAM>(nID), 0); }
     BOOL SetState(int nID, UINT nState) { return Send(TB_SETSTATE, static_cast<WPARAM>(nID), static_cast<LPARAM>(nState)); }
     int GetState(int nID) const { return static_cast<int>(SendMessage(TB_GETSTATE, static_cast<WPARAM>(nID))); }
     BOOL DeleteButton(int nIndex) { return Send(TB_DELETEBUTTON, static_cast<WPARAM>(nIndex), 0); }
@@ -141,25 +139,12 @@ public:
     {
         return Send(TB_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect));
     }
-    BOOL AddButtons(int nNumButtons, LPTBBUTTON lpButtons)
-    {
-        return Send(TB_ADDBUTTONSW, static_cast<WPARAM>(nNumButtons), reinterpret_cast<LPARAM>(lpButtons));
-    }
-    BOOL InsertButton(int nIndex, LPTBBUTTON lpButton)
-    {
-        return Send(TB_INSERTBUTTONW, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpButton));
-    }
-    BOOL SetButtonSize(CSize size) { return Send(TB_SETBUTTONSIZE, 0, MAKELPARAM(size.cx, size.cy)); }
-    BOOL SetBitmapSize(CSize size) { return Send(TB_SETBITMAPSIZE, 0, MAKELPARAM(size.cx, size.cy)); }
-    void AutoSize() { SendMessage(TB_AUTOSIZE); }
     CImageList* SetImageList(CImageList* pImageList);
     HIMAGELIST GetImageList() const { return HIMAGELIST::FromLParam(SendMessage(TB_GETIMAGELIST)); }
-    CImageList* SetDisabledImageList(CImageList* pImageList);
     DWORD SetExtendedStyle(DWORD dwExStyle) { return static_cast<DWORD>(SendMessage(TB_SETEXTENDEDSTYLE, 0, static_cast<LPARAM>(dwExStyle))); }
     DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(TB_GETEXTENDEDSTYLE)); }
     void SetStyle(DWORD dwStyle) { SendMessage(TB_SETSTYLE, 0, static_cast<LPARAM>(dwStyle)); }
     DWORD GetStyle() const { return static_cast<DWORD>(SendMessage(TB_GETSTYLE)); }
-    BOOL SetMaxTextRows(int iMaxRows) { return Send(TB_SETMAXTEXTROWS, static_cast<WPARAM>(iMaxRows), 0); }
 
 private:
     BOOL Send(UINT message, WPARAM wParam, LPARAM lParam) const { return SendMessage(message, wParam, lParam) != 0 ? TRUE : FALSE; }
@@ -184,15 +169,12 @@ public:
     // the image size).
     BOOL LoadBitmap(UINT nIDResource);
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
-    void SetHeight(int cyHeight);
 
     int CommandToIndex(UINT nIDFind) const;
     UINT GetItemID(int nIndex) const;
     void GetItemRect(int nIndex, LPRECT lpRect) const;
     UINT GetButtonStyle(int nIndex) const;
     void SetButtonStyle(int nIndex, UINT nStyle);
-    void GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) const;
-    void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
     BOOL SetButtonText(int nIndex, LPCTSTR lpszText);
     CString GetButtonText(int nIndex) const;
     void GetButtonText(int nIndex, CString& rString) const { rString = GetButtonText(nIndex); }

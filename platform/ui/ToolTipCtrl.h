@@ -38,10 +38,6 @@ struct NMTTDISPINFOW {
     UINT uFlags = 0;
     LPARAM lParam = 0;
 };
-using NMTTDISPINFO = NMTTDISPINFOW;
-using TOOLTIPTEXTW = NMTTDISPINFOW;
-using TOOLTIPTEXT = NMTTDISPINFOW;
-using LPNMTTDISPINFO = NMTTDISPINFOW*;
 
 class CToolTipCtrl : public CWnd {
     DECLARE_DYNAMIC(CToolTipCtrl)
@@ -62,7 +58,6 @@ public:
     void Activate(BOOL bActivate) { m_active = bActivate != FALSE; }
     BOOL IsActive() const { return m_active ? TRUE : FALSE; }
     int SetMaxTipWidth(int iWidth);
-    int GetMaxTipWidth() const { return m_maxWidth; }
     void SetDelayTime(DWORD dwDuration, int iTime = TTDT_AUTOMATIC);
     // Passes a mouse message of a tool's window (tools are watched already;
     // kept for the code that relays).

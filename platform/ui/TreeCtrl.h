@@ -131,7 +131,6 @@ struct TVITEMW {
     LPARAM lParam = 0;
 };
 using TVITEM = TVITEMW;
-using LPTVITEM = TVITEM*;
 
 struct TVINSERTSTRUCTW {
     HTREEITEM hParent = nullptr;
@@ -149,21 +148,18 @@ struct NMTREEVIEWW {
     POINT ptDrag;
 };
 using NMTREEVIEW = NMTREEVIEWW;
-using LPNMTREEVIEW = NMTREEVIEW*;
 
 struct NMTVKEYDOWN {
     NMHDR hdr;
     WORD wVKey = 0;
     UINT flags = 0;
 };
-using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 
 struct TVHITTESTINFO {
     POINT pt;
     UINT flags = 0;
     HTREEITEM hItem = nullptr;
 };
-using LPTVHITTESTINFO = TVHITTESTINFO*;
 
 using PFNTVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
@@ -219,7 +215,6 @@ public:
     HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
     HTREEITEM GetChildItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_CHILD); }
     HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_NEXT); }
-    HTREEITEM GetPrevSiblingItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PREVIOUS); }
     HTREEITEM GetParentItem(HTREEITEM hItem) const { return GetNextItem(hItem, TVGN_PARENT); }
     HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
     BOOL ItemHasChildren(HTREEITEM hItem) const { return GetChildItem(hItem) != nullptr; }
@@ -245,10 +240,6 @@ public:
     BOOL SortChildren(HTREEITEM hItem)
     {
         return static_cast<BOOL>(SendMessage(TVM_SORTCHILDREN, 0, reinterpret_cast<LPARAM>(hItem)));
-    }
-    BOOL SortChildrenCB(TVSORTCB* pSort)
-    {
-        return static_cast<BOOL>(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(pSort)));
     }
     COLORREF SetBkColor(COLORREF clr) { return static_cast<COLORREF>(SendMessage(TVM_SETBKCOLOR, 0, static_cast<LPARAM>(clr))); }
     COLORREF SetTextColor(COLORREF clr) { return static_cast<COLORREF>(SendMessage(TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(clr))); }

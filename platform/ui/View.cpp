@@ -167,14 +167,6 @@ void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizeP
     if (::IsWindow(m_hWnd)) UpdateBars();
 }
 
-void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const
-{
-    nMapMode = m_nMapMode;
-    sizeTotal = m_totalLog;
-    sizePage = m_pageDev;
-    sizeLine = m_lineDev;
-}
-
 BOOL CScrollView::IsBarShown(int nBar) const
 {
     if (nBar != SB_HORZ && nBar != SB_VERT) return FALSE;
@@ -272,22 +264,6 @@ void CScrollView::ScrollContents(int dx, int dy)
         ::SetWindowPos(child, HWND(), r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     Invalidate(TRUE);
-}
-
-void CScrollView::ResizeParentToFit(BOOL bShrinkOnly)
-{
-    CFrameWnd* frame = GetParentFrame();
-    if (!frame) return;
-    CRect client;
-    GetClientRect(&client);
-    const int dx = static_cast<int>(m_totalLog.cx) - client.Width();
-    const int dy = static_cast<int>(m_totalLog.cy) - client.Height();
-    if (bShrinkOnly && dx >= 0 && dy >= 0) return;
-    CRect frameRect;
-    frame->GetWindowRect(&frameRect);
-    const int w = frameRect.Width() + (bShrinkOnly ? std::min(dx, 0) : dx);
-    const int h = frameRect.Height() + (bShrinkOnly ? std::min(dy, 0) : dy);
-    frame->SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)

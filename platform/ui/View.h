@@ -100,12 +100,8 @@ public:
     void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
                         const SIZE& sizeLine = sizeDefault);
     CPoint GetScrollPosition() const { return m_ptScroll; }
-    CPoint GetDeviceScrollPosition() const { return m_ptScroll; }
     CSize GetTotalSize() const { return m_totalLog; }
-    void GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const;
     void ScrollToPosition(POINT pt);
-    // Shrinks the parent frame so the view is no larger than its total size.
-    void ResizeParentToFit(BOOL bShrinkOnly = TRUE);
     // Whether a bar is shown now.
     BOOL IsBarShown(int nBar) const;
     // The client area less the bars shown: here they lie inside the client

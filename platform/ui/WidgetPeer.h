@@ -221,7 +221,6 @@ public:
     }
 };
 
-using ControlWnd = StandInControl<CWnd>;
 using StandInMaker = CWnd* (*)();
 
 template <class Control>

@@ -334,14 +334,6 @@ int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT)
     return platform::ShowAppMessageBox(owner, lpszPrompt, nType);
 }
 
-void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
-{
-    if (!m_pszHelpFilePath) return;
-    const HWND owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : HWND();
-    const UINT command = nCmd == 0x0001 ? HH_HELP_CONTEXT : HH_DISPLAY_TOC;
-    ::HtmlHelpW(owner, m_pszHelpFilePath, command, dwData);
-}
-
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
 {
     if (!pTemplate) return;
@@ -517,14 +509,10 @@ void CWinApp::SaveStdProfileSettings()
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const { return ::LoadIconW(HINSTANCE(), MAKEINTRESOURCEW(nIDResource)); }
 HICON CWinApp::LoadIcon(LPCTSTR lpszResourceName) const { return ::LoadIconW(HINSTANCE(), lpszResourceName); }
-HICON CWinApp::LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIconW(HINSTANCE(), lpszIconName); }
-
 HCURSOR CWinApp::LoadCursor(UINT nIDResource) const
 {
     return ::LoadCursorW(HINSTANCE(), MAKEINTRESOURCEW(nIDResource));
 }
-
-HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursorW(HINSTANCE(), lpszCursorName); }
 
 BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {

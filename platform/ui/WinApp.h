@@ -114,7 +114,6 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     // Every AfxMessageBox of the program passes here.
     virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
-    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0x0001);
 
     // Documents.
     void AddDocTemplate(CDocTemplate* pTemplate);
@@ -157,9 +156,7 @@ public:
 
     HICON LoadIcon(UINT nIDResource) const;
     HICON LoadIcon(LPCTSTR lpszResourceName) const;
-    HICON LoadStandardIcon(LPCTSTR lpszIconName) const;
     HCURSOR LoadCursor(UINT nIDResource) const;
-    HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 

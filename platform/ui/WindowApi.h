@@ -268,7 +268,6 @@ struct MINMAXINFO {
     POINT ptMinTrackSize;
     POINT ptMaxTrackSize;
 };
-using LPMINMAXINFO = MINMAXINFO*;
 
 // WM_HELP's record: F1 on a window (the focused control) asks for help on
 // it; a child's default handling passes the request to its parent.
@@ -282,7 +281,6 @@ struct HELPINFO {
     DWORD_PTR dwContextId = 0;
     POINT MousePos{};
 };
-using LPHELPINFO = HELPINFO*;
 
 // Owner-drawn controls.
 inline constexpr UINT ODT_MENU = 1;
@@ -326,7 +324,6 @@ struct MEASUREITEMSTRUCT {
     UINT itemHeight = 0;
     std::uintptr_t itemData = 0;
 };
-using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 // lParam of WM_STYLECHANGED.
 struct STYLESTRUCT {
@@ -671,7 +668,6 @@ struct NotifyReflectEx {
     MSGMAP_MESSAGE_ENTRY(message, ::platform::crack::Cracker, &ThisClass::name, __VA_ARGS__)
 
 #define ON_WM_SIZE() QV_WM_ENTRY(WM_SIZE, Size, OnSize, void (ThisClass::*)(UINT, int, int))
-#define ON_WM_MOVE() QV_WM_ENTRY(WM_MOVE, Move, OnMove, void (ThisClass::*)(int, int))
 #define ON_WM_SHOWWINDOW() QV_WM_ENTRY(WM_SHOWWINDOW, ShowWindow, OnShowWindow, void (ThisClass::*)(BOOL, UINT))
 #define ON_WM_PAINT() QV_WM_ENTRY(WM_PAINT, NoArguments, OnPaint, void (ThisClass::*)())
 #define ON_WM_ERASEBKGND() QV_WM_ENTRY(WM_ERASEBKGND, DcOnly, OnEraseBkgnd, BOOL (ThisClass::*)(CDC*))

@@ -114,4 +114,10 @@ inline std::string Slurp(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Writes the bytes as the whole file, replacing what was there.
+inline void Spit(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 }  // namespace testsupport

@@ -27,6 +27,14 @@ int FindComboText(CComboBox* pCombo, int nStart, const CString& strText)
     return -1;
 }
 
+CString SelectedComboText(CComboBox* pCombo)
+{
+    CString text;
+    const int index = pCombo ? pCombo->GetCurSel() : -1;
+    if (index >= 0) pCombo->GetLBText(index, text);
+    return text;
+}
+
 CString GetClipboardText()
 {
     if (!OpenClipboard(HWND())) return CString();

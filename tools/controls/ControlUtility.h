@@ -12,6 +12,8 @@ void FillComboBox(CComboBox* pCombo, const LPCWSTR* texts, int nIndex);
 // The first item at or after nStart whose text equals the text exactly
 // (case counts); -1 when there is none.
 int FindComboText(CComboBox* pCombo, int nStart, const CString& strText);
+// The text of the selected item; empty when nothing is selected.
+CString SelectedComboText(CComboBox* pCombo);
 // The clipboard's Unicode text; empty when it holds none or cannot be opened.
 CString GetClipboardText();
 

@@ -4,6 +4,8 @@
 
 #include "resources/tools/ZeblLangLib_ids.h"
 
+#include "comm/CommManager.h"
+
 CCommSetPSheet::CCommSetPSheet(CWnd* pParentWnd, UINT iSelectPage)
     : CPropertySheet(u"CommSet", pParentWnd, iSelectPage)
 {
@@ -49,4 +51,15 @@ BOOL CCommSetPSheet::OnInitDialog()
     caption.LoadString(IDS_COMM_SETTINGS_CAPTION);
     SetWindowText(caption);
     return result;
+}
+
+bool EditLinkSettings(CCommManager* link, const CString& portText, CWnd* parent)
+{
+    if (!link) return false;
+    commsettag record;
+    link->GetCommSet(&record);
+    CCommSetPSheet sheet(parent, 0);
+    if (!sheet.Initialize(portText, &record) || sheet.DoModal() != IDOK) return false;
+    link->SetCommSet(&record);
+    return true;
 }

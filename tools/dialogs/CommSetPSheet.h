@@ -6,6 +6,8 @@
 //   CCommSetPSheet sheet;                       // no parent, port page first
 //   if (sheet.Initialize(u"COM3", &record) && sheet.DoModal() == IDOK)
 //       link.SetCommSet(&record);
+//
+// EditLinkSettings(&link, u"COM3") does all of that for a link.
 #pragma once
 
 #include "tools/ToolsLibrary.h"
@@ -15,6 +17,7 @@
 #include <memory>
 
 struct commsettag;
+class CCommManager;
 class CComPortPPage;
 class CAsciiPPage;
 
@@ -35,3 +38,9 @@ private:
     std::unique_ptr<CComPortPPage> m_pPortPage;
     std::unique_ptr<CAsciiPPage> m_pAsciiPage;
 };
+
+// Shows the sheet on the link's settings, the port named by the text, and
+// hands the link the settings the user confirms. True when they were handed
+// over; false without a link, without the language library (its message
+// shown) or when the user cancels, the link's settings left as they were.
+bool EditLinkSettings(CCommManager* link, const CString& portText, CWnd* parent = nullptr);

@@ -62,7 +62,7 @@ BOOL CConnectBoxDlg::OnInitDialog()
     commsettag record;
     if (m_pCommManager) m_pCommManager->GetCommSet(&record);
     m_bPortsAvailable = FillComPortList(&m_PortList, record.wMaxComPort, record.nComPort);
-    m_PortList.GetLBText(m_PortList.GetCurSel(), m_strSelPort);
+    m_strSelPort = SelectedComboText(&m_PortList);
     // Serial 0, TCP/IP 1; a record that never opened a link chooses neither.
     m_nConnectType = record.nDefPortType == PORT_SERIAL ? 0 : record.nDefPortType == PORT_TCP ? 1 : -1;
     m_IPAddress.SetAddress(record.byIPAddress[0], record.byIPAddress[1], record.byIPAddress[2],
@@ -93,22 +93,10 @@ void CConnectBoxDlg::OnTypeClicked()
 
 void CConnectBoxDlg::OnSelChangePort()
 {
-    const int index = m_PortList.GetCurSel();
-    if (index >= 0) m_PortList.GetLBText(index, m_strSelPort);
+    if (m_PortList.GetCurSel() >= 0) m_strSelPort = SelectedComboText(&m_PortList);
 }
 
-void CConnectBoxDlg::OnCommSettings()
-{
-    if (!m_pCommManager) return;
-    commsettag record;
-    m_pCommManager->GetCommSet(&record);
-    CString port;
-    const int index = m_PortList.GetCurSel();
-    if (index >= 0) m_PortList.GetLBText(index, port);
-    CCommSetPSheet sheet;
-    if (!sheet.Initialize(port, &record)) return;
-    if (sheet.DoModal() == IDOK) m_pCommManager->SetCommSet(&record);
-}
+void CConnectBoxDlg::OnCommSettings() { EditLinkSettings(m_pCommManager, SelectedComboText(&m_PortList)); }
 
 bool CConnectBoxDlg::WaitUntilReady()
 {
@@ -143,9 +131,7 @@ bool CConnectBoxDlg::Connect()
         record.strHostName.Format(u"%d.%d.%d.%d", a, b, c, d);
     } else if (m_nConnectType == 0) {
         if (!m_bPortsAvailable) return false;
-        CString entry;
-        const int index = m_PortList.GetCurSel();
-        if (index >= 0) m_PortList.GetLBText(index, entry);
+        const CString entry = SelectedComboText(&m_PortList);
         const int port = ComPortNumberOf(entry);
         if (port == 0) return false;
         record.nComPort = port;

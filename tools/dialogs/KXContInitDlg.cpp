@@ -268,9 +268,7 @@ void CKXContInitDlg::OnConnect()
     record.nPortType = PORT_SERIAL;
     bool opened = false;
     if (m_bPortsAvailable) {
-        CString entry;
-        const int index = m_PortList.GetCurSel();
-        if (index >= 0) m_PortList.GetLBText(index, entry);
+        const CString entry = SelectedComboText(&m_PortList);
         const int port = ComPortNumberOf(entry);
         if (port > 0) {
             record.nComPort = port;
@@ -296,18 +294,7 @@ void CKXContInitDlg::OnDisconnect()
     NodeListSelChangeProc();
 }
 
-void CKXContInitDlg::OnCommSettings()
-{
-    if (!m_pCommManager) return;
-    commsettag record;
-    m_pCommManager->GetCommSet(&record);
-    CString port;
-    const int index = m_PortList.GetCurSel();
-    if (index >= 0) m_PortList.GetLBText(index, port);
-    CCommSetPSheet sheet;
-    if (!sheet.Initialize(port, &record)) return;
-    if (sheet.DoModal() == IDOK) m_pCommManager->SetCommSet(&record);
-}
+void CKXContInitDlg::OnCommSettings() { EditLinkSettings(m_pCommManager, SelectedComboText(&m_PortList)); }
 
 void CKXContInitDlg::ResetNodes()
 {

@@ -10,8 +10,7 @@
 
 #include "platform/core/ComPortNames.h"
 #include "platform/core/Messages.h"
-#include "platform/core/Module.h"
-#include "platform/core/ResourceModule.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/Pumping.h"
 #include "tests/support/TestFiles.h"
@@ -28,7 +27,6 @@
 
 namespace testfx {
 
-using ScopedEnvironment = testsupport::ScopedEnv;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -39,25 +37,9 @@ using testsupport::PumpUntil;
 using testsupport::ScopedSettingsFolder;
 
 // The manager's English resource module, current for the scope.
-class EnglishManagerModule {
+class EnglishManagerModule : public testsupport::ResourceModuleScope {
 public:
-    EnglishManagerModule()
-    {
-        ScopedEnvironment chosen("QV_LANG", "en");
-        m_module = LoadLibraryW(u"resource.dll");
-        if (m_module) m_current.emplace(m_module);
-    }
-    ~EnglishManagerModule()
-    {
-        m_current.reset();
-        if (m_module) FreeLibrary(m_module);
-    }
-    EnglishManagerModule(const EnglishManagerModule&) = delete;
-    EnglishManagerModule& operator=(const EnglishManagerModule&) = delete;
-
-private:
-    HMODULE m_module = nullptr;
-    std::optional<platform::ScopedResourceHandle> m_current;
+    EnglishManagerModule() : ResourceModuleScope(u"resource.dll", "en") {}
 };
 
 enum class Transport { kTcp, kPty };

@@ -9,6 +9,7 @@
 #include "tests/support/emulator/StateFile.h"
 
 #include "controller/tests/Fixtures.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,34 +22,8 @@
 
 namespace {
 
+using testsupport::ManagerModule;
 using testsupport::ScopedEnv;
-
-// The manager's resource module in one language, current for the scope, with
-// the ANSI code page that goes with the language.
-class ManagerModule {
-public:
-    explicit ManagerModule(const char* lang)
-        : m_codePage(std::string(lang) == "ja" ? CP_SHIFT_JIS : CP_WESTERN)
-    {
-        ScopedEnv chosen("QV_LANG", lang);
-        m_module = LoadLibraryW(u"resource.dll");
-        if (m_module) m_current.emplace(m_module);
-    }
-    ~ManagerModule()
-    {
-        m_current.reset();
-        if (m_module) FreeLibrary(m_module);
-    }
-    ManagerModule(const ManagerModule&) = delete;
-    ManagerModule& operator=(const ManagerModule&) = delete;
-
-    bool Loaded() const { return m_module != nullptr; }
-
-private:
-    testfx::AnsiCodePageScope m_codePage;
-    HMODULE m_module = nullptr;
-    std::optional<platform::ScopedResourceHandle> m_current;
-};
 
 const char* const kLanguages[] = {"ja", "en"};
 

@@ -9,12 +9,11 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/UiTest.h"
 
-#include "controller/NumberText.h"
-#include "platform/core/Module.h"
-#include "platform/core/ResourceModule.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WidgetPeer.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/LanguageScopes.h"
+#include "tests/support/NumberLocaleScope.h"
 #include "tests/support/TestFiles.h"
 
 #include <QImage>
@@ -67,47 +66,19 @@ private:
     CWinApp m_app;
 };
 
-// The user's number characters for a scope.
-class ScopedNumberLocale {
-public:
-    ScopedNumberLocale(char16_t separator, char16_t minus) : m_previous(GetNumberLocale())
-    {
-        NumberLocale locale;
-        locale.decimalSeparator = separator;
-        locale.negativeSign = minus;
-        SetNumberLocale(locale);
-    }
-    ~ScopedNumberLocale() { SetNumberLocale(m_previous); }
-    ScopedNumberLocale(const ScopedNumberLocale&) = delete;
-    ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
-
-private:
-    NumberLocale m_previous;
-};
+using ScopedNumberLocale = testsupport::NumberLocaleScope;
 
 // The manager's resources in one language ("en" or "ja"), current for the
-// scope.
+// scope, which also keeps the language chosen.
 class ManagerResources {
 public:
-    explicit ManagerResources(const char* lang = "en") : m_lang(lang)
-    {
-        m_module = LoadLibraryW(u"resource.dll");
-        if (m_module) m_current.emplace(m_module);
-    }
-    ~ManagerResources()
-    {
-        m_current.reset();
-        if (m_module) FreeLibrary(m_module);
-    }
-    ManagerResources(const ManagerResources&) = delete;
-    ManagerResources& operator=(const ManagerResources&) = delete;
+    explicit ManagerResources(const char* lang = "en") : m_lang(lang), m_module(u"resource.dll", lang) {}
 
-    bool Loaded() const { return m_module != nullptr; }
+    bool Loaded() const { return m_module.Loaded(); }
 
 private:
     testsupport::ScopedLanguage m_lang;
-    HMODULE m_module = nullptr;
-    std::optional<platform::ScopedResourceHandle> m_current;
+    testsupport::ResourceModuleScope m_module;
 };
 
 // What a window shows, painted afresh.

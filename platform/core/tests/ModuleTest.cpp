@@ -23,11 +23,7 @@ using AnswerFn = int (*)();
 
 const char16_t* const kLibrary = u"qvtest-library.dll";
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-module") {}
-    const fs::path& path() const { return Path(); }
-};
+using testsupport::TempDir;
 
 class ScopedWorkingFolder {
 public:
@@ -68,18 +64,18 @@ TEST(ModuleTest, LoadsLibrariesOnlyFromTheProgramFolder)
 {
     // A copy of the test library planted in the working folder, under its own
     // name and under a name that exists nowhere else.
-    TempFolder planted;
-    ASSERT_FALSE(planted.path().empty());
+    TempDir planted;
+    ASSERT_FALSE(planted.Path().empty());
     const fs::path original = ProgramFolder() / "libqvtest-library.so";
     ASSERT_TRUE(fs::exists(original));
-    fs::copy_file(original, planted.path() / "libqvtest-library.so");
-    fs::copy_file(original, planted.path() / "libqvtest-planted.so");
-    ScopedWorkingFolder cwd(planted.path());
+    fs::copy_file(original, planted.Path() / "libqvtest-library.so");
+    fs::copy_file(original, planted.Path() / "libqvtest-planted.so");
+    ScopedWorkingFolder cwd(planted.Path());
 
     const CString programFolder = platform::GetProgramFolder();
     CString backslashed = programFolder + kLibrary;
     backslashed.Replace(u'/', u'\\');
-    const CString plantedFolder = CString::FromUtf8(planted.path().string());
+    const CString plantedFolder = CString::FromUtf8(planted.Path().string());
 
     struct Case {
         const char* row;

@@ -25,18 +25,13 @@ using testsupport::ScopedEnv;
 
 namespace fs = std::filesystem;
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-res") {}
-    const fs::path& path() const { return Path(); }
-};
+using testsupport::TempDir;
 
 // A clean language environment: no locale variables, no override, and a
 // settings folder of its own.
 class ResourceTest : public ::testing::Test {
 protected:
-    TempFolder settings;
-    ScopedEnv xdg {"XDG_CONFIG_HOME", settings.path().c_str()};
+    testsupport::ScopedSettingsFolder settings {"qv-res"};
     ScopedEnv qvLang {"QV_LANG", nullptr};
     ScopedEnv lcAll {"LC_ALL", nullptr};
     ScopedEnv lcMessages {"LC_MESSAGES", nullptr};
@@ -44,7 +39,7 @@ protected:
 
     void WriteSettings(const std::string& text)
     {
-        const fs::path folder = settings.path() / "Velbrook" / "Quorvane";
+        const fs::path folder = settings.Path() / "Velbrook" / "Quorvane";
         fs::create_directories(folder);
         std::ofstream(folder / "Platform.ini", std::ios::binary) << text;
     }
@@ -317,7 +312,7 @@ TEST_F(ResourceTest, LanguageFollowsOverrideThenSettingsThenLocale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         std::error_code ec;
-        fs::remove_all(settings.path() / "Velbrook", ec);
+        fs::remove_all(settings.Path() / "Velbrook", ec);
         if (c.settings) WriteSettings(c.settings);
         ScopedEnv a("QV_LANG", c.qvLang);
         ScopedEnv b("LC_ALL", c.lcAll);
@@ -507,15 +502,15 @@ TEST(ResourceModuleFormat, DamagedFilesAreRefused)
 
 TEST(ResourceModuleFormat, UnreadableFilesAreRefused)
 {
-    TempFolder folder;
+    TempDir folder;
     CString error;
-    EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8(folder.path().string()), error));
+    EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8(folder.Path().string()), error));
     EXPECT_FALSE(error.IsEmpty());
     error.Empty();
-    EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8((folder.path() / "none.qres").string()), error));
+    EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8((folder.Path() / "none.qres").string()), error));
     EXPECT_FALSE(error.IsEmpty());
 
-    const fs::path file = folder.path() / "cut.qres";
+    const fs::path file = folder.Path() / "cut.qres";
     const std::string good = SampleModule();
     std::ofstream(file, std::ios::binary) << good.substr(0, good.size() - 1);
     error.Empty();

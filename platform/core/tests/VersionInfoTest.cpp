@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-version") {}
-    const fs::path& path() const { return Path(); }
-};
+using testsupport::TempDir;
 
 fs::path LibraryPath() { return fs::path(platform::NativePath(platform::GetProgramFolder())) / "libqvtest-library.so"; }
 
@@ -120,7 +116,7 @@ TEST(VersionInfoTest, SystemShapedCallsAnswerTheQueriesOfAboutBoxes)
 
 TEST(VersionInfoTest, FilesWithoutARecordFailCleanly)
 {
-    TempFolder folder;
+    TempDir folder;
     const std::string library = testsupport::Slurp(LibraryPath());
     ASSERT_GT(library.size(), 1000u);
     Elf64_Ehdr header;
@@ -156,7 +152,7 @@ TEST(VersionInfoTest, FilesWithoutARecordFailCleanly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        const fs::path file = folder.path() / "libbroken.so";
+        const fs::path file = folder.Path() / "libbroken.so";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
         platform::VersionRecord record;
         CString error;
@@ -169,7 +165,7 @@ TEST(VersionInfoTest, FilesWithoutARecordFailCleanly)
     // Real files that carry no record, and names that find no file.
     const CString program = platform::FileNameOf(platform::GetProgramPath()) + u".exe";
     const CString others[] = {program, u"platform-core.dll", u"qvtest-nothing.dll",
-                              CString::FromUtf8(folder.path().string())};
+                              CString::FromUtf8(folder.Path().string())};
     for (const CString& name : others) {
         SCOPED_TRACE(name.ToUtf8());
         platform::VersionRecord record;

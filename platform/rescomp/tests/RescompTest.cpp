@@ -22,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-rescomp") {}
-    const fs::path& path() const { return Path(); }
-};
+using testsupport::TempDir;
 
 void Write(const fs::path& file, const std::string& bytes)
 {
@@ -37,13 +33,13 @@ void Write(const fs::path& file, const std::string& bytes)
 using Files = std::map<std::string, std::string>;
 
 // Compiles main.rc of a folder of files.
-rescomp::CompileResult CompileFiles(const TempFolder& folder, const Files& files, const std::string& lang = "ja")
+rescomp::CompileResult CompileFiles(const TempDir& folder, const Files& files, const std::string& lang = "ja")
 {
-    for (const auto& [name, bytes] : files) Write(folder.path() / name, bytes);
+    for (const auto& [name, bytes] : files) Write(folder.Path() / name, bytes);
     rescomp::CompileOptions options;
-    options.script = (folder.path() / "main.rc").string();
+    options.script = (folder.Path() / "main.rc").string();
     options.language = lang;
-    options.includeDirs.push_back((folder.path() / "inc").string());
+    options.includeDirs.push_back((folder.Path() / "inc").string());
     options.defines.emplace_back("FROM_COMMAND_LINE", "7");
     return rescomp::Compile(options);
 }
@@ -168,7 +164,7 @@ TEST(RescompTest, CompilesTheScriptSubset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        TempFolder folder;
+        TempDir folder;
         const rescomp::CompileResult result = CompileFiles(folder, c.files, c.lang);
         ASSERT_TRUE(result.ok) << (result.errors.empty() ? "" : result.errors.front());
         const auto module = Load(result);
@@ -226,13 +222,13 @@ TEST(RescompTest, FaultsFailWithFileAndLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        TempFolder folder;
+        TempDir folder;
         const rescomp::CompileResult result = CompileFiles(folder, c.files, c.lang);
         EXPECT_FALSE(result.ok);
         ASSERT_EQ(result.errors.size(), 1u);
         const std::string& error = result.errors.front();
         if (!c.where.empty()) {
-            const std::string prefix = (folder.path() / c.where).string() + ": error: ";
+            const std::string prefix = (folder.Path() / c.where).string() + ": error: ";
             EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
         }
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
@@ -263,11 +259,11 @@ int RunRescomp(const std::vector<std::string>& args)
 
 TEST(RescompTest, ToolWritesWholeFilesOrNone)
 {
-    TempFolder folder;
-    const fs::path script = folder.path() / "m.rc";
-    const fs::path out = folder.path() / "m.ja.qres";
-    const fs::path dep = folder.path() / "m.d";
-    Write(folder.path() / "d.csv", "1,a\n");
+    TempDir folder;
+    const fs::path script = folder.Path() / "m.rc";
+    const fs::path out = folder.Path() / "m.ja.qres";
+    const fs::path dep = folder.Path() / "m.d";
+    Write(folder.Path() / "d.csv", "1,a\n");
     Write(script, "1 CSV \"d.csv\"\nSTRINGTABLE BEGIN 110 \"JPN\" END\n");
     ASSERT_EQ(RunRescomp({"--lang", "ja", "--depfile", dep.string(), "-o", out.string(), script.string()}), 0);
     std::string bytes;
@@ -279,14 +275,14 @@ TEST(RescompTest, ToolWritesWholeFilesOrNone)
     std::string deps;
     ASSERT_TRUE(CFile::ReadAll(CString::FromUtf8(dep.string()), deps));
     EXPECT_NE(deps.find(script.string()), std::string::npos);
-    EXPECT_NE(deps.find((folder.path() / "d.csv").string()), std::string::npos);
+    EXPECT_NE(deps.find((folder.Path() / "d.csv").string()), std::string::npos);
 
     // A broken script removes the old output, so no stale module survives.
     Write(script, "STRINGTABLE BEGIN 110 \"JPN\" 110 \"again\" END\n");
     EXPECT_EQ(RunRescomp({"--lang", "ja", "-o", out.string(), script.string()}), 1);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(RunRescomp({"--lang", "ja", script.string()}), 2) << "no output named";
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
     }
 }

@@ -20,29 +20,25 @@ using platform::DialogItemTemplate;
 using platform::DialogTemplate;
 using platform::TemplateName;
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-uistmt") {}
-    const fs::path& path() const { return Path(); }
-};
+using testsupport::TempDir;
 
 using Files = std::map<std::string, std::string>;
 
-rescomp::CompileResult CompileFiles(const TempFolder& folder, const Files& files, const std::string& lang = "en")
+rescomp::CompileResult CompileFiles(const TempDir& folder, const Files& files, const std::string& lang = "en")
 {
     for (const auto& [name, bytes] : files) {
-        fs::create_directories((folder.path() / name).parent_path());
-        std::ofstream(folder.path() / name, std::ios::binary) << bytes;
+        fs::create_directories((folder.Path() / name).parent_path());
+        std::ofstream(folder.Path() / name, std::ios::binary) << bytes;
     }
     rescomp::CompileOptions options;
-    options.script = (folder.path() / "main.rc").string();
+    options.script = (folder.Path() / "main.rc").string();
     options.language = lang;
     return rescomp::Compile(options);
 }
 
 std::shared_ptr<const platform::ResourceModule> CompileModule(const Files& files, const std::string& lang = "en")
 {
-    TempFolder folder;
+    TempDir folder;
     const rescomp::CompileResult result = CompileFiles(folder, files, lang);
     EXPECT_TRUE(result.ok) << (result.errors.empty() ? "" : result.errors.front());
     if (!result.ok) return nullptr;
@@ -303,7 +299,7 @@ TEST(UiStatementsTest, FaultsFailWithFileAndLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        TempFolder folder;
+        TempDir folder;
         const rescomp::CompileResult result = CompileFiles(folder, c.files);
         ASSERT_FALSE(result.ok);
         ASSERT_EQ(result.errors.size(), 1u);
@@ -337,7 +333,7 @@ TEST(UiStatementsTest, DeepExpressionsFailWithALineInsteadOfExhaustingTheStack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        TempFolder folder;
+        TempDir folder;
         const rescomp::CompileResult result = CompileFiles(folder, {{"main.rc", c.script}});
         ASSERT_FALSE(result.ok);
         ASSERT_EQ(result.errors.size(), 1u);

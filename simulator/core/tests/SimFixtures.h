@@ -3,17 +3,10 @@
 
 #include "controller/ControllerData.h"
 #include "platform/core/CString.h"
-#include "platform/core/Module.h"
-#include "platform/core/ResourceModule.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/TestFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <ostream>
-#include <string>
 
 // Failure messages show texts, not bytes.
 inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.ToUtf8() << '"'; }
@@ -21,38 +14,16 @@ inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.
 namespace simfx {
 
 using testsupport::ScopedEnv;
-using testsupport::TempDir;
 using testsupport::Slurp;
+using testsupport::Spit;
+using testsupport::TempDir;
 
 // The simulator's resource module in one language, current for the scope,
 // as it is for the running program.
-class SimulatorModule {
+class SimulatorModule : public testsupport::ResourceModuleScope {
 public:
-    explicit SimulatorModule(const char* lang)
-    {
-        ScopedEnv chosen("QV_LANG", lang);
-        m_module = LoadLibraryW(u"pellarun");
-        if (m_module) m_current.emplace(m_module);
-    }
-    ~SimulatorModule()
-    {
-        m_current.reset();
-        if (m_module) FreeLibrary(m_module);
-    }
-    SimulatorModule(const SimulatorModule&) = delete;
-    SimulatorModule& operator=(const SimulatorModule&) = delete;
-
-    bool Loaded() const { return m_module != nullptr; }
-
-private:
-    HMODULE m_module = nullptr;
-    std::optional<platform::ScopedResourceHandle> m_current;
+    explicit SimulatorModule(const char* lang) : ResourceModuleScope(u"pellarun", lang) {}
 };
-
-inline void Spit(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 // A point slot: absolute (M 1) or incremental (M 2) at a position in the
 // scaled units, with speed, acceleration, deceleration and flag.

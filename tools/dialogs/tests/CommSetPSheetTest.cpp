@@ -6,6 +6,7 @@
 #include "comm/CommManager.h"
 
 #include "platform/core/ResourceModule.h"
+#include "tests/support/ui/ModalDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -85,26 +86,70 @@ TEST_F(CommSetPSheetTest, CancelLeavesTheRecordAsItWas)
     EXPECT_EQ(record.nBaudRate, 3);
 }
 
-TEST_F(CommSetPSheetTest, TheLinksSettingsFileKeepsWhatTheSheetChose)
+// The sheet EditLinkSettings opens, worked by the script on its port page;
+// the result is what EditLinkSettings returned.
+bool EditWith(CCommManager* link, const CString& port,
+              const std::function<void(uitest::DialogDriver&, uitest::DialogDriver&)>& script)
+{
+    bool edited = false;
+    uitest::RunModal(
+        [&] {
+            edited = EditLinkSettings(link, port);
+            return INT_PTR(0);
+        },
+        [] { return uitest::TopModalDialog(); },
+        [&](uitest::DialogDriver& d) {
+            auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(d.Dialog()));
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_NE(sheet->GetActivePage(), nullptr);
+            uitest::DialogDriver p(sheet->GetActivePage()->GetSafeHwnd());
+            script(d, p);
+        });
+    return edited;
+}
+
+TEST_F(CommSetPSheetTest, EditLinkSettingsHandsTheLinkWhatTheUserConfirmsAndItsFileKeepsIt)
 {
     {
         CCommManager link;
         ASSERT_TRUE(link.Initialize());
-        commsettag record;
-        link.GetCommSet(&record);
-        CCommSetPSheet sheet;
-        ASSERT_TRUE(sheet.Initialize(u"COM2", &record));
-        const INT_PTR result = Run(sheet, [&](uitest::DialogDriver& d, uitest::DialogDriver& p) {
+        EXPECT_TRUE(EditWith(&link, u"COM2", [](uitest::DialogDriver& d, uitest::DialogDriver& p) {
+            EXPECT_EQ(p.Text(IDC_PORT_NAME), CString(u"COM2"));
             p.ChooseComboEntry(IDC_PORT_BAUD_RATE, u"57600");
             p.ChooseComboEntry(IDC_PORT_STOP_BITS, u"2");
             d.Click(IDOK);
-        });
-        ASSERT_EQ(result, IDOK);
-        link.SetCommSet(&record);
+        }));
+        commsettag record;
+        link.GetCommSet(&record);
+        EXPECT_EQ(record.nStopBit, 1) << "2 stop bits";
     }
     const std::string ini = settings.ReadCommIni();
     EXPECT_NE(ini.find("BaudRate=57600"), std::string::npos) << ini;
     EXPECT_NE(ini.find("StopBit=2"), std::string::npos) << ini;
+}
+
+TEST_F(CommSetPSheetTest, EditLinkSettingsLeavesTheLinkAsItWasWhenNothingIsConfirmed)
+{
+    CCommManager link;
+    ASSERT_TRUE(link.Initialize());
+    commsettag before;
+    link.GetCommSet(&before);
+    EXPECT_FALSE(EditWith(&link, u"COM1", [](uitest::DialogDriver& d, uitest::DialogDriver& p) {
+        p.ChooseComboEntry(IDC_PORT_BAUD_RATE, u"230400");
+        d.Click(IDCANCEL);
+    }));
+    {
+        ScopedLangLibraryName missing(u"NoSuchLangLib.dll");
+        boxes.Answer(IDOK, u"Failed to load NoSuchLangLib.dll");
+        EXPECT_FALSE(EditLinkSettings(&link, u"COM1"));
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+    }
+    EXPECT_FALSE(EditLinkSettings(nullptr, u"COM1")) << "no link, no sheet";
+    commsettag after;
+    link.GetCommSet(&after);
+    EXPECT_EQ(after.nBaudRate, before.nBaudRate);
+    EXPECT_EQ(after.nStopBit, before.nStopBit);
+    EXPECT_EQ(uitest::TopModalDialog(), HWND());
 }
 
 TEST_F(CommSetPSheetTest, WithoutTheLanguageLibraryNothingRunsAndTheRecordStays)
