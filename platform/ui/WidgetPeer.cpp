@@ -8,6 +8,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowSurface.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -133,6 +134,22 @@ QWidget* WidgetOf(HWND hwnd)
     WidgetPeer* peer = WidgetPeer::Of(hwnd);
     return peer ? peer->Widget() : nullptr;
 }
+
+bool InputBlocked(const QWidget* widget)
+{
+    const WidgetPeer* peer = widget ? WidgetPeer::FromWidget(widget) : nullptr;
+    if (!peer) return false;
+    HWND h = peer->Handle();
+    for (int depth = 0; h && depth < 256; ++depth) {
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(h, GWL_STYLE));
+        if (style & WS_DISABLED) return true;
+        if (!(style & WS_CHILD)) break;
+        h = ::GetParent(h);
+    }
+    return false;
+}
+
+bool AcceptsInput(const QWidget* widget) { return widget && widget->isEnabled() && !InputBlocked(widget); }
 
 QFont QFontOf(HFONT font)
 {
@@ -390,7 +407,7 @@ void WidgetPeer::Attach(QWidget* widget, const CREATESTRUCTW& cs)
         if (cs.cx != kUseDefault) widget->resize(cx, cy);
         widget->setWindowTitle(m_text);
     }
-    widget->setEnabled(!(cs.style & static_cast<LONG>(WS_DISABLED)));
+    ApplyEnabled(!(cs.style & static_cast<LONG>(WS_DISABLED)));
     m_lastSize = widget->size();
     m_lastPos = widget->pos();
     if (cs.style & static_cast<LONG>(WS_VISIBLE)) widget->setVisible(true);
@@ -492,6 +509,21 @@ void WidgetPeer::SetFont(HFONT font, bool redraw)
     if (!m_widget) return;
     m_widget->setFont(QFontOf(font));
     if (redraw) m_widget->update();
+}
+
+void WidgetPeer::ApplyEnabled(bool enabled)
+{
+    if (!m_widget) return;
+    if (GreyedWhenDisabled()) {
+        m_widget->setEnabled(enabled);
+        return;
+    }
+    // The system cancels a press in a window that is disabled: a button held
+    // down stays unpushed rather than clicking when let go.
+    if (!enabled) {
+        for (auto* button : m_widget->findChildren<QAbstractButton*>())
+            if (button->isDown()) button->setDown(false);
+    }
 }
 
 bool WidgetPeer::PaintsItself() const
@@ -916,7 +948,7 @@ void HandActivationToOwner(QWidget* gone, bool wasActive)
 {
     if (!wasActive || !gone || !gone->isWindow()) return;
     QWidget* owner = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible() || !owner->isEnabled() || QApplication::activeWindow() == owner) return;
+    if (!owner || !owner->isVisible() || !AcceptsInput(owner) || QApplication::activeWindow() == owner) return;
     QApplication::setActiveWindow(owner);
     owner->activateWindow();
 }

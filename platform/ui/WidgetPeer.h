@@ -118,13 +118,22 @@ public:
     const QRect& PaintRect() const { return m_paintRect; }
     bool EraseNeeded() const { return m_eraseNeeded; }
 
+    // The toolkit's side of WS_DISABLED. A control disabled itself is drawn
+    // greyed and takes no input. A window that holds windows (a dialog, a
+    // frame, a window the program paints) keeps its looks and its children's,
+    // as the system draws them, and the input router holds back its input
+    // (InputBlocked): greying a whole dialog under a wait window or a modal
+    // box would repaint all of it twice for nothing the user should see.
+    void ApplyEnabled(bool enabled);
+    // A control: the toolkit disables it (and moves the focus off it).
+    bool GreyedWhenDisabled() const { return !m_programWindow; }
+
     // Size and position bookkeeping, so WM_SIZE and WM_MOVE come once per change.
     void SizeChanged();
     void PositionChanged();
 
-    // The control that had the focus in this window when it was disabled
-    // (while a modal box or wait window was up): it takes the focus back
-    // when the window is enabled again.
+    // The widget of this control that had the focus when the control was
+    // disabled: it takes the focus back when the control is enabled again.
     QPointer<QWidget> m_focusBeforeDisable;
     // The same control by the ids of the windows from this one down to it,
     // for a control that was built anew meanwhile (a pane filled again).
@@ -249,6 +258,11 @@ std::unique_ptr<WidgetPeer> MakeLatePeer(HWND hwnd);
 
 // The widget of a window of this thread, or null.
 QWidget* WidgetOf(HWND hwnd);
+// True when the window of the widget, or a window it is a child of, is
+// disabled: its keys, clicks, wheel, drops and closes go nowhere.
+bool InputBlocked(const QWidget* widget);
+// The widget takes input: enabled in the toolkit and not blocked.
+bool AcceptsInput(const QWidget* widget);
 // A top-level window that was the active one has gone (hidden or
 // destroyed): its owner takes the activation, as the system gives it, so the
 // window the user worked in stays the active one rather than none or another.

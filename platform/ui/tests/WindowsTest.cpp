@@ -3,6 +3,13 @@
 // and the plain calls on windows (show, enable, move, default button).
 #include "platform/ui/tests/TestDialog.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
 namespace {
 
 using uitest::DialogDriver;
@@ -17,6 +24,40 @@ protected:
 };
 
 class WindowsTest : public uitest::RecordingDialogTest {};
+
+// A person's input straight to a widget, as the window system delivers it.
+void PressAndRelease(QWidget* widget)
+{
+    const QPointF at(widget->rect().center());
+    const QPointF global(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+    uitest::Pump(0);
+}
+
+void TypeKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+    uitest::Pump(0);
+}
+
+// The widget as it shows once its pending updates are painted.
+QImage Picture(QWidget* widget)
+{
+    QImage last;
+    for (int i = 0; i < 5; ++i) {
+        uitest::Pump(10);
+        QImage now = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
 
 TEST_F(WindowsTest, ADialogInsideADialogJoinsItsTabOrderAndKeys)
 {
@@ -121,6 +162,119 @@ TEST_F(WindowsTest, ShowEnableAndMoveGiveTheirPreviousStatesAndTell)
     name->GetClientRect(&client);
     EXPECT_EQ(client.Width(), 120);
     EXPECT_EQ(client.Height(), 24);
+}
+
+// As the system does it: a window disabled as a whole (under a wait window or
+// a modal dialog) looks as it did and takes no input, its children neither;
+// only a control disabled itself is drawn greyed.
+TEST_F(WindowsTest, ADisabledDialogLooksUnchangedAndTakesNoInputWhileADisabledControlIsGreyed)
+{
+    QWidget* top = D().Widget(m_dlg.GetSafeHwnd());
+    ASSERT_NE(top, nullptr);
+    QWidget* apply = D().Widget(IDC_APPLY);
+    // The focus on a check box (a caret would blink between two pictures).
+    ::SetFocus(D().Item(IDC_ENABLE));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    const UINT checkBefore = D().Check(IDC_ENABLE);
+    const QImage before = Picture(top);
+
+    EXPECT_FALSE(m_dlg.EnableWindow(FALSE));
+    EXPECT_FALSE(m_dlg.IsWindowEnabled());
+    // The children keep their own state, as the system reports it.
+    EXPECT_TRUE(::IsWindowEnabled(D().Item(IDC_APPLY)));
+    EXPECT_TRUE(apply->isEnabled()) << "drawn as an enabled button";
+    EXPECT_EQ(Picture(top), before) << "the dialog and its controls look as they did";
+
+    PressAndRelease(apply);
+    EXPECT_EQ(m_dlg.m_applyClicks, 0) << "a click on a control of a disabled dialog";
+    TypeKey(focused, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(D().Check(IDC_ENABLE), checkBefore) << "a key to a control of a disabled dialog";
+    TypeKey(focused, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(m_dlg.Codes(IDOK).empty()) << "Enter in a disabled dialog";
+    // Its frame's close button does nothing either.
+    ASSERT_NE(top->windowHandle(), nullptr);
+    top->windowHandle()->close();
+    uitest::Pump(0);
+    EXPECT_TRUE(m_dlg.IsWindowVisible());
+
+    // Enabled again, it takes input at once.
+    EXPECT_TRUE(m_dlg.EnableWindow(TRUE));
+    { QImage a = Picture(top); if (a != before) { int x0=9999,y0=9999,x1=-1,y1=-1; for (int y=0;y<a.height();++y) for (int x=0;x<a.width();++x) if (a.pixel(x,y)!=before.pixel(x,y)) {x0=std::min(x0,x);y0=std::min(y0,y);x1=std::max(x1,x);y1=std::max(y1,y);} fprintf(stderr,"DIFF %d %d %d %d\n",x0,y0,x1,y1); } }
+    EXPECT_EQ(Picture(top), before);
+    PressAndRelease(apply);
+    EXPECT_EQ(m_dlg.m_applyClicks, 1);
+
+    // A control disabled itself is greyed and takes no click.
+    const QImage buttonBefore = Picture(apply);
+    m_dlg.GetDlgItem(IDC_APPLY)->EnableWindow(FALSE);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_NE(Picture(apply), buttonBefore) << "a disabled button is drawn greyed";
+    PressAndRelease(apply);
+    EXPECT_EQ(m_dlg.m_applyClicks, 1);
+    m_dlg.GetDlgItem(IDC_APPLY)->EnableWindow(TRUE);
+    EXPECT_EQ(Picture(apply), buttonBefore);
+}
+
+// A page disabled inside its host: its controls keep their looks and take
+// nothing, while the host's own controls still work.
+TEST_F(WindowsTest, ADisabledPageHoldsBackInputToItsControlsOnly)
+{
+    PageDialog page;
+    ASSERT_TRUE(page.Create(IDD_PAGE_GENERAL, &m_dlg));
+    page.EnableWindow(TRUE);
+    page.ShowWindow(SW_SHOW);
+    DialogDriver inner(page.GetSafeHwnd());
+    QWidget* pageWidget = inner.Widget(page.GetSafeHwnd());
+    const QImage before = Picture(pageWidget);
+    QWidget* check = inner.Widget(IDC_PAGE_CHECK);
+    const UINT checkBefore = inner.Check(IDC_PAGE_CHECK);
+
+    page.EnableWindow(FALSE);
+    EXPECT_EQ(Picture(pageWidget), before);
+    PressAndRelease(check);
+    EXPECT_EQ(inner.Check(IDC_PAGE_CHECK), checkBefore) << "a click in a disabled page";
+    PressAndRelease(D().Widget(IDC_APPLY));
+    EXPECT_EQ(m_dlg.m_applyClicks, 1) << "the host is not disabled";
+
+    page.EnableWindow(TRUE);
+    PressAndRelease(check);
+    EXPECT_NE(inner.Check(IDC_PAGE_CHECK), checkBefore);
+    page.DestroyWindow();
+}
+
+// A modal dialog disables its owner for as long as it runs: the owner's
+// controls take no click or key, and the owner comes back enabled.
+TEST_F(WindowsTest, AModalDialogBlocksItsOwnerUntilItCloses)
+{
+    QWidget* apply = D().Widget(IDC_APPLY);
+    const QImage before = Picture(apply);
+    CDialog modal(IDD_PAGE_GENERAL, &m_dlg);
+    platform::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cx = 120;
+    t.cy = 50;
+    t.caption = u"Modal";
+    bool ownerDisabled = false;
+    bool ownerLooksTheSame = false;
+    const INT_PTR result = uitest::RunModal(
+        [&] { return platform::RunModalDialog(modal, t, &m_dlg); }, [&] { return modal.GetSafeHwnd(); },
+        [&](DialogDriver& d) {
+            ownerDisabled = !m_dlg.IsWindowEnabled();
+            // (The owner is not the active window now: its focused field
+            // shows no caret, so a control without the focus is compared.)
+            ownerLooksTheSame = apply->isEnabled() && Picture(apply) == before;
+            PressAndRelease(apply);
+            TypeKey(apply, Qt::Key_Space, QStringLiteral(" "));
+            ::EndDialog(d.Dialog(), IDOK);
+        });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(ownerLooksTheSame);
+    EXPECT_EQ(m_dlg.m_applyClicks, 0) << "the owner took input under its modal dialog";
+    EXPECT_TRUE(m_dlg.IsWindowEnabled());
+    PressAndRelease(apply);
+    EXPECT_EQ(m_dlg.m_applyClicks, 1);
 }
 
 TEST_F(WindowsTest, TheDefaultButtonMovesWithSetDefID)
