@@ -510,6 +510,10 @@ public:
             store = it->second.lock();
         }
         if (!store) return false;
+        // A window that drew nothing of its own so far gets its image when
+        // its code first draws into it.
+        if (peer && kind != WindowDcKind::Paint && peer->Widget() && peer->Widget()->isVisible() && peer->PaintsItself())
+            peer->EnsureBacking();
         std::lock_guard lock(store->mutex);
         if (!store->image || store->image->isNull()) return false;
         surface.image = store->image;

@@ -113,6 +113,9 @@ public:
     void InvalidateClient(const QRect& rect, bool erase);
     // Runs the program's painting for an update; called from the paint event.
     void PaintNow(QWidget* target, const QRegion& exposed);
+    // Gives the window its backing image now (a client DC is about to draw
+    // into it); false when it has no widget or no size.
+    bool EnsureBacking();
     void DrawnOutsidePaint(const QRect& rect);
     bool InPaint() const { return m_inPaint; }
     const QRect& PaintRect() const { return m_paintRect; }
@@ -177,6 +180,9 @@ protected:
     // The colour of the window's background (dialogs ask WM_CTLCOLORDLG).
     virtual void EraseBackground(HDC dc, const QRect& rect);
     virtual bool CommonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // True for a window whose background is the plain one of EraseBackground
+    // as this class draws it (set by peers that do not change it).
+    bool m_plainErase = false;
 
     HWND m_hwnd;
     QPointer<QWidget> m_widget;
@@ -197,6 +203,25 @@ protected:
     // update the toolkit asks for (pressed, hovered, focused...).
     bool m_programWindow = false;
     bool m_ownsWidget = true;
+
+private:
+    // A new backing image of the size, keeping what was drawn where it
+    // still fits; called with the backing's lock held.
+    void ReplaceBacking(const QSize& size);
+    // Runs the window's painting (erase, WM_PAINT or WM_DRAWITEM) for what is
+    // invalid into the backing image; false when the window went meanwhile.
+    bool RenderInvalid(const QSize& size);
+    // A window whose code draws nothing (no painting or erasing of its own,
+    // no client DC so far): the plain background is filled straight into
+    // the toolkit's picture, without a backing image of its own.
+    bool DrawsNothingOfItsOwn() const;
+    // What of the client the window's child windows cover: their own
+    // painting fills every pixel of them (controls may leave some to it).
+    QRegion CoveredByChildren() const;
+    // A client DC drew into the backing image outside a paint: the window
+    // keeps the image from then on.
+    bool m_drawnOutsidePaint = false;
+    void DrawFrameBorder(QPainter& painter, const QSize& size);
 };
 
 // A widget of the program's own windows (dialogs, custom windows); it paints

@@ -3,6 +3,8 @@
 // and the plain calls on windows (show, enable, move, default button).
 #include "platform/ui/tests/TestDialog.h"
 
+#include "platform/ui/WidgetPeer.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -275,6 +277,88 @@ TEST_F(WindowsTest, AModalDialogBlocksItsOwnerUntilItCloses)
     EXPECT_TRUE(m_dlg.IsWindowEnabled());
     PressAndRelease(apply);
     EXPECT_EQ(m_dlg.m_applyClicks, 1);
+}
+
+// A window that paints itself in one colour.
+class FilledWindow : public CWnd {
+public:
+    explicit FilledWindow(COLORREF color) : m_color(color) {}
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, m_color);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    COLORREF m_color;
+};
+
+BEGIN_MESSAGE_MAP(FilledWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+bool HoldsBackingImage(HWND hwnd)
+{
+    const auto* peer = platform::ui::WidgetPeer::Of(hwnd);
+    const auto store = peer ? peer->Backing() : nullptr;
+    return store && store->image;
+}
+
+COLORREF PixelOf(QWidget* widget, int x, int y)
+{
+    const QColor c = Picture(widget).pixelColor(x, y);
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+// What the toolkit keeps of a window already is not kept twice: a window
+// that draws nothing of its own shows its background without an image of
+// its own, a window almost wholly under its child windows paints its strips
+// through an image it lets go of after the paint, and a window drawn on
+// with a client DC keeps its image with both the painting and the drawing.
+TEST_F(WindowsTest, WindowsKeepABackingImageOnlyWhereTheirOwnDrawingNeedsIt)
+{
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, u"QvPlainTestWindow", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    QWidget* plainWidget = platform::ui::WidgetOf(plain.GetSafeHwnd());
+    ASSERT_NE(plainWidget, nullptr);
+    EXPECT_EQ(PixelOf(plainWidget, 50, 50), face);
+    EXPECT_FALSE(HoldsBackingImage(plain.GetSafeHwnd())) << "a plain window";
+    {
+        CClientDC dc(plain.GetSafeHwnd());
+        dc.FillSolidRect(CRect(10, 10, 30, 30), RGB(255, 0, 0));
+    }
+    EXPECT_EQ(PixelOf(plainWidget, 20, 20), RGB(255, 0, 0)) << "drawn with a client DC";
+    EXPECT_EQ(PixelOf(plainWidget, 50, 50), face);
+    EXPECT_TRUE(HoldsBackingImage(plain.GetSafeHwnd()));
+    plain.DestroyWindow();
+
+    FilledWindow host(RGB(0, 0, 255));
+    FilledWindow child(RGB(0, 160, 0));
+    ASSERT_TRUE(host.CreateEx(0, u"QvHostTestWindow", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, u"QvChildTestWindow", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 96), &host, 1));
+    QWidget* hostWidget = platform::ui::WidgetOf(host.GetSafeHwnd());
+    ASSERT_NE(hostWidget, nullptr);
+    EXPECT_EQ(PixelOf(hostWidget, 100, 98), RGB(0, 0, 255)) << "the host's strip below its child";
+    EXPECT_EQ(PixelOf(hostWidget, 100, 50), RGB(0, 160, 0)) << "the child";
+    EXPECT_FALSE(HoldsBackingImage(host.GetSafeHwnd())) << "a host almost wholly under its child";
+    EXPECT_TRUE(HoldsBackingImage(child.GetSafeHwnd()));
+    // Its strip is painted again when exposed.
+    host.Invalidate();
+    EXPECT_EQ(PixelOf(hostWidget, 100, 98), RGB(0, 0, 255));
+    {
+        CClientDC dc(host.GetSafeHwnd());
+        dc.FillSolidRect(CRect(0, 96, 20, 100), RGB(255, 0, 0));
+    }
+    EXPECT_EQ(PixelOf(hostWidget, 10, 98), RGB(255, 0, 0)) << "drawn with a client DC";
+    EXPECT_EQ(PixelOf(hostWidget, 100, 98), RGB(0, 0, 255)) << "painted before the DC drew";
+    EXPECT_TRUE(HoldsBackingImage(host.GetSafeHwnd()));
+    host.DestroyWindow();
 }
 
 TEST_F(WindowsTest, TheDefaultButtonMovesWithSetDefID)
