@@ -14,6 +14,7 @@ public:
         auto* widget = (style & WS_CHILD) ? new WindowWidget(parent)
                                           : new WindowWidget(parent, TopLevelFlags(style, cs.dwExStyle, Qt::Window));
         m_programWindow = true;
+        m_plainErase = true;
         Attach(widget, cs);
     }
 

@@ -260,10 +260,10 @@ std::vector<QMdiSubWindow*> ArrangedChildren(QMdiArea* area, bool skipDisabled)
     QMdiSubWindow* active = area->activeSubWindow();
     for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
         if (!sub->isVisible() || sub->isMinimized()) continue;
-        if (skipDisabled && !sub->isEnabled()) continue;
+        if (skipDisabled && !platform::ui::AcceptsInput(sub->widget())) continue;
         if (sub != active) shown.push_back(sub);
     }
-    if (active && active->isVisible() && !active->isMinimized() && (!skipDisabled || active->isEnabled()))
+    if (active && active->isVisible() && !active->isMinimized() && (!skipDisabled || platform::ui::AcceptsInput(active->widget())))
         shown.push_back(active);
     return shown;
 }
@@ -633,8 +633,15 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
         CMDIChildWnd* active = frame ? frame->MDIGetActive(&maximized) : nullptr;
         nCmdShow = active && active != this && maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
     }
+    const bool visibleThen = (GetStyle() & WS_VISIBLE) != 0;
     ShowWindow(nCmdShow);
-    if (nCmdShow != SW_HIDE && frame) frame->MDIActivate(this);
+    if (nCmdShow == SW_HIDE || !frame) return;
+    const bool activeThen = frame->MDIGetActive() == this;
+    frame->MDIActivate(this);
+    // A child that became the active one while still hidden (on its
+    // creation, before its contents were built) hears of its activation
+    // when it is first shown, as if it were activated only now.
+    if (!visibleThen && activeThen) SendMessage(WM_MDIACTIVATE, 0, m_hWnd.ToLParam());
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)

@@ -157,7 +157,7 @@ private:
         ShowCentredOnOwner(box, request.owner);
         box.exec();
         box.hide();
-        if (wasActive && wasActive != &box && wasActive->isVisible() && wasActive->isEnabled() &&
+        if (wasActive && wasActive != &box && wasActive->isVisible() && ui::AcceptsInput(wasActive) &&
             QApplication::activeWindow() != wasActive)
             wasActive->activateWindow();
         const auto it = results.find(box.clickedButton());

@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -143,7 +145,10 @@ class InputRouter final : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (!object->isWidgetType()) return false;
+        if (!object->isWidgetType()) {
+            if (object->isWindowType() && event->spontaneous()) return PressOnBlocked(static_cast<QWindow*>(object), event);
+            return false;
+        }
         auto* widget = static_cast<QWidget*>(object);
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -154,6 +159,16 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
             return Mouse(widget, static_cast<QMouseEvent*>(event));
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // A disabled window takes none of these; its children neither.
+            return !InPopup(widget) && ui::InputBlocked(widget);
         case QEvent::Leave:
             Leave(widget);
             return false;
@@ -202,8 +217,12 @@ public:
         case QEvent::Close: {
             WidgetPeer* peer = WidgetPeer::FromWidget(widget);
             if (!peer || peer->Widget() != widget || !event->spontaneous()) return false;
-            // The window decides: SC_CLOSE, then WM_CLOSE, may destroy it.
             event->ignore();
+            // A disabled window (the owner of a modal dialog) cannot be
+            // closed from its frame: closing it would pull the owner from
+            // under the dialog's loop.
+            if (ui::InputBlocked(widget)) return true;
+            // The window decides: SC_CLOSE, then WM_CLOSE, may destroy it.
             ::SendMessageW(peer->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
         }
@@ -245,6 +264,26 @@ private:
         return true;
     }
 
+    // A spontaneous press or wheel on a top-level window of the display,
+    // before the toolkit hands it on: over a disabled window it is dropped
+    // here, since the toolkit gives the focus to the widget under a press
+    // before any filter of the widget sees it.
+    static bool PressOnBlocked(QWindow* window, QEvent* event)
+    {
+        QPoint at;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: at = static_cast<QMouseEvent*>(event)->position().toPoint(); break;
+        case QEvent::Wheel: at = static_cast<QWheelEvent*>(event)->position().toPoint(); break;
+        default: return false;
+        }
+        QWidget* top = QWidget::find(window->winId());
+        if (!top) return false;
+        QWidget* under = top->childAt(at);
+        if (!under) under = top;
+        return !InPopup(under) && ui::InputBlocked(under);
+    }
+
     bool Key(QWidget* widget, QKeyEvent* key)
     {
         const UINT vk = ui::VirtualKeyOf(*key);
@@ -254,6 +293,8 @@ private:
         // took the focus) is dropped: the box's owner must not act again.
         if (BlockedByModal(widget)) return true;
         if (ui::IsTypingDirectly() || InPopup(widget)) return false;
+        // Nor does a disabled window, or a child of one, take keys.
+        if (ui::InputBlocked(widget)) return true;
         // A key that a widget ignored travels up to its parents: it was
         // routed when it first arrived. A new event may reuse the address
         // and time of the last one, but then it goes to the focus again, not
@@ -332,6 +373,7 @@ private:
             ui::PostIdleKick();
         }
         if (InPopup(widget)) return false;
+        if (ui::InputBlocked(widget)) return true;
         if (mouse->type() == QEvent::MouseButtonDblClick && button == Qt::LeftButton && CaptionDoubleClick(widget, mouse))
             return true;
         WidgetPeer* peer = WidgetPeer::FromWidget(widget);
@@ -468,6 +510,10 @@ public:
             store = it->second.lock();
         }
         if (!store) return false;
+        // A window that drew nothing of its own so far gets its image when
+        // its code first draws into it.
+        if (peer && kind != WindowDcKind::Paint && peer->Widget() && peer->Widget()->isVisible() && peer->PaintsItself())
+            peer->EnsureBacking();
         std::lock_guard lock(store->mutex);
         if (!store->image || store->image->isNull()) return false;
         surface.image = store->image;

@@ -6,8 +6,10 @@
 #include "platform/ui/GdiInternal.h"
 #include "platform/ui/InputRouting.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WindowSurface.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -135,6 +137,22 @@ QWidget* WidgetOf(HWND hwnd)
     WidgetPeer* peer = WidgetPeer::Of(hwnd);
     return peer ? peer->Widget() : nullptr;
 }
+
+bool InputBlocked(const QWidget* widget)
+{
+    const WidgetPeer* peer = widget ? WidgetPeer::FromWidget(widget) : nullptr;
+    if (!peer) return false;
+    HWND h = peer->Handle();
+    for (int depth = 0; h && depth < 256; ++depth) {
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(h, GWL_STYLE));
+        if (style & WS_DISABLED) return true;
+        if (!(style & WS_CHILD)) break;
+        h = ::GetParent(h);
+    }
+    return false;
+}
+
+bool AcceptsInput(const QWidget* widget) { return widget && widget->isEnabled() && !InputBlocked(widget); }
 
 QFont QFontOf(HFONT font)
 {
@@ -392,7 +410,7 @@ void WidgetPeer::Attach(QWidget* widget, const CREATESTRUCTW& cs)
         if (cs.cx != kUseDefault) widget->resize(cx, cy);
         widget->setWindowTitle(m_text);
     }
-    widget->setEnabled(!(cs.style & static_cast<LONG>(WS_DISABLED)));
+    ApplyEnabled(!(cs.style & static_cast<LONG>(WS_DISABLED)));
     m_lastSize = widget->size();
     m_lastPos = widget->pos();
     if (cs.style & static_cast<LONG>(WS_VISIBLE)) widget->setVisible(true);
@@ -496,6 +514,21 @@ void WidgetPeer::SetFont(HFONT font, bool redraw)
     if (redraw) m_widget->update();
 }
 
+void WidgetPeer::ApplyEnabled(bool enabled)
+{
+    if (!m_widget) return;
+    if (GreyedWhenDisabled()) {
+        m_widget->setEnabled(enabled);
+        return;
+    }
+    // The system cancels a press in a window that is disabled: a button held
+    // down stays unpushed rather than clicking when let go.
+    if (!enabled) {
+        for (auto* button : m_widget->findChildren<QAbstractButton*>())
+            if (button->isDown()) button->setDown(false);
+    }
+}
+
 bool WidgetPeer::PaintsItself() const
 {
     if (m_programWindow || IsOwnerDrawn()) return true;
@@ -569,37 +602,86 @@ bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, cons
 
 }  // namespace
 
-void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
+void WidgetPeer::ReplaceBacking(const QSize& size)
 {
-    const QSize size = target->size();
-    if (size.isEmpty()) return;
-    std::shared_ptr<QImage> image;
+    auto fresh = std::make_shared<QImage>(size, QImage::Format_RGB32);
+    fresh->fill(ToQColor(::GetSysColor(COLOR_BTNFACE)));
+    if (m_backing->image) {
+        QPainter copy(fresh.get());
+        copy.drawImage(0, 0, *m_backing->image);
+    }
+    m_backing->image = fresh;
+    m_invalid = QRegion(QRect(QPoint(0, 0), size));
+    m_eraseNeeded = true;
+}
+
+bool WidgetPeer::EnsureBacking()
+{
+    if (!m_widget || m_widget->size().isEmpty()) return false;
+    if (m_inPaint) return true;
+    m_drawnOutsidePaint = true;
+    const QSize size = m_widget->size();
     {
         std::lock_guard lock(m_backing->mutex);
-        if (!m_backing->image || m_backing->image->size() != size) {
-            // A new size keeps what was drawn where it still fits.
-            auto fresh = std::make_shared<QImage>(size, QImage::Format_RGB32);
-            fresh->fill(ToQColor(::GetSysColor(COLOR_BTNFACE)));
-            if (m_backing->image) {
-                QPainter copy(fresh.get());
-                copy.drawImage(0, 0, *m_backing->image);
-            }
-            m_backing->image = fresh;
-            m_invalid = QRegion(QRect(QPoint(0, 0), size));
-            m_eraseNeeded = true;
-        }
-        image = m_backing->image;
+        if (m_backing->image && m_backing->image->size() == size) return true;
+        ReplaceBacking(size);
     }
-    if (!m_programWindow) m_invalid = QRegion(QRect(QPoint(0, 0), size));
+    // The new image holds what the window paints before the DC draws over
+    // it, as the screen would: the next paint only copies it.
+    return RenderInvalid(size);
+}
+
+bool WidgetPeer::DrawsNothingOfItsOwn() const
+{
+    if (!m_programWindow || !m_plainErase || IsOwnerDrawn()) return false;
+    CWnd* wnd = CWnd::FromHandlePermanent(m_hwnd);
+    if (!wnd) return true;
+    const platform::MessageMap* map = wnd->GetMessageMap();
+    if (platform::FindMessageEntry(map, WM_PAINT) || platform::FindMessageEntry(map, WM_ERASEBKGND)) return false;
+    // A view draws in OnDraw, unless a form or a control shows it.
+    if (wnd->IsKindOf(RUNTIME_CLASS(CView)))
+        return wnd->IsKindOf(RUNTIME_CLASS(CFormView)) || wnd->IsKindOf(RUNTIME_CLASS(CCtrlView));
+    return true;
+}
+
+QRegion WidgetPeer::CoveredByChildren() const
+{
+    QRegion covered;
+    const auto& table = WidgetTable();
+    for (QObject* object : m_widget->children()) {
+        if (!object->isWidgetType()) continue;
+        const auto* child = static_cast<const QWidget*>(object);
+        if (child->isWindow() || !child->isVisible()) continue;
+        const auto it = table.constFind(child);
+        if (it != table.constEnd() && it.value()->m_programWindow && it.value()->Widget() == child)
+            covered += child->mask().isEmpty() ? QRegion(child->geometry()) : child->mask().translated(child->pos());
+    }
+    return covered;
+}
+
+void WidgetPeer::DrawFrameBorder(QPainter& painter, const QSize& size)
+{
+    // A top-level window without a window manager's frame draws the border
+    // its style asks for itself (a popup with WS_BORDER, as the wait window).
+    if (!m_widget->isWindow() || !(m_widget->windowFlags() & Qt::FramelessWindowHint) || !(Style() & WS_BORDER)) return;
+    painter.setClipping(false);
+    painter.setPen(ToQColor(::GetSysColor(COLOR_WINDOWFRAME)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+}
+
+bool WidgetPeer::RenderInvalid(const QSize& size)
+{
+    const QRect bounds(QPoint(0, 0), size);
     if (!m_invalid.isEmpty()) {
-        const QRect r = m_invalid.boundingRect().intersected(QRect(QPoint(0, 0), size));
+        const QRect r = m_invalid.boundingRect().intersected(bounds);
         m_invalid = QRegion();
         m_inPaint = true;
         m_paintRect = r;
         const HWND hwnd = m_hwnd;
         if (IsOwnerDrawn()) {
             if (HDC erase = ::GetDC(hwnd)) {
-                EraseBackground(erase, QRect(QPoint(0, 0), size));
+                EraseBackground(erase, bounds);
                 ::ReleaseDC(hwnd, erase);
             }
             PAINTSTRUCT ps;
@@ -625,47 +707,94 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
             }
             if (::IsWindow(hwnd)) ::SendMessageW(hwnd, WM_PAINT, 0, 0);
         }
-        if (!::IsWindow(hwnd)) return;
+        if (!::IsWindow(hwnd)) return false;
         m_inPaint = false;
     }
+    return true;
+}
+
+void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
+{
+    const QSize size = target->size();
+    if (size.isEmpty()) return;
+    const QRect bounds(QPoint(0, 0), size);
+    std::shared_ptr<QImage> image;
+    {
+        std::lock_guard lock(m_backing->mutex);
+        image = m_backing->image;
+    }
+    // A frame whose client its bars and views cover, a form view: what the
+    // window shows of itself is its background, which the toolkit's own
+    // picture of the window holds; a second copy of it would only cost.
+    if (!image && target == m_widget && DrawsNothingOfItsOwn()) {
+        m_invalid = QRegion();
+        if (!exposed.intersects(bounds)) return;
+        QPainter painter(target);
+        painter.setClipRegion(exposed);
+        const QColor back = ToQColor(::GetSysColor(COLOR_BTNFACE));
+        for (const QRect& rect : exposed) painter.fillRect(rect.intersected(bounds), back);
+        DrawFrameBorder(painter, size);
+        return;
+    }
+    // A window almost wholly under its child windows (a splitter, a view
+    // holding a pane) shows only strips of itself: where its children cover
+    // it there is nothing to paint, and a backing image of its whole client
+    // between two paints would only cost. It paints through one for the
+    // paint (its whole client, as after an exposure).
+    bool keepsBacking = true;
+    if (m_programWindow && target == m_widget) {
+        const QRegion uncovered = QRegion(bounds) - CoveredByChildren();
+        if (!exposed.intersects(uncovered)) return;
+        qint64 shown = 0;
+        for (const QRect& rect : uncovered) shown += static_cast<qint64>(rect.width()) * rect.height();
+        keepsBacking = m_drawnOutsidePaint || shown * 10 > static_cast<qint64>(size.width()) * size.height();
+    }
+    {
+        std::lock_guard lock(m_backing->mutex);
+        // A new size keeps what was drawn where it still fits.
+        if (!m_backing->image || m_backing->image->size() != size) ReplaceBacking(size);
+        image = m_backing->image;
+    }
+    if (!m_programWindow) m_invalid = QRegion(bounds);
+    if (!RenderInvalid(size)) return;
     // Drawing leaves the alpha bytes 0, as the system's does: what the
     // window shows is opaque. Each exposed rectangle is copied on its own
     // (two far apart would otherwise bring all between them along), in
     // bands of few rows: the toolkit hands a picture of 96 rows or more to
     // its thread pool and waits for the pool, and on a busy machine that
-    // wait is the other programs' turns.
+    // wait is the other programs' turns. The bands pass through one picture
+    // of the thread, kept for the next paint.
     constexpr int kBandRows = 64;
-    const QRect bounds(QPoint(0, 0), size);
     if (!exposed.intersects(bounds)) return;
+    thread_local QImage band;
     QPainter painter(target);
     painter.setClipRegion(exposed);
     const bool stored = StoreOpaque(target, painter, *image, exposed & bounds);
     for (const QRect& rect : stored ? QRegion() : exposed) {
         const QRect shown = rect.intersected(bounds);
+        if (shown.isEmpty()) continue;
+        if (band.width() < shown.width() || band.height() < kBandRows || band.format() != image->format()) {
+            band = QImage(std::max(band.width(), shown.width()), kBandRows, image->format());
+            if (band.isNull()) return;
+        }
+        const int width = shown.width();
         for (int top = shown.top(); top <= shown.bottom(); top += kBandRows) {
-            const QRect band(shown.left(), top, shown.width(), std::min(kBandRows, shown.bottom() + 1 - top));
-            QImage opaque(band.size(), image->format());
-            if (opaque.isNull()) continue;
-            const int width = band.width();
-            for (int y = 0; y < band.height(); ++y) {
-                const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(band.top() + y)) + band.left();
-                auto* out = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
+            const int rows = std::min(kBandRows, shown.bottom() + 1 - top);
+            for (int y = 0; y < rows; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(top + y)) + shown.left();
+                auto* out = reinterpret_cast<std::uint32_t*>(band.scanLine(y));
                 for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
             }
-            painter.drawImage(band.topLeft(), opaque);
+            painter.drawImage(QPoint(shown.left(), top), band, QRect(0, 0, width, rows));
         }
     }
-    // A top-level window without a window manager's frame draws the border
-    // its style asks for itself (a popup with WS_BORDER, as the wait window).
-    if (target == m_widget && m_widget->isWindow() && (m_widget->windowFlags() & Qt::FramelessWindowHint) &&
-        (Style() & WS_BORDER)) {
-        painter.setClipping(false);
-        painter.setPen(ToQColor(::GetSysColor(COLOR_WINDOWFRAME)));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
-    }
+    if (target == m_widget) DrawFrameBorder(painter, size);
     painter.end();
     platform::gdi::ClearWideVectorState();
+    if (!keepsBacking) {
+        std::lock_guard lock(m_backing->mutex);
+        if (m_backing->image == image) m_backing->image.reset();
+    }
 }
 
 void WidgetPeer::SizeChanged()
@@ -962,7 +1091,7 @@ void HandActivationToOwner(QWidget* gone, bool wasActive)
 {
     if (!wasActive || !gone || !gone->isWindow()) return;
     QWidget* owner = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible() || !owner->isEnabled() || QApplication::activeWindow() == owner) return;
+    if (!owner || !owner->isVisible() || !AcceptsInput(owner) || QApplication::activeWindow() == owner) return;
     QApplication::setActiveWindow(owner);
     owner->activateWindow();
 }

@@ -113,18 +113,30 @@ public:
     void InvalidateClient(const QRect& rect, bool erase);
     // Runs the program's painting for an update; called from the paint event.
     void PaintNow(QWidget* target, const QRegion& exposed);
+    // Gives the window its backing image now (a client DC is about to draw
+    // into it); false when it has no widget or no size.
+    bool EnsureBacking();
     void DrawnOutsidePaint(const QRect& rect);
     bool InPaint() const { return m_inPaint; }
     const QRect& PaintRect() const { return m_paintRect; }
     bool EraseNeeded() const { return m_eraseNeeded; }
 
+    // The toolkit's side of WS_DISABLED. A control disabled itself is drawn
+    // greyed and takes no input. A window that holds windows (a dialog, a
+    // frame, a window the program paints) keeps its looks and its children's,
+    // as the system draws them, and the input router holds back its input
+    // (InputBlocked): greying a whole dialog under a wait window or a modal
+    // box would repaint all of it twice for nothing the user should see.
+    void ApplyEnabled(bool enabled);
+    // A control: the toolkit disables it (and moves the focus off it).
+    bool GreyedWhenDisabled() const { return !m_programWindow; }
+
     // Size and position bookkeeping, so WM_SIZE and WM_MOVE come once per change.
     void SizeChanged();
     void PositionChanged();
 
-    // The control that had the focus in this window when it was disabled
-    // (while a modal box or wait window was up): it takes the focus back
-    // when the window is enabled again.
+    // The widget of this control that had the focus when the control was
+    // disabled: it takes the focus back when the control is enabled again.
     QPointer<QWidget> m_focusBeforeDisable;
     // The same control by the ids of the windows from this one down to it,
     // for a control that was built anew meanwhile (a pane filled again).
@@ -168,6 +180,9 @@ protected:
     // The colour of the window's background (dialogs ask WM_CTLCOLORDLG).
     virtual void EraseBackground(HDC dc, const QRect& rect);
     virtual bool CommonMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // True for a window whose background is the plain one of EraseBackground
+    // as this class draws it (set by peers that do not change it).
+    bool m_plainErase = false;
 
     HWND m_hwnd;
     QPointer<QWidget> m_widget;
@@ -188,6 +203,25 @@ protected:
     // update the toolkit asks for (pressed, hovered, focused...).
     bool m_programWindow = false;
     bool m_ownsWidget = true;
+
+private:
+    // A new backing image of the size, keeping what was drawn where it
+    // still fits; called with the backing's lock held.
+    void ReplaceBacking(const QSize& size);
+    // Runs the window's painting (erase, WM_PAINT or WM_DRAWITEM) for what is
+    // invalid into the backing image; false when the window went meanwhile.
+    bool RenderInvalid(const QSize& size);
+    // A window whose code draws nothing (no painting or erasing of its own,
+    // no client DC so far): the plain background is filled straight into
+    // the toolkit's picture, without a backing image of its own.
+    bool DrawsNothingOfItsOwn() const;
+    // What of the client the window's child windows cover: their own
+    // painting fills every pixel of them (controls may leave some to it).
+    QRegion CoveredByChildren() const;
+    // A client DC drew into the backing image outside a paint: the window
+    // keeps the image from then on.
+    bool m_drawnOutsidePaint = false;
+    void DrawFrameBorder(QPainter& painter, const QSize& size);
 };
 
 // A widget of the program's own windows (dialogs, custom windows); it paints
@@ -248,6 +282,11 @@ std::unique_ptr<WidgetPeer> MakeLatePeer(HWND hwnd);
 
 // The widget of a window of this thread, or null.
 QWidget* WidgetOf(HWND hwnd);
+// True when the window of the widget, or a window it is a child of, is
+// disabled: its keys, clicks, wheel, drops and closes go nowhere.
+bool InputBlocked(const QWidget* widget);
+// The widget takes input: enabled in the toolkit and not blocked.
+bool AcceptsInput(const QWidget* widget);
 // A top-level window that was the active one has gone (hidden or
 // destroyed): its owner takes the activation, as the system gives it, so the
 // window the user worked in stays the active one rather than none or another.

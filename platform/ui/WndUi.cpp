@@ -48,10 +48,10 @@ LRESULT OnWindowThread(HWND hwnd, const std::function<LRESULT()>& f)
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 
-// Disabling a window takes the focus from the control in it that had it, and
-// the toolkit then gives the window's focus to the first control of its chain
-// when the window is active again: in a frame of several document windows
-// that is another window's control, which makes that window the active one.
+// The toolkit moves the focus off a control that it disables (the system
+// leaves it there, with keys going nowhere): the control takes it back when
+// it is enabled again. Windows that hold controls are never disabled in the
+// toolkit, so their focus stays where it was (see ApplyEnabled).
 void RememberFocusBeforeDisable(WidgetPeer& peer, QWidget& widget)
 {
     peer.m_focusBeforeDisable = nullptr;
@@ -86,7 +86,7 @@ void GiveFocusBackAfterEnable(WidgetPeer& peer, QWidget& widget)
     QWidget* focus = FocusToGiveBack(peer);
     peer.m_focusBeforeDisable = nullptr;
     peer.m_focusPathBeforeDisable.clear();
-    if (!focus || !focus->isEnabled() || !focus->isVisible() || focus->window() != widget.window()) return;
+    if (!focus || !platform::ui::AcceptsInput(focus) || !focus->isVisible() || focus->window() != widget.window()) return;
     if (widget.window()->focusWidget() == focus) return;
     // The document window that holds the control comes first, so the frame's
     // active window is the one the user worked in.
@@ -138,7 +138,7 @@ RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(
 // The window manager is asked as well, so the keyboard follows.
 void ActivateNow(QWidget* top)
 {
-    if (!top || !top->isVisible() || !top->isEnabled()) return;
+    if (!top || !top->isVisible() || !platform::ui::AcceptsInput(top)) return;
     if (QApplication::activeWindow() != top) QApplication::setActiveWindow(top);
     top->activateWindow();
 }
@@ -332,9 +332,11 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
         SetStyleBit(hWnd, WS_DISABLED, !bEnable);
         if (WidgetPeer* peer = PeerOf(hWnd)) {
             if (QWidget* widget = peer->Widget()) {
-                if (!bEnable && !disabled) RememberFocusBeforeDisable(*peer, *widget);
-                widget->setEnabled(bEnable != FALSE);
-                if (bEnable && disabled) GiveFocusBackAfterEnable(*peer, *widget);
+                // Only a control that the toolkit disables loses the focus.
+                const bool greyed = peer->GreyedWhenDisabled();
+                if (greyed && !bEnable && !disabled) RememberFocusBeforeDisable(*peer, *widget);
+                peer->ApplyEnabled(bEnable != FALSE);
+                if (greyed && bEnable && disabled) GiveFocusBackAfterEnable(*peer, *widget);
             }
         }
         if (disabled == (bEnable != FALSE)) ::SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
@@ -1229,7 +1231,7 @@ BOOL ModifyLong(HWND hwnd, int index, DWORD remove, DWORD add)
     OnWindowThread(hwnd, [=]() -> LRESULT {
         WidgetPeer* peer = PeerOf(hwnd);
         if (index == GWL_STYLE && peer && peer->Widget()) {
-            if ((old ^ updated) & WS_DISABLED) peer->Widget()->setEnabled(!(updated & WS_DISABLED));
+            if ((old ^ updated) & WS_DISABLED) peer->ApplyEnabled(!(updated & WS_DISABLED));
             if ((old ^ updated) & WS_VISIBLE) peer->Widget()->setVisible((updated & WS_VISIBLE) != 0);
         }
         STYLESTRUCT change{old, updated};
