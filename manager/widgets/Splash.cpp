@@ -41,7 +41,7 @@ CSplash::~CSplash()
     if (m_pOwnerPointer && *m_pOwnerPointer == this) *m_pOwnerPointer = nullptr;
     // Wakes a wait for the splash to go: a window closed by the window
     // manager is gone without any message of its own.
-    ::PostThreadMessage(m_threadId, WM_NULL, 0, 0);
+    ::PostThreadMessageW(m_threadId, WM_NULL, 0, 0);
 }
 
 void CSplash::Close()
