@@ -109,12 +109,12 @@ SIZE DcMarkupCanvas::GetTextExtent(const MarkupFont& font, std::u16string_view t
         int width = 0;
         bool known = true;
         for (const char16_t ch : text) {
-            const std::pair<quint32, int>* glyph = Glyph(entry, ch);
+            const MarkupFontCache::Glyph* glyph = Glyph(entry, ch);
             if (!glyph) {
                 known = false;
                 break;
             }
-            width += glyph->second;
+            width += glyph->advance;
         }
         if (known) return SIZE{width, entry.metrics.height};
     }
@@ -132,9 +132,9 @@ void DcMarkupCanvas::GetPartialExtents(const MarkupFont& font, std::u16string_vi
     if (Prepare(entry)) {
         int width = 0;
         for (; i < text.size(); ++i) {
-            const std::pair<quint32, int>* glyph = Glyph(entry, text[i]);
+            const MarkupFontCache::Glyph* glyph = Glyph(entry, text[i]);
             if (!glyph) break;
-            width += glyph->second;
+            width += glyph->advance;
             extents[i] = width;
         }
     }
@@ -147,28 +147,29 @@ bool DcMarkupCanvas::Prepare(MarkupFontCache::Entry& entry)
         entry.prepared = true;
         entry.qfont = platform::FontFromHandle(*entry.gdi);
         entry.raw = QRawFont::fromFont(entry.qfont);
+        entry.masks = GlyphMaskSet::For(entry.raw);
     }
     return entry.raw.isValid();
 }
 
-const std::pair<quint32, int>* DcMarkupCanvas::Glyph(MarkupFontCache::Entry& entry, char16_t ch)
+MarkupFontCache::Glyph* DcMarkupCanvas::Glyph(MarkupFontCache::Entry& entry, char16_t ch)
 {
     if (ch >= 0xD800 && ch <= 0xDFFF) return nullptr;
     // The first characters, which most text is made of, by index.
     const bool low = ch < MarkupFontCache::kLowCharacters;
     if (low && entry.lowKnown[ch]) return &entry.low[ch];
-    auto found = entry.glyphs.find(ch);
-    if (found == entry.glyphs.end()) {
-        const QVector<quint32> glyph = entry.raw.glyphIndexesForString(QString(QChar(ch)));
-        const quint32 index = glyph.size() == 1 ? glyph.front() : 0;
-        const int advance = QFontMetrics(entry.qfont).horizontalAdvance(QChar(ch));
-        found = entry.glyphs.emplace(ch, std::make_pair(index, advance)).first;
+    if (!low) {
+        const auto found = entry.glyphs.find(ch);
+        if (found != entry.glyphs.end()) return &found->second;
     }
-    if (low) {
-        entry.low[ch] = found->second;
-        entry.lowKnown[ch] = true;
-    }
-    return &found->second;
+    const QVector<quint32> glyph = entry.raw.glyphIndexesForString(QString(QChar(ch)));
+    MarkupFontCache::Glyph made;
+    made.index = glyph.size() == 1 ? glyph.front() : 0;
+    made.advance = QFontMetrics(entry.qfont).horizontalAdvance(QChar(ch));
+    if (!low) return &entry.glyphs.emplace(ch, made).first->second;
+    entry.low[ch] = made;
+    entry.lowKnown[ch] = true;
+    return &entry.low[ch];
 }
 
 int DcMarkupCanvas::GetLogPixelsY()
@@ -199,7 +200,7 @@ bool DcMarkupCanvas::Batch(MarkupFontCache::Entry& entry, const MarkupTextPaint&
 {
     // Struck-out text keeps the drawing layer's own line.
     if (!Prepare(entry) || entry.qfont.strikeOut()) return false;
-    // The glyphs of every waiting run share two arrays, kept from flush to
+    // The glyphs of every waiting run share these arrays, kept from flush to
     // flush: a run costs no memory of its own.
     const std::size_t first = m_glyphIndexes.size();
     // One glyph per character at whole-pixel advances, the way the drawing
@@ -207,16 +208,18 @@ bool DcMarkupCanvas::Batch(MarkupFontCache::Entry& entry, const MarkupTextPaint&
     int advance = 0;
     const int baseline = y + entry.metrics.ascent;
     for (const char16_t ch : text) {
-        const std::pair<quint32, int>* glyph = Glyph(entry, ch);
+        MarkupFontCache::Glyph* glyph = Glyph(entry, ch);
         // A character the font lacks comes from another font there.
-        if (!glyph || (glyph->first == 0 && ch != u' ')) {
+        if (!glyph || (glyph->index == 0 && ch != u' ')) {
             m_glyphIndexes.resize(first);
             m_glyphPositions.resize(first);
+            m_glyphEntries.resize(first);
             return false;
         }
-        m_glyphIndexes.push_back(glyph->first);
+        m_glyphIndexes.push_back(glyph->index);
         m_glyphPositions.emplace_back(x + advance, baseline);
-        advance += glyph->second;
+        m_glyphEntries.push_back(glyph);
+        advance += glyph->advance;
     }
     PendingText& pending = m_pending.emplace_back();
     pending.entry = &entry;
@@ -234,22 +237,52 @@ bool DcMarkupCanvas::Batch(MarkupFontCache::Entry& entry, const MarkupTextPaint&
         const int thickness = std::max(1, static_cast<int>(std::lround(decoration.lineWidth())));
         pending.underline = QRect(x, top, advance, thickness);
     }
+    pending.blendable = ResolveMasks(entry, first);
     return true;
+}
+
+bool DcMarkupCanvas::ResolveMasks(MarkupFontCache::Entry& entry, std::size_t first)
+{
+    m_glyphMasks.resize(first);
+    if (!entry.masks) return false;
+    // Characters met for the first time get their glyphs' coverage in one go.
+    m_unresolved.clear();
+    m_unresolvedEntries.clear();
+    for (std::size_t i = first; i < m_glyphEntries.size(); ++i) {
+        MarkupFontCache::Glyph* glyph = m_glyphEntries[i];
+        if (glyph->mask || std::find(m_unresolvedEntries.begin(), m_unresolvedEntries.end(), glyph) !=
+                               m_unresolvedEntries.end())
+            continue;
+        m_unresolvedEntries.push_back(glyph);
+        m_unresolved.push_back(glyph->index);
+    }
+    if (!m_unresolved.empty()) {
+        entry.masks->Resolve(m_unresolved, m_resolved);
+        for (std::size_t i = 0; i < m_unresolvedEntries.size(); ++i) m_unresolvedEntries[i]->mask = m_resolved[i];
+    }
+    bool usable = true;
+    for (std::size_t i = first; i < m_glyphEntries.size(); ++i) {
+        m_glyphMasks.push_back(m_glyphEntries[i]->mask);
+        usable = usable && m_glyphEntries[i]->mask->usable;
+    }
+    return usable;
 }
 
 void DcMarkupCanvas::Flush()
 {
     if (m_pending.empty()) return;
     QRect box;
+    bool blendable = true;
     for (const PendingText& p : m_pending) {
         // Room for slanted and decorated glyphs beyond the cell.
         const int h = p.cell.height();
         box |= p.cell.adjusted(-h / 2 - 2, -2, h / 2 + 2, h / 4 + 4);
+        blendable = blendable && p.blendable;
     }
     RECT clip{};
     if (m_dc.GetClipBox(&clip) != ERROR && clip.right > clip.left && clip.bottom > clip.top)
         box &= QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-    if (!box.isEmpty()) {
+    if (!box.isEmpty() && !(blendable && FlushIntoPixels(box))) {
         // One painter for all the text since the last other drawing, on the
         // DC's own pixels; the box bounds it as it bounds the text's cells.
         platform::PaintOnDc(m_dc.GetSafeHdc(), box, [&](QPainter& painter) {
@@ -275,6 +308,32 @@ void DcMarkupCanvas::Flush()
     m_pending.clear();
     m_glyphIndexes.clear();
     m_glyphPositions.clear();
+    m_glyphEntries.clear();
+    m_glyphMasks.clear();
+}
+
+bool DcMarkupCanvas::FlushIntoPixels(const QRect& box)
+{
+    platform::DcPixels pixels;
+    if (!platform::GetDcPixels(m_dc.GetSafeHdc(), pixels)) return false;
+    const QPoint shift = pixels.offset;
+    // What the painter's clip would let through: the box, the DC's clip and the surface.
+    const QRegion writable = pixels.Writable(box.translated(shift));
+    const auto rgb = [](const QColor& c) { return static_cast<std::uint32_t>(c.rgb()) & 0x00FFFFFFu; };
+    for (const PendingText& p : m_pending) {
+        const std::uint32_t color = rgb(p.color);
+        for (const QRect& clip : writable) {
+            if (p.opaque) FillPixels(pixels, p.cell.translated(shift) & clip, rgb(p.background));
+            for (std::size_t i = p.first; i < p.first + p.count; ++i) {
+                const QPointF& at = m_glyphPositions[i];
+                BlendGlyph(pixels, clip, static_cast<int>(at.x()) + shift.x(), static_cast<int>(at.y()) + shift.y(),
+                           *m_glyphMasks[i], color);
+            }
+            if (!p.underline.isEmpty()) FillPixels(pixels, p.underline.translated(shift) & clip, color);
+        }
+    }
+    platform::NoteDcDrawn(m_dc.GetSafeHdc(), writable.boundingRect());
+    return true;
 }
 
 void DcMarkupCanvas::DrawLine(int x1, int y1, int x2, int y2, COLORREF color, int style, int width)

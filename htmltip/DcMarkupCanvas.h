@@ -5,6 +5,7 @@
 #pragma once
 
 #include "htmltip/DrawManager.h"
+#include "htmltip/GlyphMasks.h"
 #include "htmltip/MarkupCanvas.h"
 
 #include <QColor>
@@ -23,6 +24,13 @@ namespace htmltip {
 // GDI fonts of the markup's font descriptions, with their metrics.
 class MarkupFontCache {
 public:
+    // A character as text output draws it: its glyph, its whole-pixel
+    // advance, and the glyph's coverage once a run has asked for it.
+    struct Glyph {
+        quint32 index = 0;
+        int advance = 0;
+        const GlyphMask* mask = nullptr;
+    };
     struct Entry {
         MarkupFont font;
         std::unique_ptr<CFont> gdi;
@@ -33,8 +41,11 @@ public:
         bool prepared = false;
         QFont qfont;
         QRawFont raw;
-        std::unordered_map<char16_t, std::pair<quint32, int>> glyphs;
-        std::array<std::pair<quint32, int>, 256> low{};
+        // The coverage of its glyphs, for text blended straight into pixels;
+        // null when the toolkit draws this font's text.
+        std::shared_ptr<GlyphMaskSet> masks;
+        std::unordered_map<char16_t, Glyph> glyphs;
+        std::array<Glyph, 256> low{};
         std::array<bool, 256> lowKnown{};
     };
     static constexpr char16_t kLowCharacters = 256;
@@ -86,6 +97,8 @@ private:
         QColor background;
         QRect cell;
         QRect underline;
+        // Every glyph has its coverage: the run may be blended straight in.
+        bool blendable = false;
     };
     // The font's entry, its metrics read.
     MarkupFontCache::Entry& Select(const MarkupFont& font);
@@ -94,11 +107,16 @@ private:
     // False when the run needs the drawing layer's own text output (a
     // character the font has no glyph for, or a surrogate pair).
     bool Batch(MarkupFontCache::Entry& entry, const MarkupTextPaint& paint, int x, int y, std::u16string_view text);
+    // The coverage of the glyphs from 'first' on; false when one has none.
+    bool ResolveMasks(MarkupFontCache::Entry& entry, std::size_t first);
     void Flush();
+    // The waiting text blended straight into the DC's pixels inside the box
+    // (logical); false, with nothing drawn, when the DC has no such pixels.
+    bool FlushIntoPixels(const QRect& box);
     // The entry's toolkit font and raw glyphs; false when there are none.
     static bool Prepare(MarkupFontCache::Entry& entry);
     // The glyph and advance of a character (null for half a surrogate pair).
-    static const std::pair<quint32, int>* Glyph(MarkupFontCache::Entry& entry, char16_t ch);
+    static MarkupFontCache::Glyph* Glyph(MarkupFontCache::Entry& entry, char16_t ch);
 
     CDC& m_dc;
     CDrawManager& m_manager;
@@ -110,6 +128,12 @@ private:
     std::vector<PendingText> m_pending;
     std::vector<quint32> m_glyphIndexes;
     std::vector<QPointF> m_glyphPositions;
+    // Beside the two: each glyph's character entry, for its coverage.
+    std::vector<MarkupFontCache::Glyph*> m_glyphEntries;
+    std::vector<const GlyphMask*> m_glyphMasks;
+    std::vector<MarkupFontCache::Glyph*> m_unresolvedEntries;
+    std::vector<quint32> m_unresolved;
+    std::vector<const GlyphMask*> m_resolved;
     COLORREF m_oldText;
     COLORREF m_oldBack;
     int m_oldMode;
