@@ -626,10 +626,10 @@ void CHtmlDrawer::SelectFont()
 void CHtmlDrawer::ApplyRule(std::u16string_view selector, HtmlStyle& style)
 {
     // Selectors are kept in lower case, so class names match whatever case the markup uses.
-    const std::optional<std::u16string> declarations = m_styleSheet.Find(selector);
+    const std::u16string* declarations = m_styleSheet.FindLowerCase(selector);
     if (!declarations) return;
     PassUnits units(*this);
-    ApplyDeclarations(*declarations, style, Context(units));
+    ApplyLowerCaseDeclarations(*declarations, style, Context(units));
 }
 
 void CHtmlDrawer::ApplyFontAttributes(std::u16string_view parameters)

@@ -226,7 +226,11 @@ void ApplyProperty(std::u16string_view name, std::u16string_view value, HtmlStyl
 
 void ApplyDeclarations(std::u16string_view declarations, HtmlStyle& style, const StyleContext& context)
 {
-    const std::u16string lower = ToLowerText(declarations);
+    ApplyLowerCaseDeclarations(ToLowerText(declarations), style, context);
+}
+
+void ApplyLowerCaseDeclarations(std::u16string_view lower, HtmlStyle& style, const StyleContext& context)
+{
     MarkupScanner scanner(lower);
     while (scanner.SkipToWordStart()) {
         const std::u16string_view name = scanner.TakeUntilOneOf(u" \t\r\n:");

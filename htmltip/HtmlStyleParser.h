@@ -74,6 +74,8 @@ void ApplyProperty(std::u16string_view name, std::u16string_view value, HtmlStyl
 // Applies a declaration block ("color:red; font-size:12pt"); the whole block is
 // lower-cased first.
 void ApplyDeclarations(std::u16string_view declarations, HtmlStyle& style, const StyleContext& context);
+// The same for declarations already in lower case (as a style sheet keeps them for its rules).
+void ApplyLowerCaseDeclarations(std::u16string_view declarations, HtmlStyle& style, const StyleContext& context);
 
 // Background effects by name ("solid", "hgradient", ..., "metal"); any other
 // text is a size value, so a number selects an effect by number; an empty

@@ -3,6 +3,8 @@
 #include "htmltip/HtmlStyleParser.h"
 #include "htmltip/MarkupScanner.h"
 
+#include <algorithm>
+
 namespace htmltip {
 
 HtmlStyleSheet::HtmlStyleSheet() { SetDefault(); }
@@ -34,6 +36,7 @@ void HtmlStyleSheet::SetDefault() { Parse(DefaultText()); }
 void HtmlStyleSheet::Parse(const CString& text)
 {
     m_rules.clear();
+    m_lowerCase.clear();
     m_text = text;
     const std::u16string_view source = m_text.view();
     MarkupScanner scanner(source);
@@ -45,7 +48,7 @@ void HtmlStyleSheet::Parse(const CString& text)
         const std::size_t close = source.find(u'}', open + 1);
         if (close == std::u16string_view::npos) break;
         const std::u16string_view declarations = source.substr(open + 1, close - open - 1);
-        if (!declarations.empty()) m_rules[ToLowerText(selector)] = std::u16string(declarations);
+        if (!declarations.empty()) Set(selector, declarations);
         scanner.SetPosition(close + 1);
     }
 }
@@ -57,11 +60,26 @@ std::optional<std::u16string> HtmlStyleSheet::Find(std::u16string_view selector)
     return found->second;
 }
 
-void HtmlStyleSheet::Set(std::u16string_view selector, std::u16string_view declarations)
+const std::u16string* HtmlStyleSheet::FindLowerCase(std::u16string_view selector) const
 {
-    m_rules[ToLowerText(selector)] = std::u16string(declarations);
+    // Selectors mostly come in lower case already: looked up as they are.
+    const bool lower = std::all_of(selector.begin(), selector.end(), [](char16_t ch) { return ToLowerChar(ch) == ch; });
+    const auto found = lower ? m_lowerCase.find(selector) : m_lowerCase.find(ToLowerText(selector));
+    return found == m_lowerCase.end() ? nullptr : &found->second;
 }
 
-void HtmlStyleSheet::Remove(std::u16string_view selector) { m_rules.erase(ToLowerText(selector)); }
+void HtmlStyleSheet::Set(std::u16string_view selector, std::u16string_view declarations)
+{
+    const std::u16string key = ToLowerText(selector);
+    m_rules[key] = std::u16string(declarations);
+    m_lowerCase[key] = ToLowerText(declarations);
+}
+
+void HtmlStyleSheet::Remove(std::u16string_view selector)
+{
+    const std::u16string key = ToLowerText(selector);
+    m_rules.erase(key);
+    m_lowerCase.erase(key);
+}
 
 }  // namespace htmltip

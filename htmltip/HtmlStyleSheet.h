@@ -25,6 +25,9 @@ public:
     const CString& GetText() const { return m_text; }
 
     std::optional<std::u16string> Find(std::u16string_view selector) const;
+    // The rule's declarations in lower case, as they are applied; null when
+    // there is no rule. Valid until the sheet changes.
+    const std::u16string* FindLowerCase(std::u16string_view selector) const;
     void Set(std::u16string_view selector, std::u16string_view declarations);
     void Remove(std::u16string_view selector);
     const std::map<std::u16string, std::u16string, std::less<>>& Rules() const { return m_rules; }
@@ -33,6 +36,9 @@ public:
 
 private:
     std::map<std::u16string, std::u16string, std::less<>> m_rules;
+    // The same rules with their declarations in lower case: a drawer applies
+    // rules at every tag of both its passes.
+    std::map<std::u16string, std::u16string, std::less<>> m_lowerCase;
     CString m_text;
 };
 
