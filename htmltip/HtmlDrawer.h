@@ -21,6 +21,7 @@
 
 #include "platform/core/CString.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -210,6 +211,7 @@ private:
         bool gradient = true;
         int blurX = 7;
         int blurY = 7;
+        friend bool operator==(const ImageShadow&, const ImageShadow&) = default;
     };
     struct Callback {
         HWND window;
@@ -219,8 +221,67 @@ private:
     class PassUnits;
     struct ParsedTable;
     struct ImageTag;
+    class RecordingCanvas;
+
+    // What a measure pass read and gave, so that measuring the same text
+    // again with the same settings costs only a check: the canvas and the
+    // handle table asked the same questions again must give the same
+    // answers. A pass that read resources or files is not kept.
+    struct MeasureMemo {
+        struct Settings {
+            CString text;
+            bool newLineAsBreak = true;
+            int maxWidth = 0;
+            int tabSize = 0;
+            bool colorMode = true;
+            COLORREF disabledColor = 0;
+            ImageShadow shadow;
+            const htmltip::IMarkupImage* imageStrip = nullptr;
+            SIZE imageCell{};
+            int imageCount = 0;
+            COLORREF imageMask = 0;
+            const htmltip::IHtmlResources* resources = nullptr;
+            HMODULE module;
+            int hoveredLink = 0;
+            std::uint64_t styleSheet = 0;
+            friend bool operator==(const Settings&, const Settings&) = default;
+        };
+        enum class Question { Metrics, Extent, PartialExtents, LogPixelsY };
+        struct Answer {
+            Question question = Question::Metrics;
+            std::size_t font = 0;  // in fonts
+            std::u16string text;
+            htmltip::MarkupFontMetrics metrics;
+            SIZE extent{};
+            std::vector<int> extents;
+            int logPixelsY = 0;
+        };
+        struct HandleAnswer {
+            std::uint32_t number = 0;
+            htmltip::MarkupImageKind kind = htmltip::MarkupImageKind::Bitmap;
+            bool found = false;
+            SIZE size{};
+        };
+        bool kept = false;
+        // While recording: false once the pass read what cannot be asked again.
+        bool keepable = false;
+        Settings settings;
+        std::vector<htmltip::MarkupFont> fonts;
+        std::vector<Answer> answers;
+        std::vector<HandleAnswer> handles;
+        // The pass's results.
+        SIZE size{};
+        std::u16string text;
+        std::vector<htmltip::LineRecord> lines;
+        std::vector<PieceRecord> pieces;
+        std::vector<htmltip::TableRecord> tables;
+        std::vector<htmltip::AnimationRecord> animations;
+    };
 
     // Passes.
+    MeasureMemo::Settings MeasureSettings(const CString& text) const;
+    // True when the kept measure pass holds for the text on this canvas.
+    bool MemoHolds(htmltip::IMarkupCanvas& canvas, const MeasureMemo::Settings& settings);
     SIZE RunPass(htmltip::IMarkupCanvas& canvas, const Area& area, bool measure);
     SIZE RenderPieces(std::u16string_view text, const Area& area, int depth);
     SIZE RenderRun(std::u16string_view text, const Area& area);
@@ -309,6 +370,9 @@ private:
     std::vector<htmltip::AnimationRecord> m_animations;
     std::vector<htmltip::HyperlinkArea> m_areas;
     int m_hoveredLink = htmltip::kNoHoveredLink;
+    MeasureMemo m_memo;
+    // The memo being recorded by the running measure pass, if any.
+    MeasureMemo* m_recording = nullptr;
 
     // State of the running pass.
     htmltip::IMarkupCanvas* m_canvas = nullptr;

@@ -87,6 +87,8 @@ void CHtmlDrawer::HandleImage(TagKind kind, std::u16string_view parameters)
                                                   : m_resources->LoadBitmap(module, id);
     };
     std::shared_ptr<IMarkupImage> image;
+    // Resources and files are read anew each time: a pass that read one is not kept.
+    if (m_recording && (tag.idres != 0 || !tag.file.IsEmpty() || tag.iddll != 0)) m_recording->keepable = false;
     if (tag.idres != 0) {
         image = load(HMODULE(), tag.idres);
     } else if (!tag.file.IsEmpty()) {
@@ -105,6 +107,9 @@ void CHtmlDrawer::HandleImage(TagKind kind, std::u16string_view parameters)
     } else if (tag.handle != 0) {
         // Only what the program registered; the number is never an address.
         image = MarkupHandleTable::Instance().Find(tag.handle, imageKind);
+        if (m_recording)
+            m_recording->handles.push_back(
+                MeasureMemo::HandleAnswer{tag.handle, imageKind, static_cast<bool>(image), image ? image->GetSize() : SIZE{}});
     }
 
     MarkupImageDraw draw;
@@ -226,6 +231,7 @@ void CHtmlDrawer::HandleString(std::u16string_view parameters)
         }
     }
     CString text;
+    if (m_recording && (idres != 0 || iddll != 0)) m_recording->keepable = false;
     if (idres != 0) {
         text = m_resources->LoadString(HMODULE(), idres);
     } else if (iddll != 0) {

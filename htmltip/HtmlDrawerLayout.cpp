@@ -2,6 +2,8 @@
 // the style stack.
 #include "htmltip/HtmlDrawer.h"
 
+#include "htmltip/MarkupHandleTable.h"
+
 #include "htmltip/HtmlMath.h"
 #include "htmltip/MarkupScanner.h"
 
@@ -66,23 +68,190 @@ int CHtmlDrawer::PassUnits::LogPixelsY() const { return m_drawer.m_canvas ? m_dr
 
 StyleContext CHtmlDrawer::Context(const SizeUnits& units) const { return StyleContext{units, Colors()}; }
 
+// The canvas of a measure pass, writing down each question and its answer.
+class CHtmlDrawer::RecordingCanvas : public IMarkupCanvas {
+public:
+    RecordingCanvas(IMarkupCanvas& canvas, MeasureMemo& memo) : m_canvas(canvas), m_memo(memo) {}
+
+    MarkupFontMetrics GetFontMetrics(const MarkupFont& font) override
+    {
+        MeasureMemo::Answer& answer = Add(MeasureMemo::Question::Metrics, font);
+        answer.metrics = m_canvas.GetFontMetrics(font);
+        return answer.metrics;
+    }
+    SIZE GetTextExtent(const MarkupFont& font, std::u16string_view text) override
+    {
+        MeasureMemo::Answer& answer = Add(MeasureMemo::Question::Extent, font);
+        answer.text = text;
+        answer.extent = m_canvas.GetTextExtent(font, text);
+        return answer.extent;
+    }
+    void GetPartialExtents(const MarkupFont& font, std::u16string_view text, std::vector<int>& extents) override
+    {
+        m_canvas.GetPartialExtents(font, text, extents);
+        MeasureMemo::Answer& answer = Add(MeasureMemo::Question::PartialExtents, font);
+        answer.text = text;
+        answer.extents = extents;
+    }
+    int GetLogPixelsY() override
+    {
+        MeasureMemo::Answer& answer = Add(MeasureMemo::Question::LogPixelsY, MarkupFont());
+        answer.logPixelsY = m_canvas.GetLogPixelsY();
+        return answer.logPixelsY;
+    }
+    // A measure pass draws nothing; one that did could not be skipped.
+    void DrawText(const MarkupTextPaint& paint, int x, int y, std::u16string_view text, int justifyExtra) override
+    {
+        m_memo.keepable = false;
+        m_canvas.DrawText(paint, x, y, text, justifyExtra);
+    }
+    void DrawLine(int x1, int y1, int x2, int y2, COLORREF color, int style, int width) override
+    {
+        m_memo.keepable = false;
+        m_canvas.DrawLine(x1, y1, x2, y2, color, style, width);
+    }
+    void DrawRectangle(const RECT& rect, COLORREF topLeft, COLORREF bottomRight, int style, int width) override
+    {
+        m_memo.keepable = false;
+        m_canvas.DrawRectangle(rect, topLeft, bottomRight, style, width);
+    }
+    void FillEffect(int effect, const RECT& rect, COLORREF begin, COLORREF middle, COLORREF end,
+                    int granularity) override
+    {
+        m_memo.keepable = false;
+        m_canvas.FillEffect(effect, rect, begin, middle, end, granularity);
+    }
+    void TileImage(const IMarkupImage& image, const RECT& rect) override
+    {
+        m_memo.keepable = false;
+        m_canvas.TileImage(image, rect);
+    }
+    void DrawImage(const MarkupImageDraw& draw) override
+    {
+        m_memo.keepable = false;
+        m_canvas.DrawImage(draw);
+    }
+
+private:
+    MeasureMemo::Answer& Add(MeasureMemo::Question question, const MarkupFont& font)
+    {
+        std::size_t index = 0;
+        if (question != MeasureMemo::Question::LogPixelsY) {
+            // A pass uses few fonts: each is kept once.
+            const auto found = std::find(m_memo.fonts.begin(), m_memo.fonts.end(), font);
+            index = static_cast<std::size_t>(found - m_memo.fonts.begin());
+            if (found == m_memo.fonts.end()) m_memo.fonts.push_back(font);
+        }
+        MeasureMemo::Answer& answer = m_memo.answers.emplace_back();
+        answer.question = question;
+        answer.font = index;
+        return answer;
+    }
+
+    IMarkupCanvas& m_canvas;
+    MeasureMemo& m_memo;
+};
+
+CHtmlDrawer::MeasureMemo::Settings CHtmlDrawer::MeasureSettings(const CString& text) const
+{
+    MeasureMemo::Settings s;
+    s.text = text;
+    s.newLineAsBreak = m_newLineAsBreak;
+    s.maxWidth = m_maxWidth;
+    s.tabSize = m_tabSize;
+    s.colorMode = m_colorMode;
+    s.disabledColor = m_disabledColor;
+    s.shadow = m_shadow;
+    s.imageStrip = m_imageList.strip.get();
+    s.imageCell = m_imageList.cell;
+    s.imageCount = m_imageList.count;
+    s.imageMask = m_imageList.mask;
+    s.resources = m_resources;
+    s.module = m_module;
+    s.hoveredLink = m_hoveredLink;
+    s.styleSheet = m_styleSheet.Generation();
+    return s;
+}
+
+bool CHtmlDrawer::MemoHolds(IMarkupCanvas& canvas, const MeasureMemo::Settings& settings)
+{
+    const MeasureMemo& memo = m_memo;
+    if (!memo.kept || !(memo.settings == settings)) return false;
+    for (const MeasureMemo::HandleAnswer& h : memo.handles) {
+        const std::shared_ptr<IMarkupImage> image = MarkupHandleTable::Instance().Find(h.number, h.kind);
+        const SIZE size = image ? image->GetSize() : SIZE{};
+        if (static_cast<bool>(image) != h.found || size.cx != h.size.cx || size.cy != h.size.cy) return false;
+    }
+    std::vector<int> extents;
+    for (const MeasureMemo::Answer& a : memo.answers) {
+        const auto font = [&]() -> const MarkupFont& { return memo.fonts[a.font]; };
+        switch (a.question) {
+        case MeasureMemo::Question::Metrics: {
+            const MarkupFontMetrics m = canvas.GetFontMetrics(font());
+            if (m.height != a.metrics.height || m.ascent != a.metrics.ascent) return false;
+            break;
+        }
+        case MeasureMemo::Question::Extent: {
+            const SIZE e = canvas.GetTextExtent(font(), a.text);
+            if (e.cx != a.extent.cx || e.cy != a.extent.cy) return false;
+            break;
+        }
+        case MeasureMemo::Question::PartialExtents:
+            canvas.GetPartialExtents(font(), a.text, extents);
+            if (extents != a.extents) return false;
+            break;
+        case MeasureMemo::Question::LogPixelsY:
+            if (canvas.GetLogPixelsY() != a.logPixelsY) return false;
+            break;
+        }
+    }
+    return true;
+}
+
 SIZE CHtmlDrawer::PrepareOutput(IMarkupCanvas& canvas, const CString& text)
 {
-    m_text = m_vocabulary.PrepareText(text.view(), m_newLineAsBreak);
     m_areas.clear();
+    MeasureMemo::Settings settings = MeasureSettings(text);
+    if (MemoHolds(canvas, settings)) {
+        m_text = m_memo.text;
+        m_lines = m_memo.lines;
+        m_pieces = m_memo.pieces;
+        m_tables = m_memo.tables;
+        m_animations = m_memo.animations;
+        return m_memo.size;
+    }
+    m_memo = MeasureMemo();
+    m_memo.keepable = true;
+    m_memo.settings = std::move(settings);
+    m_text = m_vocabulary.PrepareText(text.view(), m_newLineAsBreak);
     m_lines.clear();
     m_pieces.clear();
     m_tables.clear();
     m_animations.clear();
     const Area area{0, 0, m_maxWidth > 0 ? m_maxWidth : kMaxCoord};
-    SIZE size = RunPass(canvas, area, true);
+    RecordingCanvas recorder(canvas, m_memo);
+    m_recording = &m_memo;
+    SIZE size = RunPass(recorder, area, true);
+    m_recording = nullptr;
     if (size.cx <= 0 && size.cy <= 0) {
         m_text.clear();
-        return SIZE{0, 0};
+        size = SIZE{0, 0};
+    } else {
+        if (m_maxWidth > 0 && size.cx > m_maxWidth) size.cx = m_maxWidth;
+        size.cx = std::max<LONG>(size.cx, 0) + 1;
+        size.cy = std::max<LONG>(size.cy, 0) + 1;
     }
-    if (m_maxWidth > 0 && size.cx > m_maxWidth) size.cx = m_maxWidth;
-    size.cx = std::max<LONG>(size.cx, 0) + 1;
-    size.cy = std::max<LONG>(size.cy, 0) + 1;
+    if (m_memo.keepable) {
+        m_memo.kept = true;
+        m_memo.size = size;
+        m_memo.text = m_text;
+        m_memo.lines = m_lines;
+        m_memo.pieces = m_pieces;
+        m_memo.tables = m_tables;
+        m_memo.animations = m_animations;
+    } else {
+        m_memo = MeasureMemo();
+    }
     return size;
 }
 

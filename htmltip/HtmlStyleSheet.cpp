@@ -37,6 +37,7 @@ void HtmlStyleSheet::Parse(const CString& text)
 {
     m_rules.clear();
     m_lowerCase.clear();
+    ++m_generation;
     m_text = text;
     const std::u16string_view source = m_text.view();
     MarkupScanner scanner(source);
@@ -73,6 +74,7 @@ void HtmlStyleSheet::Set(std::u16string_view selector, std::u16string_view decla
     const std::u16string key = ToLowerText(selector);
     m_rules[key] = std::u16string(declarations);
     m_lowerCase[key] = ToLowerText(declarations);
+    ++m_generation;
 }
 
 void HtmlStyleSheet::Remove(std::u16string_view selector)
@@ -80,6 +82,7 @@ void HtmlStyleSheet::Remove(std::u16string_view selector)
     const std::u16string key = ToLowerText(selector);
     m_rules.erase(key);
     m_lowerCase.erase(key);
+    ++m_generation;
 }
 
 }  // namespace htmltip

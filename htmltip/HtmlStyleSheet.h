@@ -5,6 +5,7 @@
 
 #include "platform/core/CString.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ public:
     void Set(std::u16string_view selector, std::u16string_view declarations);
     void Remove(std::u16string_view selector);
     const std::map<std::u16string, std::u16string, std::less<>>& Rules() const { return m_rules; }
+    // Counts the changes of the rules: equal counts, equal rules.
+    std::uint64_t Generation() const { return m_generation; }
 
     static CString DefaultText();
 
@@ -40,6 +43,7 @@ private:
     // rules at every tag of both its passes.
     std::map<std::u16string, std::u16string, std::less<>> m_lowerCase;
     CString m_text;
+    std::uint64_t m_generation = 0;
 };
 
 }  // namespace htmltip
