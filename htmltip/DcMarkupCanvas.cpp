@@ -174,8 +174,12 @@ MarkupFontCache::Glyph* DcMarkupCanvas::Glyph(MarkupFontCache::Entry& entry, cha
 
 int DcMarkupCanvas::GetLogPixelsY()
 {
-    const int v = m_dc.GetDeviceCaps(LOGPIXELSY);
-    return v > 0 ? v : 96;
+    // Asked at every size in points; the DC's resolution stays while the canvas does.
+    if (m_logPixelsY == 0) {
+        const int v = m_dc.GetDeviceCaps(LOGPIXELSY);
+        m_logPixelsY = v > 0 ? v : 96;
+    }
+    return m_logPixelsY;
 }
 
 void DcMarkupCanvas::DrawText(const MarkupTextPaint& paint, int x, int y, std::u16string_view text, int justifyExtra)

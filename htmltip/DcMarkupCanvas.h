@@ -134,6 +134,7 @@ private:
     std::vector<MarkupFontCache::Glyph*> m_unresolvedEntries;
     std::vector<quint32> m_unresolved;
     std::vector<const GlyphMask*> m_resolved;
+    int m_logPixelsY = 0;
     COLORREF m_oldText;
     COLORREF m_oldBack;
     int m_oldMode;

@@ -442,11 +442,13 @@ QV_WIDE_VECTOR_CLONES bool CDrawManager::FillEffectPixels(CDC* dc, int effect, c
     // The metal strokes go onto zeros, as on a new surface.
     if (effect == EFFECT_METAL) std::fill_n(m_effectIndexes.begin(), count, BYTE{0});
     MakeEffectIndexes(m_effectIndexes.data(), W, W, H, effect, granularity);
+    // In a local: through the pixel pointer every store could change it.
+    const std::uint32_t opaque = pixels.opaque;
     for (int row = 0; row < H; ++row) {
         // Rows are made from the bottom up.
         const BYTE* in = m_effectIndexes.data() + static_cast<std::size_t>(H - 1 - row) * static_cast<std::size_t>(W);
         std::uint32_t* out = pixels.Row(target.top() + row) + target.left();
-        for (int x = 0; x < W; ++x) out[x] = colors[in[x]] | pixels.opaque;
+        for (int x = 0; x < W; ++x) out[x] = colors[in[x]] | opaque;
     }
     platform::NoteDcDrawn(dc->GetSafeHdc(), target);
     return true;

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -78,12 +79,16 @@ public:
         // and every store would make the compiler read it again.
         std::uint32_t state = m_state;
         if (count >= 2 * kLanes) {
-            std::uint32_t lanes[kLanes];
-            for (std::uint32_t& lane : lanes) lane = state = state * kMultiplier + kIncrement;
+            // The eight states as one vector, so that each leap is one
+            // multiply and one add for all of them.
+            typedef std::uint32_t Lanes __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
+            Lanes lanes;
+            for (int k = 0; k < kLanes; ++k) lanes[k] = state = state * kMultiplier + kIncrement;
             for (; i + kLanes <= count; i += kLanes) {
-                for (int k = 0; k < kLanes; ++k) out[i + k] = static_cast<int>((lanes[k] >> 16) & 0x7FFF);
+                const Lanes values = (lanes >> 16) & 0x7FFF;
+                std::memcpy(out + i, &values, sizeof values);
                 state = lanes[kLanes - 1];
-                for (std::uint32_t& lane : lanes) lane = lane * kLeap.multiplier + kLeap.increment;
+                lanes = lanes * kLeap.multiplier + kLeap.increment;
             }
         }
         for (; i < count; ++i) {

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -78,49 +80,113 @@ inline std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t c, std::uint32_t 
     return ((s + ByteMul(d, 255 - (s >> 24))) & keep) | set;
 }
 
-QV_WIDE_VECTOR_CLONES void BlendRows(std::uint32_t* row, std::ptrdiff_t rowStride, const std::uint8_t* coverage,
-                                     int coverageStride, int width, int height, std::uint32_t color, std::uint32_t keep,
-                                     std::uint32_t set)
+// The pixels of one row from x on, four at a time and then one by one.
+__attribute__((always_inline)) inline void BlendRowFrom(std::uint32_t* row, const std::uint8_t* coverage, int x,
+                                                        int width, std::uint32_t color, std::uint32_t keep,
+                                                        std::uint32_t set)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(0x80);
     const __m128i full = _mm_set1_epi16(0xFF);
     const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
-    const __m128i keeps = _mm_set1_epi32(static_cast<int>(keep));
-    const __m128i sets = _mm_set1_epi32(static_cast<int>(set));
     // x * a / 255 in Qt's rounding, in 16-bit lanes (the products stay below 2^16).
-    const auto byteMul = [half](__m128i x, __m128i a) {
-        const __m128i t = _mm_mullo_epi16(x, a);
+    const auto byteMul = [half](__m128i v, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(v, a);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
     };
+    for (; x + 4 <= width; x += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, coverage + x, 4);
+        if (four == 0) continue;
+        __m128i c = _mm_cvtsi32_si128(static_cast<int>(four));
+        c = _mm_unpacklo_epi8(c, c);
+        c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i cLow = _mm_unpacklo_epi8(c, zero);
+        const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
+        // The colour is opaque: its share's alpha is the coverage.
+        const __m128i low =
+            _mm_add_epi16(byteMul(colour, cLow), byteMul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, cLow)));
+        const __m128i high =
+            _mm_add_epi16(byteMul(colour, cHigh), byteMul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, cHigh)));
+        const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high),
+                                                           _mm_set1_epi32(static_cast<int>(keep))),
+                                             _mm_set1_epi32(static_cast<int>(set)));
+        const __m128i untouched = _mm_cmpeq_epi8(c, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, blended)));
+    }
 #endif
+    for (; x < width; ++x) row[x] = BlendPixel(row[x], coverage[x], color, keep, set);
+}
+
+void BlendRowsPlain(std::uint32_t* row, std::ptrdiff_t rowStride, const std::uint8_t* coverage, int coverageStride,
+                    int width, int height, std::uint32_t color, std::uint32_t keep, std::uint32_t set)
+{
+    for (int y = 0; y < height; ++y, row += rowStride, coverage += coverageStride)
+        BlendRowFrom(row, coverage, 0, width, color, keep, set);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline __m256i ByteMul8(__m256i v, __m256i a, __m256i half)
+{
+    const __m256i t = _mm256_mullo_epi16(v, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), half), 8);
+}
+
+// Eight pixels at a time: a glyph row of text sizes is mostly one or two groups.
+__attribute__((target("avx2"))) void BlendRowsAvx2(std::uint32_t* row, std::ptrdiff_t rowStride,
+                                                   const std::uint8_t* coverage, int coverageStride, int width,
+                                                   int height, std::uint32_t color, std::uint32_t keep,
+                                                   std::uint32_t set)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x80);
+    const __m256i full = _mm256_set1_epi16(0xFF);
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
+    const __m256i keeps = _mm256_set1_epi32(static_cast<int>(keep));
+    const __m256i sets = _mm256_set1_epi32(static_cast<int>(set));
+    // Each of eight coverage bytes into the four bytes of its pixel.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6,
+                                            6, 6, 6, 7, 7, 7, 7);
     for (int y = 0; y < height; ++y, row += rowStride, coverage += coverageStride) {
         int x = 0;
-#if defined(__SSE2__)
-        for (; x + 4 <= width; x += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, coverage + x, 4);
-            if (four == 0) continue;
-            __m128i c = _mm_cvtsi32_si128(static_cast<int>(four));
-            c = _mm_unpacklo_epi8(c, c);
-            c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i cLow = _mm_unpacklo_epi8(c, zero);
-            const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
-            // The colour is opaque: its share's alpha is the coverage.
-            const __m128i low = _mm_add_epi16(byteMul(colour, cLow),
-                                              byteMul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, cLow)));
-            const __m128i high = _mm_add_epi16(byteMul(colour, cHigh),
-                                               byteMul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, cHigh)));
-            const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), keeps), sets);
-            const __m128i untouched = _mm_cmpeq_epi8(c, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                             _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, blended)));
+        for (; x + 8 <= width; x += 8) {
+            long long eight;
+            std::memcpy(&eight, coverage + x, 8);
+            if (eight == 0) continue;
+            const __m256i c = _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), spread);
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            const __m256i cLow = _mm256_unpacklo_epi8(c, zero);
+            const __m256i cHigh = _mm256_unpackhi_epi8(c, zero);
+            const __m256i low = _mm256_add_epi16(
+                ByteMul8(colour, cLow, half), ByteMul8(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, cLow), half));
+            const __m256i high =
+                _mm256_add_epi16(ByteMul8(colour, cHigh, half),
+                                 ByteMul8(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, cHigh), half));
+            const __m256i blended = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(low, high), keeps), sets);
+            const __m256i untouched = _mm256_cmpeq_epi8(c, zero);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(blended, d, untouched));
         }
-#endif
-        for (; x < width; ++x) row[x] = BlendPixel(row[x], coverage[x], color, keep, set);
+        BlendRowFrom(row, coverage, x, width, color, keep, set);
     }
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have;
+}
+#endif
+
+void BlendRows(std::uint32_t* row, std::ptrdiff_t rowStride, const std::uint8_t* coverage, int coverageStride,
+               int width, int height, std::uint32_t color, std::uint32_t keep, std::uint32_t set)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HaveAvx2()) return BlendRowsAvx2(row, rowStride, coverage, coverageStride, width, height, color, keep, set);
+#endif
+    BlendRowsPlain(row, rowStride, coverage, coverageStride, width, height, color, keep, set);
 }
 
 }  // namespace
