@@ -58,7 +58,7 @@ protected:
 
 TEST_F(TcpLinkTest, ExchangesTextWithAControllerAndClosesWhenThePeerGoes)
 {
-    ScopedCodePage cp(CP_SHIFT_JIS);
+    AnsiCodePageScope cp(CP_SHIFT_JIS);
     emu::Emulator emulator;
     emulator.AddController(1).SetControllerName(emulator.Line().ToLine("ロボット"));
     const uint16_t port = emulator.ServeTcp();
