@@ -27,9 +27,12 @@ namespace testsupport {
 // holds, even where a test took the owner's rights away.
 class TempDir {
 public:
-    explicit TempDir(const char* stem = "qv-test")
+    explicit TempDir(const char* stem = "qv-test") : TempDir(stem, std::filesystem::temp_directory_path()) {}
+    // Under another folder: "/tmp" for a socket, whose address holds little
+    // more than 100 bytes.
+    TempDir(const char* stem, const std::filesystem::path& parent)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+        std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
         if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
     }
     ~TempDir()
