@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/core/CString.h"
-#include "platform/core/CodePage.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/TestFiles.h"
 
 #include <filesystem>
@@ -28,16 +28,7 @@ public:
     std::string ReadCommIni() const { return testsupport::Slurp(CommIniPath()); }
 };
 
-class ScopedCodePage {
-public:
-    explicit ScopedCodePage(UINT codePage) : m_saved(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(codePage); }
-    ~ScopedCodePage() { platform::SetAnsiCodePage(m_saved); }
-    ScopedCodePage(const ScopedCodePage&) = delete;
-    ScopedCodePage& operator=(const ScopedCodePage&) = delete;
-
-private:
-    UINT m_saved;
-};
+using testsupport::AnsiCodePageScope;
 
 inline CString Wide(const char* utf8) { return CString::FromUtf8(utf8); }
 

@@ -35,7 +35,7 @@ const ChunkCase kChunkCases[] = {
 
 TEST(SendChunk, ChunkAndPauseFollowTheDelays)
 {
-    ScopedCodePage cp(CP_WESTERN);
+    AnsiCodePageScope cp(CP_WESTERN);
     for (const ChunkCase& row : kChunkCases) {
         SCOPED_TRACE(row.name);
         const CString out = Wide(row.out);
@@ -48,7 +48,7 @@ TEST(SendChunk, ChunkAndPauseFollowTheDelays)
 
 TEST(SendChunk, TwoLinesWithPerLineDelayGoOutAsTwoWholeLines)
 {
-    ScopedCodePage cp(CP_WESTERN);
+    AnsiCodePageScope cp(CP_WESTERN);
     CString out = u"@?K1.1\r\n@?K2.1\r\n";
     const SendPacing pacing{5, 0, 2};
     std::vector<std::string> writes;
@@ -64,7 +64,7 @@ TEST(SendChunk, TwoLinesWithPerLineDelayGoOutAsTwoWholeLines)
 
 TEST(SendChunk, ChunksNeverCutAMultiByteCharacter)
 {
-    ScopedCodePage cp(CP_SHIFT_JIS);
+    AnsiCodePageScope cp(CP_SHIFT_JIS);
     const CString out = Wide("@CONT=ロボ\r\n");  // 6 ASCII bytes, two 2-byte characters, CR LF
     struct Row {
         const char* name;
@@ -95,7 +95,7 @@ TEST(SendChunk, ChunksNeverCutAMultiByteCharacter)
 
 TEST(SendChunk, APartialWriteResumesInsideTheCharacter)
 {
-    ScopedCodePage cp(CP_SHIFT_JIS);
+    AnsiCodePageScope cp(CP_SHIFT_JIS);
     const CString out = Wide("Aロ\r");
     const std::string all = platform::FromWide(out.view(), CP_SHIFT_JIS);
     const auto first = PlanSendChunk(out.view(), 0, {0, 0, 1}, 64);

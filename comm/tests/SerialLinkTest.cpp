@@ -291,7 +291,7 @@ TEST_F(SerialLinkTest, WithoutDelaysAllTextGoesAtOnce)
 
 TEST_F(SerialLinkTest, JapaneseTextKeepsItsCharactersWholeBothWays)
 {
-    ScopedCodePage cp(CP_SHIFT_JIS);
+    AnsiCodePageScope cp(CP_SHIFT_JIS);
     PtyPeer peer(kComNumber);
     ASSERT_TRUE(peer.Ok());
     SerialLink s;

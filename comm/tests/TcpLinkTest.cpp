@@ -3,6 +3,7 @@
 
 #include "platform/core/Synchronization.h"
 #include "platform/core/TcpClient.h"
+#include "tests/support/LinkDriving.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -58,7 +59,7 @@ protected:
 
 TEST_F(TcpLinkTest, ExchangesTextWithAControllerAndClosesWhenThePeerGoes)
 {
-    ScopedCodePage cp(CP_SHIFT_JIS);
+    AnsiCodePageScope cp(CP_SHIFT_JIS);
     emu::Emulator emulator;
     emulator.AddController(1).SetControllerName(emulator.Line().ToLine("ロボット"));
     const uint16_t port = emulator.ServeTcp();
@@ -93,9 +94,7 @@ TEST_F(TcpLinkTest, AnIdleLinkSleepsAndATextSentOnItsThreadGoesOutWithoutAWriter
     const uint16_t port = emulator.ServeTcp();
     ASSERT_NE(port, 0) << emulator.LastError();
     const auto before = ThreadWakeUps();
-    Target(u"127.0.0.1", port);
-    ASSERT_EQ(link.Open(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, port));
     // The writer thread sleeps on its queue, the socket's watcher on the socket.
     EXPECT_LT(WakeUpsOfNewThreads(before, 500ms), 20);
     for (int i = 0; i < 5; ++i) {
@@ -118,9 +117,7 @@ TEST_F(TcpLinkTest, AWaitOnTheLineTakesTheReplyAsAReadEventAndLeavesLaterTextToT
     emulator.Controller(1).SetControllerName("LB-20");
     const uint16_t port = emulator.ServeTcp();
     ASSERT_NE(port, 0) << emulator.LastError();
-    Target(u"127.0.0.1", port);
-    ASSERT_EQ(link.Open(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, port));
 
     // Nothing was asked: nothing comes, and nothing is handled.
     const std::size_t quiet = log.Events().size();
@@ -314,9 +311,7 @@ TEST_F(TcpLinkTest, CloseFromAHandlerDuringALookupEndsTheOpen)
     // The link can be opened again afterwards.
     emu::Emulator emulator;
     emulator.AddController(1);
-    Target(u"127.0.0.1", emulator.ServeTcp());
-    EXPECT_EQ(link.Open(), 1);
-    EXPECT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    EXPECT_TRUE(testsupport::OpenTcpAndWait(link, emulator.ServeTcp()));
 }
 
 // A loopback server that greets the client it accepts, and then hangs up if asked to.
@@ -496,9 +491,7 @@ TEST_F(TcpLinkTest, TheReplyToATextSentFromAnotherThreadIsNeverEmptiedAway)
 {
     emu::Emulator emulator;
     emulator.AddController(1).SetParameter(12, 500);
-    Target(u"127.0.0.1", emulator.ServeTcp());
-    ASSERT_EQ(link.Open(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, emulator.ServeTcp()));
     commsettag record;
     link.GetCommSet(&record);
     const HANDLE inLock = record.hInBufMutex;
@@ -529,9 +522,7 @@ TEST_F(TcpLinkTest, TextsSentFromAnotherThreadWhileTheLinkClosesAreTakenOrRefuse
 {
     emu::Emulator emulator;
     emulator.AddController(1);
-    Target(u"127.0.0.1", emulator.ServeTcp());
-    ASSERT_EQ(link.Open(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, emulator.ServeTcp()));
 
     // The status poll sends from a thread of its own while the user closes the link.
     std::atomic<bool> stop{false};
@@ -562,9 +553,7 @@ TEST_F(TcpLinkTest, ManyTextsGoOutWholeAndInOrder)
     emulator.AddController(1);
     const uint16_t port = emulator.ServeTcp();
     ASSERT_NE(port, 0);
-    Target(u"127.0.0.1", port);
-    ASSERT_EQ(link.Open(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return link.IsReady() == 1; }));
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, port));
     std::string expected;
     for (int i = 1; i <= 100; ++i) {
         const std::string line = "@?K" + std::to_string(i) + ".1\r\n";

@@ -6,14 +6,13 @@
 
 #include <sys/stat.h>
 
-#include <csignal>
 #include <functional>
 #include <limits>
-#include <sys/resource.h>
 
 namespace {
 
 using testfx::AnsiCodePageScope;
+using testfx::FileSizeLimit;
 using testfx::Slurp;
 using testfx::Spit;
 using testfx::TempDir;
@@ -368,30 +367,6 @@ TEST(ControllerDataFile, FlagsChooseWhatIsWrittenAndRead)
     EXPECT_EQ(read.paramSets, empty->paramSets);
     EXPECT_EQ(read.user, full.user);
 }
-
-// Caps the size of files this process may write, for one test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST(ControllerDataFile, FailedSaveReportsFailureAndKeepsTheOldFile)
 {

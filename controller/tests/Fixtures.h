@@ -17,6 +17,7 @@ using testsupport::AnsiCodePageScope;
 using testsupport::NumberLocaleScope;
 using testsupport::Slurp;
 using testsupport::Spit;
+using testsupport::FileSizeLimit;
 using testsupport::TempDir;
 
 }  // namespace testfx

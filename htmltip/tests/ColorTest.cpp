@@ -3,6 +3,7 @@
 #include "htmltip/MarkupVocabulary.h"
 #include "htmltip/SystemColors.h"
 #include "htmltip/tests/FakeCanvas.h"
+#include "tests/support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,7 @@ namespace {
 constexpr COLORREF kFallback = 0x00123456;
 
 // Installs a source of system colours for one test and puts the previous one back.
-class ScopedSystemColors {
-public:
-    explicit ScopedSystemColors(SystemColorFunction function) : m_previous(SetSystemColorFunction(function)) {}
-    ~ScopedSystemColors() { SetSystemColorFunction(m_previous); }
-    ScopedSystemColors(const ScopedSystemColors&) = delete;
-    ScopedSystemColors& operator=(const ScopedSystemColors&) = delete;
-
-private:
-    SystemColorFunction m_previous;
-};
+using ScopedSystemColors = testsupport::ScopedExchange<&SetSystemColorFunction>;
 
 TEST(ColorNames, EveryNameOfTheColourSetIsKnown)
 {

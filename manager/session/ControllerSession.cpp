@@ -49,8 +49,6 @@ CCommManager* CControllerSession::Link() const { return m_manager.GetLink(); }
 
 CControllerProtocol* CControllerSession::Protocol() const { return m_manager.GetProtocol(); }
 
-int CControllerSession::Index() const { return m_manager.GetCurrentIndex(); }
-
 ControllerData* CControllerSession::CurrentData() const { return m_manager.GetCurrentController(); }
 
 ControllerData* CControllerSession::Reference() const { return m_manager.GetReference(m_manager.GetCurrentIndex()); }

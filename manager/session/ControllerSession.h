@@ -110,7 +110,6 @@ public:
     CDataManager& DataManager() const { return m_manager; }
     CCommManager* Link() const;
     CControllerProtocol* Protocol() const;
-    int Index() const;
     ControllerData* CurrentData() const;
     // The controller's own copy: what was last read from or written to it.
     ControllerData* Reference() const;

@@ -88,7 +88,6 @@ public:
     AppOptions& Options() { return m_options; }
     CManagerSettings* Settings() { return m_settings.get(); }
     ChildWindowPlacement& ChildPlacement() { return m_childPlacement; }
-    int ChildWindowMaxCount() const { return m_maxCount; }
     void LoadSettings();
     void SaveSettings();
     void SaveChildWindowPlacement();

@@ -5,6 +5,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
+#include "tests/support/ScopedValue.h"
 #include "tests/support/TestFiles.h"
 
 #include <optional>
@@ -12,19 +13,8 @@
 
 namespace testsupport {
 
-class AnsiCodePageScope {
-public:
-    explicit AnsiCodePageScope(UINT codePage) : m_saved(platform::GetAnsiCodePage())
-    {
-        platform::SetAnsiCodePage(codePage);
-    }
-    ~AnsiCodePageScope() { platform::SetAnsiCodePage(m_saved); }
-    AnsiCodePageScope(const AnsiCodePageScope&) = delete;
-    AnsiCodePageScope& operator=(const AnsiCodePageScope&) = delete;
-
-private:
-    UINT m_saved;
-};
+// The process's ANSI code page for a scope.
+using AnsiCodePageScope = ScopedValue<&platform::GetAnsiCodePage, &platform::SetAnsiCodePage>;
 
 // A resource library ("resource.dll", "pellarun", ...) loaded in one language
 // ("ja" or "en") and current for the scope. The language is chosen for the

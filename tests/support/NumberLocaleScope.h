@@ -2,24 +2,16 @@
 #pragma once
 
 #include "controller/NumberText.h"
+#include "tests/support/ScopedValue.h"
 
 namespace testsupport {
 
-class NumberLocaleScope {
+class NumberLocaleScope : public ScopedValue<&GetNumberLocale, &SetNumberLocale> {
 public:
-    explicit NumberLocaleScope(char16_t separator, char16_t negative = u'-') : m_saved(GetNumberLocale())
+    explicit NumberLocaleScope(char16_t separator, char16_t negative = u'-')
+        : ScopedValue(NumberLocale{.decimalSeparator = separator, .negativeSign = negative})
     {
-        NumberLocale locale;
-        locale.decimalSeparator = separator;
-        locale.negativeSign = negative;
-        SetNumberLocale(locale);
     }
-    ~NumberLocaleScope() { SetNumberLocale(m_saved); }
-    NumberLocaleScope(const NumberLocaleScope&) = delete;
-    NumberLocaleScope& operator=(const NumberLocaleScope&) = delete;
-
-private:
-    NumberLocale m_saved;
 };
 
 }  // namespace testsupport

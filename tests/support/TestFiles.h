@@ -1,10 +1,14 @@
 // Files and environment for one test: a temporary folder removed at the end,
 // an environment variable set (or cleared) for a scope, the settings folder
-// moved to a temporary one, a file read whole.
+// and the registry store moved to temporary ones, a file read whole, a disk
+// that fills up.
 #pragma once
 
 #include "platform/core/CString.h"
+#include "platform/core/Registry.h"
+#include "tests/support/ScopedValue.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@
 #include <system_error>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -21,9 +27,12 @@ namespace testsupport {
 // holds, even where a test took the owner's rights away.
 class TempDir {
 public:
-    explicit TempDir(const char* stem = "qv-test")
+    explicit TempDir(const char* stem = "qv-test") : TempDir(stem, std::filesystem::temp_directory_path()) {}
+    // Under another folder: "/tmp" for a socket, whose address holds little
+    // more than 100 bytes.
+    TempDir(const char* stem, const std::filesystem::path& parent)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+        std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
         if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
     }
     ~TempDir()
@@ -106,6 +115,45 @@ class ScopedSettingsFolder : public ScopedFolderVariable {
 public:
     explicit ScopedSettingsFolder(const char* stem = "qv-settings") : ScopedFolderVariable("XDG_CONFIG_HOME", stem) {}
 };
+
+// A fresh temporary folder whose "registry.ini" is the registry store for
+// the scope; the default store again at its end.
+class ScopedRegistryStore : public TempDir {
+public:
+    explicit ScopedRegistryStore(const char* stem = "qv-registry") : TempDir(stem) { Use("registry.ini"); }
+    ~ScopedRegistryStore() { platform::SetRegistryStorePath(CString()); }
+
+    // Another file of the folder as the store.
+    void Use(const char* name) const { platform::SetRegistryStorePath(File(name)); }
+};
+
+// Writes past a file size fail for a scope, as on a full disk: the write
+// returns short instead of raising a signal. The limit before comes back.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+// The process's file mode mask for a scope.
+using UmaskScope = ScopedExchange<&::umask>;
 
 // The whole file as bytes; empty when it cannot be read.
 inline std::string Slurp(const std::filesystem::path& path)

@@ -68,7 +68,7 @@ TEST(LanguageModuleTest, TheTraceTargetTablesParseForEveryControllerType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + " " + CString(c.type).ToUtf8());
-        ScopedCodePage codePage(c.codePage);
+        AnsiCodePageScope codePage(c.codePage);
         uitest::ScopedResources module(u"ZeblLangLib", c.lang);
         ASSERT_TRUE(module.Loaded());
         CTraceTargetTable table;

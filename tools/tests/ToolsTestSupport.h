@@ -12,6 +12,7 @@
 #include "comm/tests/LinkTestSupport.h"
 
 #include "tests/support/LinkDriving.h"
+#include "tests/support/ScopedValue.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/emulator/Emulator.h"
 
@@ -61,28 +62,11 @@ public:
     CCommManager link;
 };
 
-class ScopedReplyTimeOut {
-public:
-    explicit ScopedReplyTimeOut(DWORD ms) : m_saved(CCommandSession::GetTimeOut()) { CCommandSession::SetTimeOut(ms); }
-    ~ScopedReplyTimeOut() { CCommandSession::SetTimeOut(m_saved); }
-    ScopedReplyTimeOut(const ScopedReplyTimeOut&) = delete;
-    ScopedReplyTimeOut& operator=(const ScopedReplyTimeOut&) = delete;
-
-private:
-    DWORD m_saved;
-};
+// The command session's reply time-out for a scope.
+using ScopedReplyTimeOut = testsupport::ScopedValue<&CCommandSession::GetTimeOut, &CCommandSession::SetTimeOut>;
 
 // The exported dialogs load another file as their language library.
-class ScopedLangLibraryName {
-public:
-    explicit ScopedLangLibraryName(const char16_t* name) : m_saved(GetLangLibraryName()) { SetLangLibraryName(name); }
-    ~ScopedLangLibraryName() { SetLangLibraryName(m_saved); }
-    ScopedLangLibraryName(const ScopedLangLibraryName&) = delete;
-    ScopedLangLibraryName& operator=(const ScopedLangLibraryName&) = delete;
-
-private:
-    CString m_saved;
-};
+using ScopedLangLibraryName = testsupport::ScopedValue<&GetLangLibraryName, &SetLangLibraryName>;
 
 // The tests' language module as the process's resource module, in a
 // language, for the library's inner windows that a test makes by itself.

@@ -11,21 +11,6 @@
 
 namespace {
 
-// The registry in a file of the test's own for the scope.
-class ScopedRegistry {
-public:
-    explicit ScopedRegistry(const CString& path) : m_saved(platform::GetRegistryStorePath())
-    {
-        platform::SetRegistryStorePath(path);
-    }
-    ~ScopedRegistry() { platform::SetRegistryStorePath(m_saved); }
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
-private:
-    CString m_saved;
-};
-
 TEST(ManagerProfile, IniBesideTheProgramOrRegistryKey)
 {
     const platform::ProfileStore ini = MakeManagerProfileStore(true, u"Velbrook", u"Quorvane");
@@ -96,8 +81,7 @@ TEST(AppOptionsRecord, PlacementLiesAtByteEightLittleEndian)
 
 class SettingsStores : public testing::Test {
 protected:
-    appfx::TempDir m_dir;
-    ScopedRegistry m_registry{m_dir.File("registry.ini")};
+    testsupport::ScopedRegistryStore m_dir{"qv-settings"};
 
     std::vector<platform::ProfileStore> Stores() const
     {

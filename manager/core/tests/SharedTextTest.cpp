@@ -100,18 +100,6 @@ TEST(IsValidFileName, RejectsSeparatorsAndWildcards)
     }
 }
 
-// A registry store of its own in a temporary folder, the default again after.
-class RegistryScope {
-public:
-    RegistryScope() { platform::SetRegistryStorePath(m_dir.File("registry.ini")); }
-    ~RegistryScope() { platform::SetRegistryStorePath(CString()); }
-    RegistryScope(const RegistryScope&) = delete;
-    RegistryScope& operator=(const RegistryScope&) = delete;
-
-private:
-    testsupport::TempDir m_dir{"qv-dontshow"};
-};
-
 void SetRawValue(const CString& name, DWORD type, const char16_t* text)
 {
     HKEY key;
@@ -125,7 +113,7 @@ void SetRawValue(const CString& name, DWORD type, const char16_t* text)
 
 TEST(DontShowAgain, RemembersForgetsAndReadsOnlyNo)
 {
-    RegistryScope scope;
+    testsupport::ScopedRegistryStore scope("qv-dontshow");
     EXPECT_EQ(QueryDontShowAgain(u"StartTraceButton"), 0);
     EXPECT_EQ(DeleteDontShowAgain(u"StartTraceButton"), 0);  // no key yet
 
@@ -157,7 +145,7 @@ TEST(DontShowAgain, RemembersForgetsAndReadsOnlyNo)
 
 TEST(DontShowAgain, RememberedMessagesAreNotShown)
 {
-    RegistryScope scope;
+    testsupport::ScopedRegistryStore scope("qv-dontshow");
     ScriptedMessageBox boxes;
     boxes.Answer(IDCANCEL, u"\nStart the trace?\n");
     EXPECT_EQ(MessageBoxWithCheck(HWND(), u"Start the trace?", u"Trace", MB_OKCANCEL | MB_ICONINFORMATION, IDOK,

@@ -278,7 +278,7 @@ private:
     std::string m_language;
     testsupport::ScopedLanguage m_lang;
     // 8-bit texts (the definition tables) are read in the language's code page, as the program sets it.
-    ScopedCodePage m_codePage{m_language == "ja" ? 932u : 1252u};
+    AnsiCodePageScope m_codePage{m_language == "ja" ? 932u : 1252u};
     testsupport::TempDir m_files{"qv-transport"};
 
 public:

@@ -230,13 +230,6 @@ TEST_F(ManagerStartupTest, ASecondStartHandsItsFileToTheFirst)
 
 }  // namespace
 
-// A short fresh folder: a socket address holds little more than 100 bytes.
-std::filesystem::path ShortFolder()
-{
-    std::string pattern = "/tmp/qvch-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-}
-
 // A window that takes the paths the channel hands over.
 class PathReceiver : public CWnd {
 public:
@@ -260,7 +253,8 @@ protected:
 TEST_F(ManagerStartupTest, TheHandOverSocketIsRefusedWhereAnotherUserCouldHavePutIt)
 {
     namespace fs = std::filesystem;
-    const fs::path root = ShortFolder();
+    const testsupport::TempDir shortFolder("qvch", "/tmp");
+    const fs::path& root = shortFolder.Path();
     const bool rootUser = ::geteuid() == 0;
     constexpr uid_t kOtherUser = 65534;
     struct Row {
@@ -327,7 +321,6 @@ TEST_F(ManagerStartupTest, TheHandOverSocketIsRefusedWhereAnotherUserCouldHavePu
             EXPECT_TRUE(fs::is_socket(found)) << "what was found stays";
         }
     }
-    fs::remove_all(root);
 }
 
 // A listener in the user's own folder that is not a process of the user (it
@@ -337,7 +330,8 @@ TEST_F(ManagerStartupTest, TheHandOverGoesOnlyToAListenerOfTheSameUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
     namespace fs = std::filesystem;
-    const fs::path folder = ShortFolder();
+    const testsupport::TempDir shortFolder("qvch", "/tmp");
+    const fs::path& folder = shortFolder.Path();
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     const std::string socketPath = (folder / "quorvane.sock").string();
     sockaddr_un address{};
@@ -377,7 +371,6 @@ TEST_F(ManagerStartupTest, TheHandOverGoesOnlyToAListenerOfTheSameUser)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ::close(ready[0]);
     ::close(report[0]);
-    fs::remove_all(folder);
 }
 
 // A process of another user that reaches the listener all the same (it can
@@ -388,7 +381,8 @@ TEST_F(ManagerStartupTest, TheListenerTakesPathsOnlyFromTheSameUser)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
     namespace fs = std::filesystem;
-    const fs::path folder = ShortFolder();
+    const testsupport::TempDir shortFolder("qvch", "/tmp");
+    const fs::path& folder = shortFolder.Path();
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     const std::string socketPath = (folder / "quorvane.sock").string();
     PathReceiver receiver;
@@ -435,7 +429,6 @@ TEST_F(ManagerStartupTest, TheListenerTakesPathsOnlyFromTheSameUser)
     channel.Stop();
     uitest::Pump(0);
     EXPECT_EQ(receiver.paths, std::vector<CString>{CString(u"/data/own.yvekd")}) << "only the user's own path";
-    fs::remove_all(folder);
 }
 
 // The program itself: a channel that cannot be made is told once the main

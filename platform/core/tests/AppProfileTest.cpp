@@ -12,20 +12,9 @@
 
 namespace {
 
-// A temporary folder holding the registry store and the ini file of a test.
-class Scope {
-public:
-    Scope() { platform::SetRegistryStorePath(m_dir.File("registry.ini")); }
-    ~Scope() { platform::SetRegistryStorePath(CString()); }
-    CString File(const char* name) const { return m_dir.File(name); }
-
-private:
-    testsupport::TempDir m_dir{"qv-appprofile"};
-};
-
 TEST(AppProfile, RegistryAndIniFileBehaveAlike)
 {
-    Scope scope;
+    testsupport::ScopedRegistryStore scope("qv-appprofile");
     struct Row {
         const char* what;
         platform::ProfileStore store;
@@ -72,7 +61,7 @@ TEST(AppProfile, RegistryAndIniFileBehaveAlike)
 
 TEST(AppProfile, WrongTypesAndMissingStoresGiveDefaults)
 {
-    Scope scope;
+    testsupport::ScopedRegistryStore scope("qv-appprofile");
     const platform::ProfileStore reg{u"Software\\Velbrook\\Types", u""};
     ASSERT_TRUE(platform::WriteProfileString(reg, u"S", u"Text", u"12"));
     ASSERT_TRUE(platform::WriteProfileInt(reg, u"S", u"Number", 12));

@@ -1,19 +1,12 @@
 #include "platform/core/CString.h"
 #include "platform/core/CodePage.h"
+#include "tests/support/LanguageScopes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Restores the process's ANSI code page when a test ends.
-class CodePageScope {
-public:
-    explicit CodePageScope(UINT cp) : m_saved(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(cp); }
-    ~CodePageScope() { platform::SetAnsiCodePage(m_saved); }
-
-private:
-    UINT m_saved;
-};
+using testsupport::AnsiCodePageScope;
 
 TEST(CodePage, JapaneseThroughCp932AndBack)
 {
@@ -25,7 +18,7 @@ TEST(CodePage, JapaneseThroughCp932AndBack)
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xB2);
     EXPECT_EQ(platform::ToWide(bytes, CP_SHIFT_JIS), text);
 
-    CodePageScope scope(CP_SHIFT_JIS);
+    AnsiCodePageScope scope(CP_SHIFT_JIS);
     CString fromAnsi(bytes.c_str());
     EXPECT_EQ(fromAnsi.str(), text);
 }

@@ -20,6 +20,7 @@ namespace {
 using testsupport::Slurp;
 
 using testsupport::TempDir;
+using testsupport::UmaskScope;
 
 TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
 {
@@ -238,16 +239,6 @@ TEST(TextFile, LinesAreBoundedByTheReadersLimit)
     EXPECT_TRUE(lines.empty());
 }
 
-
-// The process's umask for one scope.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : m_saved(::umask(mask)) {}
-    ~UmaskScope() { ::umask(m_saved); }
-
-private:
-    mode_t m_saved;
-};
 
 mode_t ModeOf(const std::filesystem::path& p)
 {

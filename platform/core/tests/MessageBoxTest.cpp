@@ -22,11 +22,7 @@ public:
     }
 };
 
-struct AppTitleScope {
-    explicit AppTitleScope(const CString& title) : previous(platform::GetAppTitle()) { platform::SetAppTitle(title); }
-    ~AppTitleScope() { platform::SetAppTitle(previous); }
-    CString previous;
-};
+using AppTitleScope = testsupport::ScopedValue<&platform::GetAppTitle, &platform::SetAppTitle>;
 
 TEST(MessageBox, WithoutServiceTheDefaultButtonAnswers)
 {
@@ -146,10 +142,7 @@ TEST(MessageBox, BoxIsANestedNativeLoop)
         }
     } dispatcher;
     platform::ScopedMessageBoxService scope(&probe);
-    struct DispatcherScope {
-        platform::IMessageDispatcher* previous;
-        ~DispatcherScope() { platform::SetThreadDispatcher(previous); }
-    } installed{platform::SetThreadDispatcher(&dispatcher)};
+    msgtest::DispatcherScope installed(&dispatcher);
     MSG msg;
     PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE);
     EXPECT_TRUE(dispatcher.sawWait);

@@ -15,6 +15,7 @@
 
 namespace {
 
+using msgtest::DispatcherScope;
 using msgtest::kPatience;
 using msgtest::kSmallRect;
 using msgtest::LoopThread;
@@ -620,12 +621,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_woken = false;
-};
-
-struct DispatcherScope {
-    explicit DispatcherScope(platform::IMessageDispatcher* d) : previous(platform::SetThreadDispatcher(d)) {}
-    ~DispatcherScope() { platform::SetThreadDispatcher(previous); }
-    platform::IMessageDispatcher* previous;
 };
 
 TEST(MessageDispatcher, WakeComesForEveryQueuedThingAndWaitsUseTheNativeLoop)

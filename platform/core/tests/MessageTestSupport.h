@@ -2,9 +2,11 @@
 // message loop that runs code on request.
 #pragma once
 
+#include "platform/core/MessageDispatcher.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 #include "tests/support/Pumping.h"
+#include "tests/support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@ namespace msgtest {
 using testsupport::kPatience;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
+
+// The calling thread's dispatcher of native events for a scope.
+using DispatcherScope = testsupport::ScopedExchange<&platform::SetThreadDispatcher>;
 
 template <class T>
 bool Ready(const std::future<T>& f, std::chrono::milliseconds patience = kPatience)

@@ -1,15 +1,14 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Profile.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -17,6 +16,8 @@
 
 namespace {
 
+using testsupport::AnsiCodePageScope;
+using testsupport::FileSizeLimit;
 using testsupport::TempDir;
 using testsupport::Slurp;
 
@@ -24,15 +25,6 @@ void Put(const std::filesystem::path& p, const std::string& bytes)
 {
     std::ofstream(p, std::ios::binary) << bytes;
 }
-
-class CodePageScope {
-public:
-    explicit CodePageScope(UINT cp) : m_saved(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(cp); }
-    ~CodePageScope() { platform::SetAnsiCodePage(m_saved); }
-
-private:
-    UINT m_saved;
-};
 
 std::string Utf8(const char16_t* s) { return CString(s).ToUtf8(); }
 
@@ -216,13 +208,13 @@ TEST(ProfileRead, CodePagesAndBom)
 {
     TempDir dir;
     {
-        CodePageScope sjis(CP_SHIFT_JIS);
+        AnsiCodePageScope sjis(CP_SHIFT_JIS);
         ASSERT_TRUE(WritePrivateProfileStringW(u"軸", u"名前", u"ロボット", dir.File("j.ini")));
         EXPECT_EQ(Slurp(dir.Native("j.ini")), "[\x8E\xB2]\r\n\x96\xBC\x91\x4F=\x83\x8D\x83\x7B\x83\x62\x83\x67\r\n");
         EXPECT_EQ(platform::ReadPrivateProfileString(u"軸", u"名前", u"", dir.File("j.ini")), u"ロボット");
     }
     // A file that starts with a UTF-8 mark is UTF-8 whatever the code page, and stays so.
-    CodePageScope western(CP_WESTERN);
+    AnsiCodePageScope western(CP_WESTERN);
     Put(dir.Native("u.ini"), "\xEF\xBB\xBF[A]\r\nk=\xC3\xA9t\xC3\xA9\r\n");
     EXPECT_EQ(platform::ReadPrivateProfileString(u"A", u"k", u"", dir.File("u.ini")), u"été");
     ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"j", u"ü", dir.File("u.ini")));
@@ -340,7 +332,7 @@ TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack)
     }
     {
         // Names and values the file's code page cannot hold.
-        CodePageScope western(CP_WESTERN);
+        AnsiCodePageScope western(CP_WESTERN);
         for (const auto& r : {Row{"section", u"\u8a2d\u5b9a", u"k", u"1"}, Row{"key", u"A", u"\u8a2d", u"1"},
                               Row{"value", u"A", u"k", u"\u5b9a"}}) {
             SCOPED_TRACE(r.what);
@@ -351,28 +343,6 @@ TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack)
     EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"1", nullptr));
     EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"1", dir.File("")));
 }
-
-// Makes writes past a size fail the way a full disk does, and restores the limit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_saved;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved {};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST(ProfileWrite, FailedWriteLeavesOldFileWhole)
 {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,20 +17,9 @@
 
 namespace {
 
+using testsupport::FileSizeLimit;
 using testsupport::Slurp;
-
-// A private store in a temporary folder for the length of a test.
-class StoreScope {
-public:
-    StoreScope() : m_dir("qv-registry") { Use("registry.ini"); }
-    ~StoreScope() { platform::SetRegistryStorePath(CString()); }
-    void Use(const char* name) { platform::SetRegistryStorePath(m_dir.File(name)); }
-    std::filesystem::path Path(const char* name) const { return m_dir.Native(name); }
-    std::size_t Count() const { return m_dir.Count(); }
-
-private:
-    testsupport::TempDir m_dir;
-};
+using testsupport::ScopedRegistryStore;
 
 // Closes a key at the end of a scope.
 class KeyHolder {
@@ -99,7 +87,7 @@ TEST(Registry, EveryTypeSurvivesAReload)
          Bytes(std::u16string(u"a\0b\0", 4))},
         {"default value", nullptr, REG_SZ, Bytes(u"dflt"), Bytes(u"dflt")},
     };
-    StoreScope scope;
+    ScopedRegistryStore scope;
     {
         KeyHolder k;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k.key, nullptr),
@@ -111,7 +99,7 @@ TEST(Registry, EveryTypeSurvivesAReload)
         }
     }
     // Another program reading the file finds the same values.
-    std::filesystem::copy_file(scope.Path("registry.ini"), scope.Path("copy.ini"));
+    std::filesystem::copy_file(scope.Native("registry.ini"), scope.Native("copy.ini"));
     scope.Use("copy.ini");
     KeyHolder k;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &k.key), ERROR_SUCCESS);
@@ -128,7 +116,7 @@ TEST(Registry, EveryTypeSurvivesAReload)
 
 TEST(Registry, SizeProtocol)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     KeyHolder k;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k.key, nullptr),
               ERROR_SUCCESS);
@@ -168,7 +156,7 @@ TEST(Registry, SizeProtocol)
 
 TEST(Registry, KeysMatchWithoutCaseAndEnumerate)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     const char16_t* path =
         u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain\\Velbrook\\Pellarun";
     DWORD disposition = 0;
@@ -233,7 +221,7 @@ TEST(Registry, KeysMatchWithoutCaseAndEnumerate)
 
 TEST(Registry, FailuresHaveTheirCodes)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     KeyHolder root;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Codes\\Child", 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &root.key, nullptr),
@@ -325,7 +313,7 @@ TEST(Registry, FailuresHaveTheirCodes)
 
 TEST(Registry, UnreadableLinesAreKeptAside)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     const std::string damaged =
         "[HKEY_CURRENT_USER\\Software\\Velbrook\\Settings]\n"
         "\"Good\"=dword:0000002a\n"
@@ -333,7 +321,7 @@ TEST(Registry, UnreadableLinesAreKeptAside)
         "garbage \xFF\xFE line\n"
         "[NOT_A_ROOT\\x]\n"
         "\"Orphan\"=\"lost?\"\n";
-    std::ofstream(scope.Path("registry.ini"), std::ios::binary) << damaged;
+    std::ofstream(scope.Native("registry.ini"), std::ios::binary) << damaged;
     KeyHolder k;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Settings", 0, KEY_ALL_ACCESS, &k.key),
               ERROR_SUCCESS);
@@ -342,47 +330,25 @@ TEST(Registry, UnreadableLinesAreKeptAside)
     EXPECT_EQ(RegSetValueExW(k.key, u"New", 0, REG_DWORD, seven, 4), ERROR_SUCCESS);
     EXPECT_EQ(Query(k.key, u"Good"), (std::vector<BYTE>{42, 0, 0, 0}));
     EXPECT_EQ(Query(k.key, u"New"), (std::vector<BYTE>{7, 0, 0, 0}));
-    EXPECT_EQ(Slurp(scope.Path("registry.ini.bad")), damaged);
+    EXPECT_EQ(Slurp(scope.Native("registry.ini.bad")), damaged);
 }
-
-// Makes writes past a size fail the way a full disk does, and restores the limit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_saved;
-        lim.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved {};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST(Registry, FailedWriteLeavesStoreWhole)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     KeyHolder k;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k.key, nullptr),
               ERROR_SUCCESS);
     const std::vector<BYTE> big(400, 0xAB);
     ASSERT_EQ(RegSetValueExW(k.key, u"Big", 0, REG_BINARY, big.data(), 400), ERROR_SUCCESS);
-    const std::string before = Slurp(scope.Path("registry.ini"));
+    const std::string before = Slurp(scope.Native("registry.ini"));
     const std::size_t files = scope.Count();
     {
         FileSizeLimit limit(before.size() - 100);
         const BYTE b[4] = {1, 2, 3, 4};
         EXPECT_EQ(RegSetValueExW(k.key, u"More", 0, REG_DWORD, b, 4), ERROR_WRITE_FAULT);
     }
-    EXPECT_EQ(Slurp(scope.Path("registry.ini")), before);
+    EXPECT_EQ(Slurp(scope.Native("registry.ini")), before);
     EXPECT_EQ(scope.Count(), files);
     EXPECT_EQ(RegQueryValueExW(k.key, u"More", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 }
@@ -407,7 +373,7 @@ void WriteNumbers(const char* prefix, int count, int* failures)
 
 TEST(Registry, ConcurrentWritersLoseNothing)
 {
-    StoreScope scope;
+    ScopedRegistryStore scope;
     constexpr int kCount = 15;
     // Other programs first, while this one has a single thread to fork.
     std::vector<pid_t> children;
@@ -498,10 +464,10 @@ TEST(Registry, TheStoreInMemoryAnswersAsItsFile)
     const std::string start =
         "[HKEY_CURRENT_USER\\Software\\Velbrook\\Gone\\Below]\n\"Old\"=dword:00000005\n"
         "[HKEY_CURRENT_USER\\Software\\Velbrook\\Mem\\Deep]\n\"Old\"=hex:01,02\nnot a value line\n";
-    StoreScope scope;
-    std::ofstream(scope.Path("registry.ini"), std::ios::binary) << start;
+    ScopedRegistryStore scope;
+    std::ofstream(scope.Native("registry.ini"), std::ios::binary) << start;
     const std::vector<std::string> fromFile = RunScript();
-    const std::string fileText = Slurp(scope.Path("registry.ini"));
+    const std::string fileText = Slurp(scope.Native("registry.ini"));
 
     std::vector<std::string> fromMemory;
     std::string memoryText;
@@ -513,5 +479,5 @@ TEST(Registry, TheStoreInMemoryAnswersAsItsFile)
     }
     EXPECT_EQ(fromMemory, fromFile);
     EXPECT_EQ(memoryText, fileText);
-    EXPECT_FALSE(std::filesystem::exists(scope.Path("never.ini"))) << "no file while the store is in memory";
+    EXPECT_FALSE(std::filesystem::exists(scope.Native("never.ini"))) << "no file while the store is in memory";
 }

@@ -29,6 +29,8 @@ extern char** environ;
 
 namespace {
 
+using testsupport::UmaskScope;
+
 constexpr DWORD kLongWaitMs = 10000;
 constexpr DWORD kBlockBytes = 18440;
 constexpr int kRounds = 300;
@@ -503,15 +505,6 @@ TEST(SharedMemory, BlockStartsAtZeroOnceEveryUserHasGone)
         EXPECT_TRUE(IsAllZero(view.get(), kBlockBytes));
     }
 }
-
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : m_saved(::umask(mask)) {}
-    ~UmaskScope() { ::umask(m_saved); }
-
-private:
-    mode_t m_saved;
-};
 
 TEST(SharedMemory, FilesAndFolderAreOwnerOnly)
 {

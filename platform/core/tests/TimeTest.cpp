@@ -2,6 +2,7 @@
 #include "platform/core/Synchronization.h"
 #include "platform/core/Time.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
+#include "tests/support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ using namespace std::chrono_literals;
 
 constexpr DWORD kLongWaitMs = 10000;
 
-class TickOffsetScope {
-public:
-    explicit TickOffsetScope(ULONGLONG offsetMs) : m_saved(platform::GetTickCountOffset())
-    {
-        platform::SetTickCountOffset(offsetMs);
-    }
-    ~TickOffsetScope() { platform::SetTickCountOffset(m_saved); }
-
-private:
-    ULONGLONG m_saved;
-};
+using TickOffsetScope = testsupport::ScopedValue<&platform::GetTickCountOffset, &platform::SetTickCountOffset>;
 
 TEST(TickCount, WrapsLikeWindowsAndDifferencesStayRight)
 {

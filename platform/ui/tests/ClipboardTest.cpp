@@ -5,6 +5,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/ui/Clipboard.h"
+#include "tests/support/LanguageScopes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -50,14 +51,7 @@ protected:
     }
 };
 
-class CodePageScope {
-public:
-    explicit CodePageScope(UINT cp) : m_saved(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(cp); }
-    ~CodePageScope() { platform::SetAnsiCodePage(m_saved); }
-
-private:
-    UINT m_saved;
-};
+using testsupport::AnsiCodePageScope;
 
 TEST_F(ClipboardTest, JapaneseTableTextMakesTheRoundTripWithItsRows)
 {
@@ -108,7 +102,7 @@ TEST_F(ClipboardTest, DesktopTextReadsWithTheSystemsLineEnds)
 
 TEST_F(ClipboardTest, EightBitTextIsInTheAnsiCodePage)
 {
-    CodePageScope japanese(CP_SHIFT_JIS);
+    AnsiCodePageScope japanese(CP_SHIFT_JIS);
     const std::string sjis = platform::FromWide(u"軸 1", CP_SHIFT_JIS);
     ASSERT_TRUE(OpenClipboard({}));
     ASSERT_TRUE(EmptyClipboard());

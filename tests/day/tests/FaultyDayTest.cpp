@@ -35,7 +35,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -429,30 +428,6 @@ std::string FileBytes(const CString& path)
     return testsupport::Slurp(path.ToUtf8());
 }
 
-// The disk is full beyond `bytes` more bytes of any file, for a scope.
-class DiskFull {
-public:
-    explicit DiskFull(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskFull()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    DiskFull(const DiskFull&) = delete;
-    DiskFull& operator=(const DiskFull&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
 // ------------------------------------------------------------------ the day
 
 class FaultyDay {
@@ -718,7 +693,7 @@ void FaultyDay::Save()
             Watchdog::Scope bound(m_watchdog, name, kStepBound);
             ScriptedDialogs dialogs;
             dialogs.ChooseFile({path});
-            std::optional<DiskFull> disk;
+            std::optional<testsupport::FileSizeLimit> disk;
             if (diskFull) disk.emplace(room);
             m_world->Command(IDM_SAVE_AS);
         }

@@ -558,24 +558,6 @@ INT_PTR RunModalSteps(const std::function<INT_PTR()>& run, const std::function<H
     return result;
 }
 
-ScopedResources::ScopedResources(const char16_t* stem, const char* lang) : m_previous(AfxGetResourceHandle())
-{
-    // The language is chosen by QV_LANG while loading; the caller's value
-    // comes back at once.
-    {
-        testsupport::ScopedLanguage chosen(lang);
-        m_module = ::LoadLibraryW((std::u16string(stem) + u".dll").c_str());
-    }
-    if (m_module) AfxSetResourceHandle(m_module);
-}
-
-ScopedResources::~ScopedResources()
-{
-    if (!m_module) return;
-    AfxSetResourceHandle(m_previous);
-    ::FreeLibrary(m_module);
-}
-
 std::string ArtifactFolder(const std::string& area)
 {
     const std::filesystem::path program = platform::GetProgramPath().ToUtf8();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/ui/Dialog.h"
+#include "tests/support/LanguageScopes.h"
 
 #include <QFont>
 #include <QRect>
@@ -121,17 +122,12 @@ INT_PTR RunModalSteps(Dialog& dialog, std::vector<std::function<void(DialogDrive
 // Loads the resource module <stem>.<lang>.qres of the program folder and
 // makes it the current one for the scope; the previous one comes back and
 // the module is freed at the end.
-class ScopedResources {
+class ScopedResources : public testsupport::ResourceModuleScope {
 public:
-    ScopedResources(const char16_t* stem, const char* lang);
-    ~ScopedResources();
-    ScopedResources(const ScopedResources&) = delete;
-    ScopedResources& operator=(const ScopedResources&) = delete;
-    bool Loaded() const { return static_cast<bool>(m_module); }
-
-private:
-    HMODULE m_module;
-    HMODULE m_previous;
+    ScopedResources(const char16_t* stem, const char* lang)
+        : ResourceModuleScope((std::u16string(stem) + u".dll").c_str(), lang)
+    {
+    }
 };
 
 // The texts of a window that a person could not read whole: each shown

@@ -143,7 +143,7 @@ protected:
     }
 
     ScopedEnv language{"QV_LANG", GetParam()};
-    CodePageScope codePage{std::string(GetParam()) == "ja" ? 932u : 1252u};
+    AnsiCodePageScope codePage{std::string(GetParam()) == "ja" ? 932u : 1252u};
     ScopedSettingsFolder settings;
     ScriptedMessageBox boxes;
     ScriptedDialogs dialogs;

@@ -8,7 +8,7 @@
 #include "resources/tools/trace_ids.h"
 #include "resources/tools/trdfile_ids.h"
 
-#include "platform/core/CodePage.h"
+#include "tests/support/LanguageScopes.h"
 #include "tests/support/TestFiles.h"
 
 #include <fstream>
@@ -21,16 +21,7 @@ namespace tracetest {
 inline std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
 
 // The machine's code page for the language: the target tables are 8-bit text.
-class CodePageScope {
-public:
-    explicit CodePageScope(UINT cp) : m_saved(platform::GetAnsiCodePage()) { platform::SetAnsiCodePage(cp); }
-    ~CodePageScope() { platform::SetAnsiCodePage(m_saved); }
-    CodePageScope(const CodePageScope&) = delete;
-    CodePageScope& operator=(const CodePageScope&) = delete;
-
-private:
-    UINT m_saved;
-};
+using testsupport::AnsiCodePageScope;
 
 // A command of a trace window that opens a modal dialog (the file dialogs,
 // the about box), and the script against that dialog.

@@ -59,7 +59,7 @@ TEST_F(TraceIniFileTest, AFreshSystemReadsTheFileDefaultsNotTheConstructorOnes)
 
 TEST_F(TraceIniFileTest, EveryKeyIsWrittenAndReadBack)
 {
-    ScopedCodePage japanese(CP_SHIFT_JIS);
+    AnsiCodePageScope japanese(CP_SHIFT_JIS);
     CTraceModel out;
     out.m_TraceSet.TRACE_MODE = 1;
     out.m_TraceSet.TRACE_NUM = 2500;

@@ -292,7 +292,7 @@ TEST_F(TrcDatFileTest, AFileOfAnOlderVersionWithTheJapaneseMarkerOpens)
 {
     std::vector<std::string> lines = SavedLines("old.trd");
     int phase = 0;
-    ScopedCodePage japanese(CP_SHIFT_JIS);
+    AnsiCodePageScope japanese(CP_SHIFT_JIS);
     // "[トレースデータファイル]" and its reverse in the Japanese code page.
     lines.front() = "[\x83" "g\x83" "\x8c" "\x81" "[\x83" "X\x83" "f\x81" "[\x83" "^\x83" "t\x83" "@\x83" "C\x83" "\x8b" "]";
     lines.back() = "]\x83" "\x8b" "\x83" "C\x83" "@\x83" "t\x83" "^\x81" "[\x83" "f\x83" "X\x81" "[\x83" "\x8c" "\x83" "g[";
