@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <queue>
+#include <deque>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +27,7 @@ public:
         return *service;
     }
 
-    void Schedule(Clock::time_point due, std::weak_ptr<ThreadQueue> queue, HWND hwnd, UINT_PTR id,
+    void Schedule(Clock::time_point due, UINT periodMs, std::weak_ptr<ThreadQueue> queue, HWND hwnd, UINT_PTR id,
                   std::uint64_t serial)
     {
         {
@@ -36,7 +36,7 @@ public:
                 std::thread([this] { Run(); }).detach();
                 m_started = true;
             }
-            m_heap.push(Entry{due, m_order++, std::move(queue), hwnd, id, serial});
+            Push(Entry{due, m_order++, periodMs, std::move(queue), hwnd, id, serial});
         }
         m_changed.notify_one();
     }
@@ -47,6 +47,7 @@ private:
     struct Entry {
         Clock::time_point when;
         std::uint64_t order;
+        UINT periodMs;
         std::weak_ptr<ThreadQueue> queue;
         HWND hwnd;
         UINT_PTR id;
@@ -59,6 +60,29 @@ private:
         }
     };
 
+    // How long a timer that comes due may wait for others due just after it,
+    // so that one wake-up serves them all (as a coarse system tick would
+    // gather them): an eighth of its period, at most one such tick. None
+    // fires early, and the periods stay as they are.
+    static Clock::duration Slack(const Entry& entry)
+    {
+        return std::min<Clock::duration>(std::chrono::milliseconds(entry.periodMs) / 8, std::chrono::milliseconds(16));
+    }
+
+    void Push(Entry entry)
+    {
+        m_heap.push_back(std::move(entry));
+        std::push_heap(m_heap.begin(), m_heap.end(), Later{});
+    }
+
+    Entry Pop()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end(), Later{});
+        Entry entry = std::move(m_heap.back());
+        m_heap.pop_back();
+        return entry;
+    }
+
     void Run()
     {
         std::unique_lock lock(m_mutex);
@@ -67,13 +91,16 @@ private:
                 m_changed.wait(lock);
                 continue;
             }
-            const Clock::time_point due = m_heap.top().when;
+            const Entry& first = m_heap.front();
+            Clock::time_point due = first.when;
+            const Clock::time_point latest = first.when + Slack(first);
+            for (const Entry& other : m_heap)
+                if (other.when > due && other.when <= latest) due = other.when;
             if (Clock::now() < due) {
                 m_changed.wait_until(lock, due);
                 continue;
             }
-            Entry entry = m_heap.top();
-            m_heap.pop();
+            Entry entry = Pop();
             lock.unlock();
             UINT periodMs = 0;
             if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock())
@@ -89,14 +116,15 @@ private:
                     next = now + period;
                 entry.when = next;
                 entry.order = m_order++;
-                m_heap.push(std::move(entry));
+                entry.periodMs = periodMs;
+                Push(std::move(entry));
             }
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::priority_queue<Entry, std::vector<Entry>, Later> m_heap;
+    std::vector<Entry> m_heap;  // a heap by Later: the next due at the front
     std::uint64_t m_order = 0;
     std::atomic<std::uint64_t> m_serial{0};
     bool m_started = false;
@@ -466,7 +494,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC 
         timer.serial = serial;
         timer.proc = proc;
     }
-    service.Schedule(Clock::now() + std::chrono::milliseconds(periodMs), weak_from_this(), hwnd, id, serial);
+    service.Schedule(Clock::now() + std::chrono::milliseconds(periodMs), periodMs, weak_from_this(), hwnd, id, serial);
     return id != 0 ? id : 1;
 }
 
