@@ -223,7 +223,9 @@ struct EmulatorProcess {
 bool StartEmulator(EmulatorProcess& emulator, const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "controller.txt") << "NODE=1\nTYPE=Q05\nCONT=KX-Q05\nROBOT=SA4-L06\nK72=2\nD0=1250\nOPT=800\n";
+    // K80 (the field-bus setting) 1: the manager's poll asks for the OUT word
+    // too, so that it sends the minimal poller's six queries, no fewer.
+    std::ofstream(folder / "controller.txt") << "NODE=1\nTYPE=Q05\nCONT=KX-Q05\nROBOT=SA4-L06\nK72=2\nK80=1\nD0=1250\nOPT=800\n";
     const std::string program = std::string(platform::FromWide(
         std::u16string_view(platform::GetProgramFolder().GetString()), CP_UTF8)) + "controller-emulator";
     const std::string log = (folder / "emulator.log").string();
