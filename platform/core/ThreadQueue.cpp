@@ -61,12 +61,12 @@ private:
     };
 
     // How long a timer that comes due may wait for others due just after it,
-    // so that one wake-up serves them all (as a coarse system tick would
-    // gather them): an eighth of its period, at most one such tick. None
-    // fires early, and the periods stay as they are.
+    // so that one wake-up serves them all: a quarter of its period, at most
+    // 50 ms. The one that waited keeps the later time as its own, so that from
+    // then on both come due together, each on its period; none fires early.
     static Clock::duration Slack(const Entry& entry)
     {
-        return std::min<Clock::duration>(std::chrono::milliseconds(entry.periodMs) / 8, std::chrono::milliseconds(16));
+        return std::min<Clock::duration>(std::chrono::milliseconds(entry.periodMs) / 4, std::chrono::milliseconds(50));
     }
 
     void Push(Entry entry)
@@ -101,6 +101,7 @@ private:
                 continue;
             }
             Entry entry = Pop();
+            entry.when = std::max(entry.when, due);
             lock.unlock();
             UINT periodMs = 0;
             if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock())

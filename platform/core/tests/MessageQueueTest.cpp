@@ -584,8 +584,8 @@ TEST(MessageQueue, ThreadTimerCallsItsProcedure)
 }
 
 // Two timers of a thread due a few milliseconds apart come due together: the
-// first waits for the second, so that one wake-up serves both. Neither fires
-// before its time, and the rounds keep their period.
+// first waits for the second, so that one wake-up serves both, and keeps its
+// time from then on. Neither fires before its time.
 std::mutex g_firedLock;
 std::map<UINT_PTR, std::vector<std::chrono::steady_clock::time_point>> g_fired;
 void CALLBACK_Record(HWND, UINT, UINT_PTR id, DWORD)
