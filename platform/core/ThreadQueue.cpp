@@ -62,8 +62,9 @@ private:
 
     // How long a timer that comes due may wait for others due just after it,
     // so that one wake-up serves them all: a quarter of its period, at most
-    // 50 ms. The one that waited keeps the later time as its own, so that from
-    // then on both come due together, each on its period; none fires early.
+    // 50 ms. The ones that waited keep the later time as their own, so that
+    // from then on they come due together, each on its period; none fires
+    // early.
     static Clock::duration Slack(const Entry& entry)
     {
         return std::min<Clock::duration>(std::chrono::milliseconds(entry.periodMs) / 4, std::chrono::milliseconds(50));
@@ -83,41 +84,74 @@ private:
         return entry;
     }
 
+    // When the next round goes: the first timer's time, or a later one's
+    // within the slack of every timer that would wait for it.
+    Clock::time_point RoundTime()
+    {
+        const Entry& first = m_heap.front();
+        m_near.clear();
+        for (const Entry& other : m_heap)
+            if (other.when <= first.when + Slack(first)) m_near.push_back(&other);
+        std::sort(m_near.begin(), m_near.end(), [](const Entry* a, const Entry* b) { return Later{}(*b, *a); });
+        Clock::time_point due = first.when;
+        Clock::time_point limit = first.when + Slack(first);
+        for (const Entry* entry : m_near) {
+            if (entry->when > limit) break;
+            due = std::max(due, entry->when);
+            limit = std::min(limit, entry->when + Slack(*entry));
+        }
+        return due;
+    }
+
     void Run()
     {
         std::unique_lock lock(m_mutex);
+        std::vector<Entry> round;
+        std::vector<std::shared_ptr<ThreadQueue>> posted;
         for (;;) {
             if (m_heap.empty()) {
                 m_changed.wait(lock);
                 continue;
             }
-            const Entry& first = m_heap.front();
-            Clock::time_point due = first.when;
-            const Clock::time_point latest = first.when + Slack(first);
-            for (const Entry& other : m_heap)
-                if (other.when > due && other.when <= latest) due = other.when;
+            const Clock::time_point due = RoundTime();
             if (Clock::now() < due) {
                 m_changed.wait_until(lock, due);
                 continue;
             }
-            Entry entry = Pop();
-            entry.when = std::max(entry.when, due);
+            round.clear();
+            while (!m_heap.empty() && m_heap.front().when <= due) {
+                round.push_back(Pop());
+                round.back().when = due;
+            }
             lock.unlock();
-            UINT periodMs = 0;
-            if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock())
-                periodMs = queue->TimerDue(entry.hwnd, entry.id, entry.serial);
+            // Every timer of the round is posted before its thread is woken,
+            // once: it finds them all in one pass.
+            posted.clear();
+            for (Entry& entry : round) {
+                entry.periodMs = 0;
+                if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock()) {
+                    bool queued = false;
+                    entry.periodMs = queue->TimerDue(entry.hwnd, entry.id, entry.serial, &queued);
+                    if (queued && std::find(posted.begin(), posted.end(), queue) == posted.end())
+                        posted.push_back(std::move(queue));
+                }
+            }
+            for (const std::shared_ptr<ThreadQueue>& queue : posted)
+                queue->WakeForTimers();
+            posted.clear();
             lock.lock();
-            // A killed or replaced timer answers 0 and its entry ends here.
-            if (periodMs != 0) {
-                const auto period = std::chrono::milliseconds(periodMs);
-                const Clock::time_point now = Clock::now();
+            const Clock::time_point now = Clock::now();
+            for (Entry& entry : round) {
+                // A killed or replaced timer answers 0 and its entry ends here.
+                if (entry.periodMs == 0)
+                    continue;
+                const auto period = std::chrono::milliseconds(entry.periodMs);
                 Clock::time_point next = entry.when + period;
                 // A late round does not make the timer catch up with a burst.
                 if (next <= now)
                     next = now + period;
                 entry.when = next;
                 entry.order = m_order++;
-                entry.periodMs = periodMs;
                 Push(std::move(entry));
             }
         }
@@ -126,6 +160,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Entry> m_heap;  // a heap by Later: the next due at the front
+    std::vector<const Entry*> m_near;  // RoundTime's room
     std::uint64_t m_order = 0;
     std::atomic<std::uint64_t> m_serial{0};
     bool m_started = false;
@@ -516,7 +551,7 @@ bool ThreadQueue::HasTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc)
     return proc != nullptr && it != m_timers.end() && it->second.proc == proc;
 }
 
-UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial)
+UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial, bool* queued)
 {
     UINT periodMs = 0;
     bool posted = false;
@@ -544,7 +579,9 @@ UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial)
             posted = true;
         }
     }
-    if (posted)
+    if (queued)
+        *queued = posted;
+    else if (posted)
         Wake();
     return periodMs;
 }
