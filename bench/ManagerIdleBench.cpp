@@ -1,8 +1,9 @@
 // The manager at rest with one online controller window whose status is
 // polled from the controller emulator (a separate process on a
 // pseudo-terminal mapped to a COM number), beside a minimal poller: a thread
-// sending the same six queries every 100 ms to a second emulator of the same
-// program. Both run in the same seconds (which pairs them under the same load
+// sending the same six queries in the same cycle (the link's 5 ms pause after
+// each line, 100 ms of sleep after each cycle) to a second emulator of the
+// same program. Both run in the same seconds (which pairs them under the same load
 // more closely than turns could); each second gives one ratio, the manager's
 // processor time (the process's less the poller's) over the poller's. Goals:
 // at most 2 at the median and p90; at most 120 wake-ups a second; at most
@@ -14,6 +15,7 @@
 // most 25 ms of plain work's in the same rounds).
 #include "BenchGoals.h"
 
+#include "manager/core/DataManager.h"
 #include "manager/ui/ChildFrm.h"
 #include "manager/ui/LeftpaneTreeView.h"
 #include "manager/ui/MainFrm.h"
@@ -223,7 +225,9 @@ struct EmulatorProcess {
 bool StartEmulator(EmulatorProcess& emulator, const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "controller.txt") << "NODE=1\nTYPE=Q05\nCONT=KX-Q05\nROBOT=SA4-L06\nK72=2\nD0=1250\nOPT=800\n";
+    // K80 (the field-bus setting) 1: the manager's poll asks for the OUT word
+    // too, so that it sends the minimal poller's six queries, no fewer.
+    std::ofstream(folder / "controller.txt") << "NODE=1\nTYPE=Q05\nCONT=KX-Q05\nROBOT=SA4-L06\nK72=2\nK80=1\nD0=1250\nOPT=800\n";
     const std::string program = std::string(platform::FromWide(
         std::u16string_view(platform::GetProgramFolder().GetString()), CP_UTF8)) + "controller-emulator";
     const std::string log = (folder / "emulator.log").string();
@@ -260,8 +264,11 @@ private:
 
 // The least a status poll can do: a thread of its own on a terminal of a
 // second emulator, sending the same six queries as the manager's poll cycle
-// every 100 ms and reading each reply to its last line. It keeps its own
-// processor time and wake-ups, which the process's figures include.
+// and reading each reply to its last line. Its cycle is the manager's, so
+// that both run as many cycles a second: after each line the pause the link
+// keeps by default (its DelayPerLine of 5 ms), in which the reply comes, and
+// 100 ms of sleep after each cycle. It keeps its own processor time and
+// wake-ups, which the process's figures include.
 class MinimalPoller {
 public:
     explicit MinimalPoller(const std::string& pty)
@@ -293,17 +300,16 @@ private:
     void Run()
     {
         static const char* const kQueries[] = {"@?IN1.1", "@?OUT1.1", "@?OPT0.1", "@?D0-10.1", "@?D11-20.1", "@?ALM1.1"};
-        auto next = std::chrono::steady_clock::now();
         while (!m_stop.load()) {
             for (const char* query : kQueries) {
                 const std::string line = std::string(query) + "\r\n";
                 if (::write(m_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 if (!ReadReply()) break;
             }
             ++m_cycles;
             Account();
-            next += std::chrono::milliseconds(100);
-            std::this_thread::sleep_until(next);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         Account();
     }
@@ -350,6 +356,8 @@ struct Second {
     double pollerPct = 0;
     long processSwitches = 0;
     long pollerSwitches = 0;
+    double managerCycles = 0;  // poll cycles begun in the second
+    double pollerCycles = 0;
 };
 
 std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
@@ -360,19 +368,23 @@ std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
         const double pollerCpu = poller.CpuSeconds();
         const long switches = VoluntarySwitches();
         const long pollerSwitches = poller.Switches();
+        const std::uint64_t managerCycles = CDataManager::PollCycleCount();
+        const long pollerCycles = poller.Cycles();
         const double elapsed = RunOneSecond();
         Second second;
         second.processPct = 100.0 * (CpuSeconds() - cpu) / elapsed;
         second.pollerPct = 100.0 * (poller.CpuSeconds() - pollerCpu) / elapsed;
         second.processSwitches = VoluntarySwitches() - switches;
         second.pollerSwitches = poller.Switches() - pollerSwitches;
+        second.managerCycles = static_cast<double>(CDataManager::PollCycleCount() - managerCycles) / elapsed;
+        second.pollerCycles = static_cast<double>(poller.Cycles() - pollerCycles) / elapsed;
         result.push_back(second);
     }
     return result;
 }
 
 struct IdleFigures {
-    std::vector<double> ratio, managerPct, pollerPct, managerWakeups, pollerWakeups;
+    std::vector<double> ratio, managerPct, pollerPct, managerWakeups, pollerWakeups, managerCycles, pollerCycles;
     double residentMb = 0;
 };
 
@@ -437,6 +449,8 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
                 if (second.pollerPct > 0) idle.ratio.push_back(manager / second.pollerPct);
                 idle.managerWakeups.push_back(static_cast<double>(second.processSwitches - second.pollerSwitches));
                 idle.pollerWakeups.push_back(static_cast<double>(second.pollerSwitches));
+                idle.managerCycles.push_back(second.managerCycles);
+                idle.pollerCycles.push_back(second.pollerCycles);
             }
             if (poller.Cycles() < kSeconds * 5) std::printf("  the minimal poller ran only %ld cycles\n", poller.Cycles());
         }
@@ -642,6 +656,10 @@ int main(int argc, char** argv)
         bench::Goal("manager idle, one online window polling", "manager's wake-ups per second", idle.managerWakeups,
                     bench::AtMost(120, 120));
         bench::Scale("manager idle, one online window polling", "minimal poller's wake-ups per second", idle.pollerWakeups);
+        // A fair peer runs as many cycles a second as the manager.
+        bench::Scale("manager idle, one online window polling", "poll cycles per second, manager", idle.managerCycles);
+        bench::Scale("manager idle, one online window polling", "poll cycles per second, minimal poller",
+                     idle.pollerCycles);
         bench::Goal("manager idle, one online window polling", "resident (MB)", idle.residentMb, idle.residentMb,
                     bench::AtMost(45, 45));
     }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -48,6 +50,54 @@ constexpr auto kLineWait = std::chrono::milliseconds(2);
 // How long a reply that has come in but waits to be read (the thread that
 // reads the link is busy) may extend the wait.
 constexpr DWORD kUnreadGraceMs = 20000;
+
+// "@?" (query) or "@", then the keyword of the kind.
+void AppendKeyword(std::u16string& text, int kind, bool query)
+{
+    text += query ? u"@?" : u"@";
+    if (kind == kCmdCOM && query) {
+        text += u"COMR";
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text += kKeywords[static_cast<size_t>(kind)];
+    } else {
+        text += u"???";
+    }
+}
+
+// A decimal number as "%d" writes it. The status poll builds a command line
+// every few milliseconds: no format pass for it.
+void AppendNumber(std::u16string& text, int value)
+{
+    char16_t digits[12];
+    size_t count = 0;
+    unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(value))
+                                        : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) text += u'-';
+    while (count > 0) text += digits[--count];
+}
+
+// The keyword with numbers, each after its separator: ("@?D", {{0, 0}, {'-', 10}, {'.', 1}}) is "@?D0-10.1".
+struct Numbered {
+    char16_t separator;  // 0: none
+    int value;
+};
+
+CString CommandText(int kind, bool query, std::initializer_list<Numbered> numbers)
+{
+    CString text;
+    std::u16string& out = text.str();
+    out.reserve(24);
+    AppendKeyword(out, kind, query);
+    for (const Numbered& n : numbers) {
+        if (n.separator) out += n.separator;
+        AppendNumber(out, n.value);
+    }
+    return text;
+}
 
 class CommManagerLink : public ControllerLink {
 public:
@@ -184,14 +234,8 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text(query ? u"@?" : u"@");
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
+    CString text;
+    AppendKeyword(text.str(), kind, query != FALSE);
     return text;
 }
 
@@ -826,11 +870,8 @@ BOOL CControllerProtocol::QueryCommand(int kind, int node, CString& out, BOOL qu
         out = kInvalidNodeText;
         return FALSE;
     }
-    const CString keyword = KeywordOfCommand(kind, query);
-    if (node == 0) return SendAndCollectText(keyword, out);
-    CString text;
-    text.Format(u"%s.%d", keyword.GetString(), node);
-    return Query(node, text, out);
+    if (node == 0) return SendAndCollectText(KeywordOfCommand(kind, query), out);
+    return Query(node, CommandText(kind, query != FALSE, {{u'.', node}}), out);
 }
 
 BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& out)
@@ -844,14 +885,8 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
         out = kInvalidNodeText;
         return FALSE;
     }
-    const CString keyword = KeywordOfCommand(kind, TRUE);
-    CString text;
-    if (node == 0) {
-        text.Format(u"%s%d", keyword.GetString(), index);
-        return SendAndCollectText(text, out);
-    }
-    text.Format(u"%s%d.%d", keyword.GetString(), index, node);
-    return Query(node, text, out);
+    if (node == 0) return SendAndCollectText(CommandText(kind, true, {{0, index}}), out);
+    return Query(node, CommandText(kind, true, {{0, index}, {u'.', node}}), out);
 }
 
 BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CString& out)
@@ -865,7 +900,5 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         out = kInvalidNodeText;
         return FALSE;
     }
-    CString text;
-    text.Format(u"%s%d-%d.%d", KeywordOfCommand(kind, TRUE).GetString(), first, last, node);
-    return Query(node, text, out);
+    return Query(node, CommandText(kind, true, {{0, first}, {u'-', last}, {u'.', node}}), out);
 }

@@ -48,26 +48,37 @@ ReplyToken FindReplyToken(std::u16string_view line, int node, size_t* position)
 {
     // Only the part before "=" can hold a token; after it comes the value.
     const std::u16string_view head = line.substr(0, line.find(u'='));
-    // Every line of a reply passes here: the token is built on the stack.
-    std::array<char16_t, 32> digits{};
+    // Every line of a reply passes here, so the head is read once: each token
+    // ends in "." and the node's digits, so every "." is a place where one of
+    // them may end. The node's digits are built on the stack.
+    std::array<char16_t, 12> digitText{};
     size_t digitCount = 0;
-    if (node > 0) {
-        for (char ch : std::to_string(node)) digits[digitCount++] = static_cast<char16_t>(ch);
-    }
-    std::array<char16_t, 48> buffer{};
-    for (const TokenName& entry : kTokenOrder) {
-        std::copy(entry.name.begin(), entry.name.end(), buffer.begin());
-        std::copy_n(digits.begin(), digitCount, buffer.begin() + static_cast<std::ptrdiff_t>(entry.name.size()));
-        const std::u16string_view token(buffer.data(), entry.name.size() + digitCount);
-        for (size_t at = head.find(token); at != std::u16string_view::npos; at = head.find(token, at + 1)) {
-            const size_t after = at + token.size();
-            if (at > 0 && IsLetter(head[at - 1])) continue;
-            if (after < line.size() && IsDigit(line[after])) continue;
-            if (position) *position = at;
-            return entry.token;
+    for (unsigned rest = node > 0 ? static_cast<unsigned>(node) : 0U; rest != 0; rest /= 10)
+        digitText[digitCount++] = static_cast<char16_t>(u'0' + rest % 10);
+    std::reverse(digitText.begin(), digitText.begin() + static_cast<std::ptrdiff_t>(digitCount));
+    const std::u16string_view digits(digitText.data(), digitCount);
+    // The best token in the order of kTokenOrder, at its first place.
+    size_t best = kTokenOrder.size();
+    size_t bestAt = 0;
+    for (size_t dot = head.find(u'.'); dot != std::u16string_view::npos && best > 0; dot = head.find(u'.', dot + 1)) {
+        // The token with its digits lies within the head, and no further digit follows it.
+        const size_t after = dot + 1 + digitCount;
+        if (after > head.size() || head.substr(dot + 1, digitCount) != digits) continue;
+        if (after < line.size() && IsDigit(line[after])) continue;
+        // Only a token before the best so far can take its place.
+        for (size_t i = 0; i < best; ++i) {
+            const std::u16string_view name = kTokenOrder[i].name.substr(0, kTokenOrder[i].name.size() - 1);
+            if (dot < name.size()) continue;
+            const size_t at = dot - name.size();
+            if (head.substr(at, name.size()) != name || (at > 0 && IsLetter(head[at - 1]))) continue;
+            best = i;
+            bestAt = at;
+            break;
         }
     }
-    return ReplyToken::None;
+    if (best == kTokenOrder.size()) return ReplyToken::None;
+    if (position) *position = bestAt;
+    return kTokenOrder[best].token;
 }
 
 bool IsEchoLine(std::u16string_view line, std::u16string_view command) { return comm::IsCommandEcho(line, command); }

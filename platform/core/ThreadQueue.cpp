@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <queue>
+#include <deque>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +27,7 @@ public:
         return *service;
     }
 
-    void Schedule(Clock::time_point due, std::weak_ptr<ThreadQueue> queue, HWND hwnd, UINT_PTR id,
+    void Schedule(Clock::time_point due, UINT periodMs, std::weak_ptr<ThreadQueue> queue, HWND hwnd, UINT_PTR id,
                   std::uint64_t serial)
     {
         {
@@ -36,7 +36,7 @@ public:
                 std::thread([this] { Run(); }).detach();
                 m_started = true;
             }
-            m_heap.push(Entry{due, m_order++, std::move(queue), hwnd, id, serial});
+            Push(Entry{due, m_order++, periodMs, std::move(queue), hwnd, id, serial});
         }
         m_changed.notify_one();
     }
@@ -47,6 +47,7 @@ private:
     struct Entry {
         Clock::time_point when;
         std::uint64_t order;
+        UINT periodMs;
         std::weak_ptr<ThreadQueue> queue;
         HWND hwnd;
         UINT_PTR id;
@@ -59,44 +60,107 @@ private:
         }
     };
 
+    // How long a timer that comes due may wait for others due just after it,
+    // so that one wake-up serves them all: a quarter of its period, at most
+    // 50 ms. The ones that waited keep the later time as their own, so that
+    // from then on they come due together, each on its period; none fires
+    // early.
+    static Clock::duration Slack(const Entry& entry)
+    {
+        return std::min<Clock::duration>(std::chrono::milliseconds(entry.periodMs) / 4, std::chrono::milliseconds(50));
+    }
+
+    void Push(Entry entry)
+    {
+        m_heap.push_back(std::move(entry));
+        std::push_heap(m_heap.begin(), m_heap.end(), Later{});
+    }
+
+    Entry Pop()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end(), Later{});
+        Entry entry = std::move(m_heap.back());
+        m_heap.pop_back();
+        return entry;
+    }
+
+    // When the next round goes: the first timer's time, or a later one's
+    // within the slack of every timer that would wait for it.
+    Clock::time_point RoundTime()
+    {
+        const Entry& first = m_heap.front();
+        m_near.clear();
+        for (const Entry& other : m_heap)
+            if (other.when <= first.when + Slack(first)) m_near.push_back(&other);
+        std::sort(m_near.begin(), m_near.end(), [](const Entry* a, const Entry* b) { return Later{}(*b, *a); });
+        Clock::time_point due = first.when;
+        Clock::time_point limit = first.when + Slack(first);
+        for (const Entry* entry : m_near) {
+            if (entry->when > limit) break;
+            due = std::max(due, entry->when);
+            limit = std::min(limit, entry->when + Slack(*entry));
+        }
+        return due;
+    }
+
     void Run()
     {
         std::unique_lock lock(m_mutex);
+        std::vector<Entry> round;
+        std::vector<std::shared_ptr<ThreadQueue>> posted;
         for (;;) {
             if (m_heap.empty()) {
                 m_changed.wait(lock);
                 continue;
             }
-            const Clock::time_point due = m_heap.top().when;
+            const Clock::time_point due = RoundTime();
             if (Clock::now() < due) {
                 m_changed.wait_until(lock, due);
                 continue;
             }
-            Entry entry = m_heap.top();
-            m_heap.pop();
+            round.clear();
+            while (!m_heap.empty() && m_heap.front().when <= due) {
+                round.push_back(Pop());
+                round.back().when = due;
+            }
             lock.unlock();
-            UINT periodMs = 0;
-            if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock())
-                periodMs = queue->TimerDue(entry.hwnd, entry.id, entry.serial);
+            // Every timer of the round is posted before its thread is woken,
+            // once: it finds them all in one pass.
+            posted.clear();
+            for (Entry& entry : round) {
+                entry.periodMs = 0;
+                if (std::shared_ptr<ThreadQueue> queue = entry.queue.lock()) {
+                    bool queued = false;
+                    entry.periodMs = queue->TimerDue(entry.hwnd, entry.id, entry.serial, &queued);
+                    if (queued && std::find(posted.begin(), posted.end(), queue) == posted.end())
+                        posted.push_back(std::move(queue));
+                }
+            }
+            for (const std::shared_ptr<ThreadQueue>& queue : posted)
+                queue->WakeForTimers();
+            posted.clear();
             lock.lock();
-            // A killed or replaced timer answers 0 and its entry ends here.
-            if (periodMs != 0) {
-                const auto period = std::chrono::milliseconds(periodMs);
-                const Clock::time_point now = Clock::now();
+            const Clock::time_point now = Clock::now();
+            for (Entry& entry : round) {
+                // A killed or replaced timer answers 0 and its entry ends here.
+                if (entry.periodMs == 0)
+                    continue;
+                const auto period = std::chrono::milliseconds(entry.periodMs);
                 Clock::time_point next = entry.when + period;
                 // A late round does not make the timer catch up with a burst.
                 if (next <= now)
                     next = now + period;
                 entry.when = next;
                 entry.order = m_order++;
-                m_heap.push(std::move(entry));
+                Push(std::move(entry));
             }
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::priority_queue<Entry, std::vector<Entry>, Later> m_heap;
+    std::vector<Entry> m_heap;  // a heap by Later: the next due at the front
+    std::vector<const Entry*> m_near;  // RoundTime's room
     std::uint64_t m_order = 0;
     std::atomic<std::uint64_t> m_serial{0};
     bool m_started = false;
@@ -466,7 +530,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC 
         timer.serial = serial;
         timer.proc = proc;
     }
-    service.Schedule(Clock::now() + std::chrono::milliseconds(periodMs), weak_from_this(), hwnd, id, serial);
+    service.Schedule(Clock::now() + std::chrono::milliseconds(periodMs), periodMs, weak_from_this(), hwnd, id, serial);
     return id != 0 ? id : 1;
 }
 
@@ -487,7 +551,7 @@ bool ThreadQueue::HasTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc)
     return proc != nullptr && it != m_timers.end() && it->second.proc == proc;
 }
 
-UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial)
+UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial, bool* queued)
 {
     UINT periodMs = 0;
     bool posted = false;
@@ -515,7 +579,9 @@ UINT ThreadQueue::TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial)
             posted = true;
         }
     }
-    if (posted)
+    if (queued)
+        *queued = posted;
+    else if (posted)
         Wake();
     return periodMs;
 }

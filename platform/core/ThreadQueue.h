@@ -96,8 +96,10 @@ public:
     bool KillTimer(HWND hwnd, UINT_PTR id);
     bool HasTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
     // Timer service: posts WM_TIMER unless one is pending; returns the period
-    // for the next round, 0 when the timer is gone.
-    UINT TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial);
+    // for the next round, 0 when the timer is gone. With queued given, the
+    // thread is not woken: *queued tells whether WakeForTimers is owed.
+    UINT TimerDue(HWND hwnd, UINT_PTR id, std::uint64_t serial, bool* queued = nullptr);
+    void WakeForTimers() { Wake(); }
 
     // Drops everything of a destroyed window: posts, timers, and sends (which
     // are answered with 0).

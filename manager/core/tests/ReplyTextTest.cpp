@@ -52,6 +52,44 @@ TEST(ClassifyReplyText, CodesAndLastErrors)
     }
 }
 
+// The token that wins a line and where it begins: the order LOADING, NG,
+// END, OK, RUN decides wherever in the head each one stands, and of the
+// winner its first place counts.
+TEST(FindReplyToken, OrderAndPlaceOfTheWinningToken)
+{
+    struct Case {
+        const char* name;
+        const char* line;
+        int node;
+        ReplyToken token;
+        size_t at;
+    } cases[] = {
+        {"OK of the node", "OK.1", 1, ReplyToken::Ok, 0},
+        {"NG after OK wins", "OK.1 NG.1=43", 1, ReplyToken::Ng, 5},
+        {"LOADING after NG wins", "NG.1 LOADING.1", 1, ReplyToken::Loading, 5},
+        {"END after OK wins", "OK.1 END.1", 1, ReplyToken::End, 5},
+        {"OK after RUN wins", "RUN.1 OK.1", 1, ReplyToken::Ok, 6},
+        {"first of two", "x OK.1 OK.1", 1, ReplyToken::Ok, 2},
+        {"a longer node passed over, the right one taken", "OK.12 OK.1", 1, ReplyToken::Ok, 6},
+        {"node of several digits", "NG.123=01", 123, ReplyToken::Ng, 0},
+        {"the node's digits cut by the value", "OK.1=2", 12, ReplyToken::None, 0},
+        {"after the value begins", "D0.1=OK.1", 1, ReplyToken::None, 0},
+        {"all nodes: no digit may follow", "OK.1 OK.", 0, ReplyToken::Ok, 5},
+        {"after a letter, then on its own", "XNG.1 NG.1", 1, ReplyToken::Ng, 6},
+        {"NG inside LOADING is no NG", "LOADING.1", 1, ReplyToken::Loading, 0},
+        {"a dot alone", ".", 1, ReplyToken::None, 0},
+        {"empty", "", 1, ReplyToken::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t at = 99;
+        EXPECT_EQ(FindReplyToken(W(c.line), c.node, &at), c.token);
+        if (c.token != ReplyToken::None) {
+            EXPECT_EQ(at, c.at);
+        }
+    }
+}
+
 TEST(ExtractAnswer, TakesTheCommandsOwnLinesBeforeItsOkLine)
 {
     struct Case {

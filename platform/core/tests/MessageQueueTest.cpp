@@ -584,6 +584,54 @@ TEST(MessageQueue, ThreadTimerCallsItsProcedure)
     EXPECT_EQ(g_procCalls.load(), before);
 }
 
+// Two timers of a thread due a few milliseconds apart come due together: the
+// first waits for the second, so that one wake-up serves both, and keeps its
+// time from then on. Neither fires before its time.
+std::mutex g_firedLock;
+std::map<UINT_PTR, std::vector<std::chrono::steady_clock::time_point>> g_fired;
+void CALLBACK_Record(HWND, UINT, UINT_PTR id, DWORD)
+{
+    std::lock_guard lock(g_firedLock);
+    g_fired[id].push_back(std::chrono::steady_clock::now());
+}
+
+TEST(MessageQueue, TimersDueAFewMillisecondsApartComeTogether)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = 200ms;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        {
+            std::lock_guard lock(g_firedLock);
+            g_fired.clear();
+        }
+        const Clock::time_point firstSet = Clock::now();
+        const UINT_PTR first = SetTimer({}, 0, 200, &CALLBACK_Record);
+        std::this_thread::sleep_for(4ms);
+        const Clock::time_point secondSet = Clock::now();
+        const UINT_PTR second = SetTimer({}, 0, 200, &CALLBACK_Record);
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(second, 0u);
+        const bool gathered = PumpUntil([&] {
+            std::lock_guard lock(g_firedLock);
+            return g_fired[first].size() >= 3 && g_fired[second].size() >= 3;
+        });
+        KillTimer({}, first);
+        KillTimer({}, second);
+        ASSERT_TRUE(gathered);
+        // A machine too busy to set them close enough has shown nothing.
+        if (secondSet - firstSet > 12ms) continue;
+        std::lock_guard lock(g_firedLock);
+        for (size_t round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const auto nth = static_cast<int>(round) + 1;
+            EXPECT_GE(g_fired[first][round], secondSet + nth * kPeriod) << "the first waits for the second";
+            EXPECT_GE(g_fired[second][round], secondSet + nth * kPeriod);
+        }
+        return;
+    }
+    GTEST_SKIP() << "the machine never set two timers within 12 ms";
+}
+
 // A dispatcher of the kind a toolkit installs; its "native loop" is a list of
 // callbacks that ProcessNativeEvents runs.
 class FakeDispatcher : public platform::IMessageDispatcher {
