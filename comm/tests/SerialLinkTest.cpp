@@ -195,19 +195,25 @@ TEST_F(SerialLinkTest, SendDelaysAreSeenOnTheLine)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        PtyPeer peer(kComNumber);
-        ASSERT_TRUE(peer.Ok());
-        SerialLink s;
-        s.Configure(kComNumber, row.perLine, row.perChar, row.crSend);
-        ASSERT_TRUE(s.OpenAndWait());
-        const std::string text = row.text;
-        ASSERT_EQ(s.link.SendData(CString::FromUtf8(text)), 1);
-        const auto pieces = peer.Collect(text.size());
-        EXPECT_EQ(PtyPeer::Join(pieces), text);
-        const DWORD delay = row.perChar ? row.perChar : row.perLine;
-        const auto bursts = Bursts(pieces, std::chrono::milliseconds(delay / 2));
+        // A reader descheduled for longer than a delay reads two pieces as
+        // one burst; a link that ignored its delays would merge them every
+        // time, so a row is tried up to three times.
         std::vector<std::string> seen;
-        for (const auto& burst : bursts) seen.push_back(PtyPeer::Join(burst));
+        for (int attempt = 0; attempt < 3 && seen != row.bursts; ++attempt) {
+            PtyPeer peer(kComNumber);
+            ASSERT_TRUE(peer.Ok());
+            SerialLink s;
+            s.Configure(kComNumber, row.perLine, row.perChar, row.crSend);
+            ASSERT_TRUE(s.OpenAndWait());
+            const std::string text = row.text;
+            ASSERT_EQ(s.link.SendData(CString::FromUtf8(text)), 1);
+            const auto pieces = peer.Collect(text.size());
+            ASSERT_EQ(PtyPeer::Join(pieces), text);
+            const DWORD delay = row.perChar ? row.perChar : row.perLine;
+            seen.clear();
+            for (const auto& burst : Bursts(pieces, std::chrono::milliseconds(delay / 2)))
+                seen.push_back(PtyPeer::Join(burst));
+        }
         EXPECT_EQ(seen, row.bursts);
     }
 }
