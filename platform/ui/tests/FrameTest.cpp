@@ -411,8 +411,8 @@ TEST_F(FrameTest, DroppedFilesReachTheFrame)
     EXPECT_TRUE(world.Frame().GetExStyle() & WS_EX_ACCEPTFILES);
     const CString a = world.Temp().Path("a.sht");
     const CString b = world.Temp().Path("b b.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"one")}, CP_UTF8));
-    ASSERT_TRUE(platform::WriteTextLines(b.GetString(), {CString(u"two")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "one\r\n"));
+    ASSERT_TRUE(CFile::WriteAll(b.GetString(), "two\r\n"));
 
     // A drop as the toolkit delivers it: local files with a place.
     QWidget* widget = platform::ui::WidgetOf(world.Frame().GetSafeHwnd());
@@ -440,7 +440,7 @@ TEST_F(FrameTest, DefaultDropOpensEachFileAsASheet)
     FrameWorld world;
     ASSERT_TRUE(world.Ready());
     const CString a = world.Temp().Path("axis.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"stroke 100")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "stroke 100\r\n"));
     const CString missing = world.Temp().Path("missing.sht");
     // A frame that keeps the default opens the files; one that cannot be
     // read opens nothing.

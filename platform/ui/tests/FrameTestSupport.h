@@ -54,7 +54,7 @@ public:
     }
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override
     {
-        return platform::WriteTextLines(lpszPathName, {m_text}, CP_UTF8) ? TRUE : FALSE;
+        return CFile::WriteAll(lpszPathName, m_text.ToUtf8() + "\r\n") ? TRUE : FALSE;
     }
 };
 
