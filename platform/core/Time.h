@@ -12,11 +12,6 @@ void Sleep(DWORD ms);
 
 namespace platform {
 
-// Moves both tick counts by offsetMs, so that tests can bring the 32-bit count
-// close to its wrap. Process-wide; tests restore it.
-void SetTickCountOffset(ULONGLONG offsetMs);
-ULONGLONG GetTickCountOffset();
-
 // The tick count as of the system's last timer tick (a few ms behind at
 // most, never ahead of GetTickCount), for stamps taken by the thousand, such
 // as the time of each posted message: it costs a read of memory instead of
