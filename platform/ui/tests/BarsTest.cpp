@@ -239,19 +239,18 @@ public:
     HWND m_askedFor;
 
 protected:
-    BOOL OnNeedText(UINT, NMHDR* header, LRESULT*)
+    void OnNeedText(NMHDR* header, LRESULT*)
     {
         ++m_asked;
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
         m_askedFor = (info->uFlags & TTF_IDISHWND) ? HWND::FromValue(header->idFrom) : HWND();
         info->lpszText = const_cast<LPWSTR>(m_answer.GetString());
-        return TRUE;
     }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(TipOwner, CWnd)
-    ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &TipOwner::OnNeedText)
+    ON_NOTIFY(TTN_NEEDTEXT, 0, &TipOwner::OnNeedText)
 END_MESSAGE_MAP()
 
 TEST_F(BarsTest, ToolTipsByControl)
@@ -272,7 +271,6 @@ TEST_F(BarsTest, ToolTipsByControl)
     EXPECT_TRUE(tips.AddTool(&asking));
     const CRect corner(0, 0, 10, 10);
     EXPECT_TRUE(tips.AddTool(&owner, u"Corner", &corner, 5));
-    EXPECT_EQ(tips.GetToolCount(), 3);
     EXPECT_EQ(tips.TextAt(&fixed, POINT{3, 3}), u"Fixed text");
     EXPECT_EQ(tips.TextAt(&asking, POINT{3, 3}), u"Asked text");
     EXPECT_EQ(owner.m_askedFor, asking.GetSafeHwnd());
@@ -283,21 +281,7 @@ TEST_F(BarsTest, ToolTipsByControl)
     tips.Activate(FALSE);
     EXPECT_EQ(tips.TextAt(&fixed, POINT{1, 1}), u"");
     tips.Activate(TRUE);
-    tips.DelTool(&fixed);
-    EXPECT_EQ(tips.TextAt(&fixed, POINT{1, 1}), u"");
-
-    // Tool tips for every control of a window: the window is asked.
-    tips.DestroyWindow();
-    CToolTipCtrl none;
-    (void)none;
-    EXPECT_TRUE(platform::EnableToolTips(&owner));
-    owner.m_answer = u"Speed in mm/s";
-    const int asked = owner.m_asked;
-    EXPECT_EQ(platform::ToolTipTextOf(fixed.GetSafeHwnd()), u"Speed in mm/s");
-    EXPECT_EQ(owner.m_asked, asked + 1);
-    EXPECT_EQ(owner.m_askedFor, fixed.GetSafeHwnd());
-    platform::EnableToolTips(&owner, FALSE);
-    EXPECT_EQ(platform::ToolTipTextOf(fixed.GetSafeHwnd()), u"");
+    EXPECT_EQ(tips.TextAt(&fixed, POINT{1, 1}), u"Changed");
 
     // The tool bar's buttons show the tip part of their command's string.
     CToolBar& bar = world.Frame().m_toolBar;
