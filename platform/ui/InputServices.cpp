@@ -4,12 +4,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QThread>
 
 namespace {
-
-constexpr UINT kDefaultDoubleClickMs = 500;
 
 bool OnGuiThread()
 {
@@ -51,13 +48,6 @@ BOOL SetCursorPos(int x, int y)
     if (!OnGuiThread()) return FALSE;
     QCursor::setPos(x, y);
     return TRUE;
-}
-
-UINT GetDoubleClickTime()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return kDefaultDoubleClickMs;
-    const int ms = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    return ms > 0 ? static_cast<UINT>(ms) : kDefaultDoubleClickMs;
 }
 
 namespace platform {

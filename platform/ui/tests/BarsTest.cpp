@@ -147,32 +147,32 @@ TEST_F(BarsTest, ToolBarControlCalls)
     ASSERT_TRUE(world.Ready());
     CToolBar& bar = world.Frame().m_toolBar;
     CToolBarCtrl& ctrl = bar.GetToolBarCtrl();
-    EXPECT_EQ(ctrl.GetButtonCount(), 6);
+    EXPECT_EQ(ctrl.SendMessage(TB_BUTTONCOUNT), 6);
     EXPECT_EQ(static_cast<int>(ctrl.CommandToIndex(ID_EDIT_COPY)), 3);
     TBBUTTON button;
-    ASSERT_TRUE(ctrl.GetButton(2, &button));
+    ASSERT_TRUE(ctrl.SendMessage(TB_GETBUTTON, 2, reinterpret_cast<LPARAM>(&button)));
     EXPECT_EQ(button.fsStyle & TBSTYLE_SEP, TBSTYLE_SEP);
-    ASSERT_TRUE(ctrl.GetButton(4, &button));
+    ASSERT_TRUE(ctrl.SendMessage(TB_GETBUTTON, 4, reinterpret_cast<LPARAM>(&button)));
     EXPECT_EQ(button.idCommand, static_cast<int>(ID_SHEET_MARK));
     EXPECT_EQ(button.iBitmap, 3);
 
     // Checked and hidden states, and the layout without a hidden button.
     CRect lockBefore;
     bar.GetItemRect(5, &lockBefore);
-    EXPECT_TRUE(ctrl.CheckButton(static_cast<int>(ID_EDIT_COPY)));
-    EXPECT_TRUE(ctrl.IsButtonChecked(static_cast<int>(ID_EDIT_COPY)));
+    EXPECT_TRUE(ctrl.SendMessage(TB_CHECKBUTTON, ID_EDIT_COPY, TRUE));
+    EXPECT_TRUE(ctrl.SendMessage(TB_ISBUTTONCHECKED, ID_EDIT_COPY));
     EXPECT_TRUE(bar.GetButtonStyle(3) & TBBS_CHECKED);
-    EXPECT_TRUE(ctrl.HideButton(static_cast<int>(ID_SHEET_MARK)));
+    EXPECT_TRUE(ctrl.SendMessage(TB_HIDEBUTTON, ID_SHEET_MARK, TRUE));
     CRect lockAfter;
     bar.GetItemRect(5, &lockAfter);
     EXPECT_LT(lockAfter.left, lockBefore.left);
-    EXPECT_FALSE(ctrl.CheckButton(4711));
+    EXPECT_FALSE(ctrl.SendMessage(TB_CHECKBUTTON, 4711, TRUE));
 
     // A deleted button takes its place with it.
-    EXPECT_TRUE(ctrl.DeleteButton(0));
-    EXPECT_EQ(ctrl.GetButtonCount(), 5);
+    EXPECT_TRUE(ctrl.SendMessage(TB_DELETEBUTTON, 0));
+    EXPECT_EQ(ctrl.SendMessage(TB_BUTTONCOUNT), 5);
     EXPECT_EQ(bar.GetItemID(0), ID_FILE_OPEN);
-    EXPECT_FALSE(ctrl.DeleteButton(99));
+    EXPECT_FALSE(ctrl.SendMessage(TB_DELETEBUTTON, 99));
     EXPECT_EQ(bar.CommandToIndex(ID_FILE_NEW), -1);
 }
 

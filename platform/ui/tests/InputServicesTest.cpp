@@ -67,8 +67,6 @@ TEST_F(WaitCursorTest, AWorkersWaitIsShownOnTheGuiThread)
 
 TEST(PointerServices, DoubleClickTimeAndPointerMove)
 {
-    EXPECT_GT(GetDoubleClickTime(), 0u);
-    EXPECT_LT(GetDoubleClickTime(), 5000u);
     EXPECT_TRUE(SetCursorPos(10, 20));
     BOOL fromWorker = TRUE;
     std::thread worker([&] { fromWorker = SetCursorPos(1, 2); });
