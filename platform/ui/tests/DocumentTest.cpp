@@ -196,7 +196,7 @@ TEST_F(DocumentTest, RecentFilesLiveInTheProfileAndTheMenu)
 
     // The File menu shows one numbered item per file in place of the
     // placeholder; ampersands in names are kept as text.
-    const HMENU file = ::GetSubMenu(world.Frame().GetDefaultMenu(), 0);
+    const HMENU file = ::GetSubMenu(world.Frame().m_hMenuDefault, 0);
     world.Frame().SendMessage(WM_INITMENUPOPUP, file.ToWParam(), MAKELPARAM(0, FALSE));
     CString text;
     CMenu::FromHandle(file)->GetMenuString(ID_FILE_MRU_FILE1, text, MF_BYCOMMAND);
@@ -215,8 +215,8 @@ TEST_F(DocumentTest, RecentFilesLiveInTheProfileAndTheMenu)
     world.Frame().SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
     uitest::Pump(10);
     ASSERT_EQ(world.Template().GetDocumentCount(), 1);
-    POSITION pos = world.Template().GetFirstDocPosition();
-    EXPECT_EQ(world.Template().GetNextDoc(pos)->GetPathName(), a);
+    ASSERT_EQ(CTrackedDoc::Live().size(), 1u);
+    EXPECT_EQ(CTrackedDoc::Live().front()->GetPathName(), a);
 
     // An emptied list leaves the placeholder greyed.
     list.Remove(0);
