@@ -40,14 +40,6 @@ char16_t ToLowerChar(char16_t c)
 
 char16_t FoldCase(char16_t c) { return ToLowerChar(c); }
 
-std::size_t WideLength(const char16_t* text)
-{
-    if (!text) return 0;
-    std::size_t n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
 // ---------------------------------------------------------------------------
 // Number parsing
 

@@ -220,8 +220,6 @@ inline FormatArg::FormatArg(const CString& s) : m_kind(Kind::WideText), m_wide(s
 char16_t FoldCase(char16_t ch);
 char16_t ToUpperChar(char16_t ch);
 char16_t ToLowerChar(char16_t ch);
-// Length of a NUL-terminated UTF-16 text.
-std::size_t WideLength(const char16_t* text);
 
 // Number parsing in the C locale with the run-time library's lenient rules
 // (leading blanks, optional sign, digits until the first non-digit), but with

@@ -74,11 +74,6 @@ void CCmdTarget::EndWaitCursor()
     ChangeWaitCursor(-1);
 }
 
-void CCmdTarget::RestoreWaitCursor()
-{
-    ChangeWaitCursor(0);
-}
-
 namespace platform {
 
 WaitCursorHook SetWaitCursorHook(WaitCursorHook hook)

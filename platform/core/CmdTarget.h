@@ -25,7 +25,6 @@ public:
     // layer through the wait-cursor hook.
     void BeginWaitCursor();
     void EndWaitCursor();
-    void RestoreWaitCursor();
 
     virtual const platform::MessageMap* GetMessageMap() const;
 
@@ -35,7 +34,7 @@ protected:
 
 namespace platform {
 
-// change: +1 begin, -1 end, 0 restore. The user-interface layer installs it.
+// change: +1 begin, -1 end. The user-interface layer installs it.
 using WaitCursorHook = void (*)(int change);
 WaitCursorHook SetWaitCursorHook(WaitCursorHook hook);
 

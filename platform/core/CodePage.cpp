@@ -313,25 +313,6 @@ std::string FromWide(std::u16string_view text, UINT codePage, bool* usedDefault)
     }
 }
 
-std::size_t WholeCharacterPrefix(std::string_view bytes, std::size_t limit, UINT codePage)
-{
-    if (limit >= bytes.size()) return bytes.size();
-    const UINT cp = ResolveCodePage(codePage);
-    std::size_t i = 0;
-    while (i < limit) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = 1;
-        if (cp == CP_SHIFT_JIS && IsCp932Lead(b)) {
-            len = 2;
-        } else if (cp == CP_UTF8) {
-            len = Utf8SequenceLength(b);
-        }
-        if (i + len > limit) break;
-        i += len;
-    }
-    return i;
-}
-
 std::u16string StreamDecoder::Feed(std::string_view bytes)
 {
     std::string data = std::move(m_pending);

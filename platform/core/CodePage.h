@@ -48,8 +48,4 @@ private:
     std::string m_pending;
 };
 
-// Length in bytes of the longest prefix of bytes (at most limit) that does not
-// end in the middle of a multi-byte character.
-std::size_t WholeCharacterPrefix(std::string_view bytes, std::size_t limit, UINT codePage = CP_ACP);
-
 }  // namespace platform

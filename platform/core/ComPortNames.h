@@ -88,9 +88,8 @@ private:
     std::set<std::string> m_targets;  // the devices the overrides name
 };
 
-// True when the port can be opened exclusively right now (it is closed again at once).
-bool CanOpenComPort(int number);
-// The numbers from 1 to highest that CanOpenComPort accepts, ascending.
+// The numbers from 1 to highest whose ports can be opened exclusively right
+// now (each is closed again at once), ascending.
 std::vector<int> ProbeComPorts(int highest);
 
 }  // namespace platform

@@ -264,17 +264,6 @@ bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codeP
     return ok;
 }
 
-bool WriteTextLines(const char16_t* path, const std::vector<CString>& lines, UINT codePage)
-{
-    CStdioFile file(codePage);
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic | CFile::typeText)) return false;
-    for (const auto& line : lines) {
-        file.WriteString(line);
-        file.WriteString(u"\n");
-    }
-    return file.Close() != FALSE;
-}
-
 }  // namespace platform
 
 CFile::~CFile()

@@ -132,8 +132,6 @@ namespace platform {
 // most lineLimit bytes; the reason of a failure goes to fault when given.
 bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage = CP_ACP,
                    std::size_t lineLimit = CStdioFile::kDefaultLineLimit, FileFault* fault = nullptr);
-// Writes lines with CR LF after each, atomically.
-bool WriteTextLines(const char16_t* path, const std::vector<CString>& lines, UINT codePage = CP_ACP);
 
 // File-system helpers on paths with either separator.
 bool FileExists(const char16_t* path);

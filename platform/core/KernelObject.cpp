@@ -325,28 +325,3 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs)
     std::vector<std::shared_ptr<platform::KernelObject>> objects{std::move(object)};
     return platform::WaitForObjects(objects, false, timeoutMs);
 }
-
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)
-{
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
-    // Declared before the wait takes its lock, so no object is destroyed under it.
-    std::vector<std::shared_ptr<platform::KernelObject>> objects;
-    objects.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        auto object = platform::GetKernelObject(handles[i]);
-        if (!object) return WAIT_FAILED;
-        if (!object->IsWaitable()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        if (std::find(objects.begin(), objects.end(), object) != objects.end()) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return WAIT_FAILED;
-        }
-        objects.push_back(std::move(object));
-    }
-    return platform::WaitForObjects(objects, waitAll != FALSE, timeoutMs);
-}

@@ -54,10 +54,6 @@ BOOL CloseHandle(HANDLE handle);
 // ended without releasing it, WAIT_TIMEOUT, or WAIT_FAILED with the last error
 // set. INFINITE waits without a time limit.
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
-// Any (WAIT_OBJECT_0 + i for the first signalled object, lowest index first)
-// or all (WAIT_OBJECT_0, taking them together). At most MAXIMUM_WAIT_OBJECTS
-// handles, each object once.
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
 
 namespace platform {
 

@@ -11,12 +11,7 @@ const MessageMap* BaseOf(const MessageMap* map)
 
 bool MatchesMessage(const MessageMapEntry& entry, UINT message)
 {
-    if (entry.kind == MessageEntryKind::kMessage)
-        return entry.message == message;
-    // A registered number of 0 means the registration failed: it matches nothing.
-    if (entry.kind == MessageEntryKind::kRegisteredMessage)
-        return entry.registeredMessage && *entry.registeredMessage != 0 && *entry.registeredMessage == message;
-    return false;
+    return entry.kind == MessageEntryKind::kMessage && entry.message == message;
 }
 
 }  // namespace

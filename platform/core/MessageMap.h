@@ -83,7 +83,6 @@ namespace platform {
 enum class MessageEntryKind : std::uint8_t {
     kEnd,
     kMessage,            // a window message
-    kRegisteredMessage,  // a message number from RegisterWindowMessage
     kCommand,            // WM_COMMAND: notification code and id range
     kNotify,             // WM_NOTIFY: notification code and id range
     kUpdateCommandUi,    // update handler: id range
@@ -114,7 +113,6 @@ struct MessageMapEntry {
     UINT code = 0;
     UINT idFirst = 0;
     UINT idLast = 0;
-    const UINT* registeredMessage = nullptr;
     MessageInvoker invoke = nullptr;
     unsigned char handler[kHandlerStorageSize] = {};
 
@@ -160,8 +158,7 @@ bool InvokeEntry(CCmdTarget& target, const MessageMapEntry& entry, MessageCall& 
 }
 
 template <class Cracker, class Fn>
-MessageMapEntry MakeEntry(MessageEntryKind kind, UINT message, UINT code, UINT idFirst, UINT idLast,
-                          const UINT* registeredMessage, Fn handler)
+MessageMapEntry MakeEntry(MessageEntryKind kind, UINT message, UINT code, UINT idFirst, UINT idLast, Fn handler)
 {
     static_assert(std::is_member_function_pointer_v<Fn>, "a handler is a member function");
     static_assert(sizeof(Fn) <= kHandlerStorageSize, "member function pointer too large for an entry");
@@ -172,7 +169,6 @@ MessageMapEntry MakeEntry(MessageEntryKind kind, UINT message, UINT code, UINT i
     entry.code = code;
     entry.idFirst = idFirst;
     entry.idLast = idLast;
-    entry.registeredMessage = registeredMessage;
     entry.invoke = &InvokeEntry<Cracker, Fn>;
     std::memcpy(entry.handler, &handler, sizeof handler);
     return entry;
@@ -183,32 +179,25 @@ MessageMapEntry MakeEntry(MessageEntryKind kind, UINT message, UINT code, UINT i
 template <class Cracker, class Fn>
 MessageMapEntry MessageEntry(UINT message, std::type_identity_t<Fn> handler)
 {
-    return MakeEntry<Cracker, Fn>(MessageEntryKind::kMessage, message, 0, 0, 0, nullptr, handler);
-}
-
-template <class Cracker, class Fn>
-MessageMapEntry RegisteredMessageEntry(const UINT* message, std::type_identity_t<Fn> handler)
-{
-    return MakeEntry<Cracker, Fn>(MessageEntryKind::kRegisteredMessage, 0, 0, 0, 0, message, handler);
+    return MakeEntry<Cracker, Fn>(MessageEntryKind::kMessage, message, 0, 0, 0, handler);
 }
 
 template <class Cracker, class Fn>
 MessageMapEntry CommandEntry(UINT code, UINT idFirst, UINT idLast, std::type_identity_t<Fn> handler)
 {
-    return MakeEntry<Cracker, Fn>(MessageEntryKind::kCommand, WM_COMMAND, code, idFirst, idLast, nullptr, handler);
+    return MakeEntry<Cracker, Fn>(MessageEntryKind::kCommand, WM_COMMAND, code, idFirst, idLast, handler);
 }
 
 template <class Cracker, class Fn>
 MessageMapEntry NotifyEntry(UINT code, UINT idFirst, UINT idLast, std::type_identity_t<Fn> handler)
 {
-    return MakeEntry<Cracker, Fn>(MessageEntryKind::kNotify, WM_NOTIFY, code, idFirst, idLast, nullptr, handler);
+    return MakeEntry<Cracker, Fn>(MessageEntryKind::kNotify, WM_NOTIFY, code, idFirst, idLast, handler);
 }
 
 template <class Cracker, class Fn>
 MessageMapEntry UpdateUiEntry(UINT idFirst, UINT idLast, std::type_identity_t<Fn> handler)
 {
-    return MakeEntry<Cracker, Fn>(MessageEntryKind::kUpdateCommandUi, WM_COMMAND, 0, idFirst, idLast, nullptr,
-                                  handler);
+    return MakeEntry<Cracker, Fn>(MessageEntryKind::kUpdateCommandUi, WM_COMMAND, 0, idFirst, idLast, handler);
 }
 
 // Searches a map and its bases for the entry of a window message.
@@ -296,25 +285,6 @@ struct Notify {
     }
 };
 
-struct NotifyRange {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        auto* notify = static_cast<AFX_NOTIFY*>(call.extra);
-        (object.*handler)(call.id, notify->pNMHDR, notify->pResult);
-        return true;
-    }
-};
-
-struct NotifyEx {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        auto* notify = static_cast<AFX_NOTIFY*>(call.extra);
-        return (object.*handler)(call.id, notify->pNMHDR, notify->pResult) != FALSE;
-    }
-};
-
 struct UpdateUi {
     template <class T, class Fn>
     static bool Invoke(T& object, Fn handler, MessageCall& call)
@@ -364,19 +334,12 @@ protected:
 // LRESULT OnX(WPARAM, LPARAM)
 #define ON_MESSAGE(message, memberFxn) \
     MSGMAP_MESSAGE_ENTRY(message, ::platform::crack::WParamLParam, memberFxn, LRESULT (ThisClass::*)(WPARAM, LPARAM))
-// The message number is read from the variable when a message arrives.
-#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                                    \
-    ::platform::RegisteredMessageEntry<::platform::crack::WParamLParam, LRESULT (ThisClass::*)(WPARAM, LPARAM)>( \
-        &(nMessageVariable), memberFxn),
 
 // int OnCreate(LPCREATESTRUCT): -1 makes the creation fail.
 #define ON_WM_CREATE() \
     MSGMAP_MESSAGE_ENTRY(WM_CREATE, ::platform::crack::Create, &ThisClass::OnCreate, int (ThisClass::*)(LPCREATESTRUCT))
 #define ON_WM_DESTROY() \
     MSGMAP_MESSAGE_ENTRY(WM_DESTROY, ::platform::crack::NoArguments, &ThisClass::OnDestroy, void (ThisClass::*)())
-#define ON_WM_NCDESTROY()                                                                          \
-    MSGMAP_MESSAGE_ENTRY(WM_NCDESTROY, ::platform::crack::NoArguments, &ThisClass::OnNcDestroy, \
-                         void (ThisClass::*)())
 #define ON_WM_CLOSE() \
     MSGMAP_MESSAGE_ENTRY(WM_CLOSE, ::platform::crack::NoArguments, &ThisClass::OnClose, void (ThisClass::*)())
 #define ON_WM_TIMER() \
@@ -406,14 +369,6 @@ protected:
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                          \
     MSGMAP_NOTIFY_ENTRY(wNotifyCode, id, id, ::platform::crack::Notify, memberFxn, \
                         void (ThisClass::*)(NMHDR*, LRESULT*))
-// void OnX(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(wNotifyCode, idFirst, idLast, memberFxn)                                 \
-    MSGMAP_NOTIFY_ENTRY(wNotifyCode, idFirst, idLast, ::platform::crack::NotifyRange, memberFxn, \
-                        void (ThisClass::*)(UINT, NMHDR*, LRESULT*))
-// BOOL OnX(UINT id, NMHDR*, LRESULT*): FALSE passes the notification on.
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                         \
-    MSGMAP_NOTIFY_ENTRY(wNotifyCode, id, id, ::platform::crack::NotifyEx, memberFxn, \
-                        BOOL (ThisClass::*)(UINT, NMHDR*, LRESULT*))
 // void OnX(CCmdUI*)
 #define ON_UPDATE_COMMAND_UI(id, memberFxn) \
     MSGMAP_UPDATE_UI_ENTRY(id, id, ::platform::crack::UpdateUi, memberFxn, void (ThisClass::*)(CCmdUI*))

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 using platform::detail::Clock;
@@ -39,8 +37,8 @@ MSG MakeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-// The objects of a wait on handles, refused as WaitForMultipleObjects refuses
-// them (bad count, dead or unwaitable handle, an object twice).
+// The objects of a wait on handles; refused: a bad count, a dead or
+// unwaitable handle, an object twice.
 bool ResolveWaitObjects(DWORD count, const HANDLE* handles, std::vector<std::shared_ptr<platform::KernelObject>>* objects)
 {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
@@ -279,12 +277,6 @@ bool DispatchQueued(ThreadQueue& queue, int* exitCode)
     return true;
 }
 
-struct RegisteredMessages {
-    std::mutex mutex;
-    std::unordered_map<std::u16string, UINT> ids;
-    UINT next = 0xC000;
-};
-
 }  // namespace
 
 BOOL IsWindow(HWND hWnd)
@@ -432,25 +424,6 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
 }
 
-UINT RegisterWindowMessageW(LPCWSTR name)
-{
-    if (!name || !*name)
-        return 0;
-    static auto* registered = new RegisteredMessages;
-    std::u16string key(name);
-    for (char16_t& ch : key)
-        ch = FoldCase(ch);
-    std::lock_guard lock(registered->mutex);
-    auto it = registered->ids.find(key);
-    if (it != registered->ids.end())
-        return it->second;
-    if (registered->next > 0xFFFF)
-        return 0;
-    const UINT id = registered->next++;
-    registered->ids.emplace(std::move(key), id);
-    return id;
-}
-
 LRESULT DefWindowProcW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (platform::IWindowPeer* peer = WindowRegistry::Instance().Peer(hWnd)) {
@@ -489,14 +462,6 @@ HWND GetParent(HWND hWnd)
     return attributes.parent;
 }
 
-HWND SetParent(HWND hWndChild, HWND hWndNewParent)
-{
-    HWND previous;
-    if (!WindowRegistry::Instance().SetParent(hWndChild, hWndNewParent, &previous))
-        return {};
-    return previous;
-}
-
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     if (!hDlg)
@@ -506,28 +471,6 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
             return child;
     }
     return {};
-}
-
-BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC proc, LPARAM lParam)
-{
-    if (!proc || !IsWindow(hWndParent))
-        return FALSE;
-    // Breadth-first over a snapshot of each level; a parent change cannot make
-    // it endless since SetParent refuses cycles.
-    std::vector<HWND> level = WindowRegistry::Instance().Children(hWndParent);
-    while (!level.empty()) {
-        std::vector<HWND> next;
-        for (HWND child : level) {
-            if (!IsWindow(child))
-                continue;
-            if (!proc(child, lParam))
-                return TRUE;
-            std::vector<HWND> grandChildren = WindowRegistry::Instance().Children(child);
-            next.insert(next.end(), grandChildren.begin(), grandChildren.end());
-        }
-        level = std::move(next);
-    }
-    return TRUE;
 }
 
 int GetDlgCtrlID(HWND hWnd)
@@ -593,17 +536,6 @@ BOOL KillTimer(HWND hWnd, UINT_PTR idEvent)
     if (!WindowRegistry::Instance().Find(hWnd, nullptr, &queue))
         return FALSE;
     return queue->KillTimer(hWnd, idEvent) ? TRUE : FALSE;
-}
-
-BOOL AfxPumpMessage()
-{
-    MSG msg;
-    if (!GetMessageW(&msg, {}, 0, 0)) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return FALSE;
-    }
-    DispatchOne(msg);
-    return TRUE;
 }
 
 namespace platform {

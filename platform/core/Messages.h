@@ -6,7 +6,7 @@
 // posting. SendMessage on the window's own thread calls the window at once;
 // from another thread it queues the message ahead of posted ones and blocks
 // until the window's thread has handled it. While a thread waits for its own
-// send, or pumps (PeekMessage, GetMessage, MsgWaitForMultipleObjects and the
+// send, or pumps (PeekMessageW, GetMessageW, MsgWaitForMultipleObjects and the
 // helpers below), it answers the sends that other threads make to it, so two
 // threads that send to each other do not deadlock.
 //
@@ -320,15 +320,18 @@ BOOL PeekMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT remo
 BOOL GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
-// Waits for the handles (any, or all with waitAll) or for a message
-// (WAIT_OBJECT_0 + count) of a kind in wakeMask. A message counts when it is
+// Waits for the handles or for a message (WAIT_OBJECT_0 + count) of a kind in
+// wakeMask (0: the handles alone). Any handle gives WAIT_OBJECT_0 + i for the
+// first signalled object, lowest index first (WAIT_ABANDONED_0 + i for a
+// mutex whose owner ended); all (waitAll) gives WAIT_OBJECT_0, taking them
+// together. A message counts when it is
 // in the queue, whether or not an earlier peek saw it. Sends from other
 // threads are answered during the wait. Both the handles and the messages end
 // the wait as soon as they are ready (on a thread driven by a toolkit's loop
 // the handles are looked at every millisecond). WAIT_FAILED, with the last
-// error, for handles that WaitForMultipleObjects would refuse.
+// error, for more than MAXIMUM_WAIT_OBJECTS handles, a dead or unwaitable
+// handle, or an object twice.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
-UINT RegisterWindowMessageW(LPCWSTR name);
 LRESULT DefWindowProcW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 inline LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -339,14 +342,6 @@ inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return PostMessageW(hWnd, message, wParam, lParam);
 }
-inline BOOL PeekMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags)
-{
-    return PeekMessageW(msg, hWnd, filterMin, filterMax, removeFlags);
-}
-inline BOOL GetMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
-{
-    return GetMessageW(msg, hWnd, filterMin, filterMax);
-}
 inline LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hWnd, message, wParam, lParam);
@@ -356,17 +351,9 @@ inline LRESULT DefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
 BOOL IsWindow(HWND hWnd);
 BOOL DestroyWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);
-// Gives the window another parent (null: none); the previous parent, or null
-// when the window is invalid or the new parent is the window or one of its
-// descendants.
-HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 int GetDlgCtrlID(HWND hWnd);
 // The child window of hDlg with the id, else null.
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
-// Calls proc for every descendant of the window (children before their own
-// children) until it returns FALSE. Windows created meanwhile may be missed.
-using WNDENUMPROC = BOOL (*)(HWND hWnd, LPARAM lParam);
-BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC proc, LPARAM lParam);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value);
 // Thread that owns the window (0 for an invalid one); *processId gets the
@@ -378,11 +365,6 @@ DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* processId);
 // calling thread and gets a new id.
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR idEvent, UINT elapseMs, TIMERPROC timerProc);
 BOOL KillTimer(HWND hWnd, UINT_PTR idEvent);
-
-// Waits for a message and handles it (PreTranslateMessage of the window and
-// its parents, then dispatch). FALSE when WM_QUIT was retrieved; the quit is
-// posted again so that the outer loop ends too.
-BOOL AfxPumpMessage();
 
 namespace platform {
 

@@ -514,26 +514,4 @@ std::shared_ptr<const ResourceModule> GetModuleResources(HMODULE module)
     return e->resources;
 }
 
-namespace detail {
-
-HMODULE LiveModule(HMODULE module)
-{
-    ModuleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    ModuleEntry* e = EntryLocked(table, module);
-    return e ? HandleOf(table, *e) : nullptr;
-}
-
-HMODULE ModuleFromSlot(std::uint32_t slot, std::uint32_t generationBits, std::uint32_t generationMask)
-{
-    ModuleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    if (slot == 0 || slot >= table.slots.size()) return nullptr;
-    const ModuleEntry& e = table.slots[slot];
-    if (!e.used || (e.generation & generationMask) != generationBits) return nullptr;
-    return HandleOf(table, e);
-}
-
-}  // namespace detail
-
 }  // namespace platform

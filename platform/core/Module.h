@@ -76,12 +76,4 @@ CString GetLastModuleError();
 // holding the pointer keeps the data alive.
 std::shared_ptr<const ResourceModule> GetModuleResources(HMODULE module);
 
-namespace detail {
-// For handles that point into a module (found resources): the live module
-// (null: the program) as its handle, and the live module of a slot whose
-// generation ends in the given bits. Null when stale.
-HMODULE LiveModule(HMODULE module);
-HMODULE ModuleFromSlot(std::uint32_t slot, std::uint32_t generationBits, std::uint32_t generationMask);
-}  // namespace detail
-
 }  // namespace platform

@@ -57,18 +57,3 @@ public:                                            \
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name)         \
     CObject* class_name::CreateObject() { return new class_name; } \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
-
-namespace platform {
-
-// The object as a T when its run-time class derives from T's, else nullptr.
-template <class T, class U>
-T* DynamicDowncast(const CRuntimeClass* targetClass, U* object)
-{
-    if (object == nullptr || !object->IsKindOf(targetClass))
-        return nullptr;
-    return static_cast<T*>(object);
-}
-
-}  // namespace platform
-
-#define DYNAMIC_DOWNCAST(class_name, object) (::platform::DynamicDowncast<class_name>(RUNTIME_CLASS(class_name), object))

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,11 +23,6 @@ DWORD DecodeStatus(int status)
     if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return kSignalExitBase + static_cast<DWORD>(WTERMSIG(status));
     return kUnknownExitCode;
-}
-
-CString ErrorText(const char* what, int error)
-{
-    return CString::FromUtf8(std::string(what) + ": " + std::strerror(error));
 }
 
 // Waits for a child that nobody watches any more, so that it does not stay
@@ -59,20 +53,13 @@ void Process::Detach()
 
 bool Process::Start(const CString& program, const std::vector<CString>& arguments, const CString& workingFolder)
 {
-    m_error.Empty();
-    if (m_pid > 0 && !Poll()) {
-        m_error = u"a child of this object still runs";
-        return false;
-    }
+    if (m_pid > 0 && !Poll()) return false;
     m_pid = -1;
     m_ended = false;
     m_exitCode = STILL_ACTIVE;
 
     CString path = NormalizePath(program);
-    if (path.IsEmpty()) {
-        m_error = u"no program given";
-        return false;
-    }
+    if (path.IsEmpty()) return false;
     if (path.Find(u'/') < 0) path = JoinPath(GetProgramFolder(), path);
 
     try {
@@ -103,15 +90,11 @@ bool Process::Start(const CString& program, const std::vector<CString>& argument
         const int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, &attr, argv.data(), environ);
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attr);
-        if (rc != 0) {
-            m_error = ErrorText(args[0].c_str(), rc);
-            return false;
-        }
+        if (rc != 0) return false;
         m_pid = pid;
         return true;
     } catch (...) {
-        m_error = u"out of memory";
-        return false;
+        return false;  // out of memory
     }
 }
 

@@ -31,14 +31,12 @@ public:
     // program's own folder: PATH and the current folder are never searched,
     // so a planted program cannot be started instead. The child starts in
     // workingFolder when given, with signal handling at its defaults and no
-    // descriptor of this process but standard input, output and error. False,
-    // with GetError() telling why, when it cannot be started.
+    // descriptor of this process but standard input, output and error. False
+    // when it cannot be started.
     bool Start(const CString& program, const std::vector<CString>& arguments,
                const CString& workingFolder = CString());
-    const CString& GetError() const { return m_error; }
 
     bool IsStarted() const { return m_pid > 0; }
-    pid_t GetId() const { return m_pid; }
     bool IsRunning();
     // TRUE with STILL_ACTIVE while the child runs, else its exit code; FALSE
     // when no child was started.
@@ -59,7 +57,6 @@ private:
     pid_t m_pid = -1;
     bool m_ended = false;
     DWORD m_exitCode = STILL_ACTIVE;
-    CString m_error;
 };
 
 // Splits a command line by the Windows rules: blanks and tabs separate

@@ -551,11 +551,6 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     return text.GetInt(section, key, defaultValue);
 }
 
-DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file)
-{
-    return GetPrivateProfileStringW(nullptr, nullptr, nullptr, out, size, file);
-}
-
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file)
 {
     // All null asks to flush a cache; there is none.
@@ -585,14 +580,6 @@ std::vector<CString> PrivateProfileSectionNames(LPCWSTR file)
     ProfileText text;
     text.Load(file);
     return text.SectionNames();
-}
-
-std::vector<std::pair<CString, CString>> PrivateProfileEntries(LPCWSTR section, LPCWSTR file)
-{
-    if (!section) return {};
-    ProfileText text;
-    text.Load(file);
-    return text.Entries(section);
 }
 
 std::vector<CString> PrivateProfileKeys(LPCWSTR section, LPCWSTR file)

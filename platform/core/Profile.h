@@ -36,8 +36,6 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 // The leading integer of the value (blanks, sign, digits; saturating), 0 when
 // the value has none, the default when the key is missing or its value empty.
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR file);
-// Every section name, as GetPrivateProfileStringW with a null section.
-DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file);
 // Sets the key to the value. A null value deletes the key, a null key the
 // whole section. FALSE when nothing could be stored (the file is then as it
 // was) or when a name or value could not be read back as given (a line
@@ -51,9 +49,6 @@ CString ReadPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultVa
 int ReadPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR file);
 std::vector<CString> PrivateProfileSectionNames(LPCWSTR file);
 std::vector<CString> PrivateProfileKeys(LPCWSTR section, LPCWSTR file);
-// The keys of a section with their values, read from one load of the file:
-// each key once, with the value a read of that key gives.
-std::vector<std::pair<CString, CString>> PrivateProfileEntries(LPCWSTR section, LPCWSTR file);
 bool WritePrivateProfileInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR file);
 
 // A settings file's text held in memory, read and changed by the rules above:
@@ -83,6 +78,8 @@ public:
     int ReadInt(LPCWSTR section, LPCWSTR key, int defaultValue) const;
     std::vector<CString> SectionNames() const;
     std::vector<CString> Keys(LPCWSTR section) const;
+    // The keys of a section with their values: each key once, with the value
+    // a read of that key gives.
     std::vector<std::pair<CString, CString>> Entries(LPCWSTR section) const;
 
     // As WritePrivateProfileStringW on the text: false when refused (the

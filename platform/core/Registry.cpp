@@ -767,28 +767,6 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
     }
 }
 
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
-{
-    try {
-        if (!subKey) return ERROR_INVALID_PARAMETER;
-        std::u16string base;
-        REGSAM access = 0;
-        if (!Resolve(key, base, access)) return ERROR_INVALID_HANDLE;
-        std::u16string path;
-        if (!JoinKeyPath(base, subKey, path)) return ERROR_INVALID_PARAMETER;
-        if (IsRootPath(path)) return ERROR_ACCESS_DENIED;
-        return Mutate([&](Store& store, bool& changed) {
-            if (!store.Exists(path)) return ERROR_FILE_NOT_FOUND;
-            if (!store.Children(path).empty()) return ERROR_ACCESS_DENIED;
-            store.EraseTree(path, false);
-            changed = true;
-            return ERROR_SUCCESS;
-        });
-    } catch (...) {
-        return ERROR_WRITE_FAULT;
-    }
-}
-
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey)
 {
     try {

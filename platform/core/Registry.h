@@ -71,8 +71,6 @@ LSTATUS RegCloseKey(HKEY key);
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
-// Deletes a key that has no sub-keys (ERROR_ACCESS_DENIED when it has some).
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes the key and everything below it; a null subKey empties key itself.
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 // The value or sub-key at index (values in the order they were first set,

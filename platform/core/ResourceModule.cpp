@@ -461,33 +461,6 @@ std::atomic<std::uint64_t> g_resourceHandle {0};
 // Per thread: the scope's module belongs to the code that runs there only.
 thread_local HMODULE t_resourceScope;
 
-// A found resource: entry index + 1 in the low half; the module's slot (12
-// bits) and the low 20 bits of its generation in the high half.
-constexpr std::uint32_t kSlotBits = 12;
-constexpr std::uint32_t kGenerationMask = (1u << 20) - 1;
-
-HRSRC MakeResourceHandle(HMODULE module, int index)
-{
-    return HRSRC::Make(static_cast<std::uint32_t>(index) + 1,
-                       ((module.Generation() & kGenerationMask) << kSlotBits) | module.Index());
-}
-
-// The module and entry of a found resource; false when the module is gone.
-bool OpenResourceHandle(std::uint64_t value, std::shared_ptr<const platform::ResourceModule>& resources,
-                        const platform::ResourceModule::Entry*& entry)
-{
-    const HRSRC h = HRSRC::FromValue(value);
-    if (!h || h.Index() == 0) return false;
-    const std::uint32_t slot = h.Generation() & ((1u << kSlotBits) - 1);
-    const std::uint32_t generation = h.Generation() >> kSlotBits;
-    const HMODULE module = platform::detail::ModuleFromSlot(slot, generation, kGenerationMask);
-    if (!module) return false;
-    resources = platform::GetModuleResources(module);
-    if (!resources || h.Index() > resources->Entries().size()) return false;
-    entry = &resources->Entries()[h.Index() - 1];
-    return true;
-}
-
 }  // namespace
 
 namespace platform {
@@ -545,50 +518,3 @@ BOOL CString::LoadString(UINT id)
     return TRUE;
 }
 
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
-{
-    if (!name || !type) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    const HMODULE live = platform::detail::LiveModule(module);
-    if (!live) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    const std::shared_ptr<const platform::ResourceModule> resources = platform::GetModuleResources(live);
-    if (!resources) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
-    }
-    const int index = resources->FindIndex(platform::ResourceKey(type), platform::ResourceKey(name));
-    if (index < 0) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    return MakeResourceHandle(live, index);
-}
-
-HGLOBAL LoadResource(HMODULE, HRSRC resource)
-{
-    std::shared_ptr<const platform::ResourceModule> resources;
-    const platform::ResourceModule::Entry* entry = nullptr;
-    if (!OpenResourceHandle(resource.Value(), resources, entry)) return nullptr;
-    return HGLOBAL::FromValue(resource.Value());
-}
-
-const void* LockResource(HGLOBAL data)
-{
-    std::shared_ptr<const platform::ResourceModule> resources;
-    const platform::ResourceModule::Entry* entry = nullptr;
-    if (!OpenResourceHandle(data.Value(), resources, entry)) return nullptr;
-    return entry->bytes.data();
-}
-
-DWORD SizeofResource(HMODULE, HRSRC resource)
-{
-    std::shared_ptr<const platform::ResourceModule> resources;
-    const platform::ResourceModule::Entry* entry = nullptr;
-    if (!OpenResourceHandle(resource.Value(), resources, entry)) return 0;
-    return static_cast<DWORD>(entry->bytes.size());
-}

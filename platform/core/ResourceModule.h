@@ -220,11 +220,3 @@ HMODULE AfxGetInstanceHandle();
 // the string is missing. With size 0, buffer receives a read-only pointer to
 // the whole string (terminated), valid while the module stays loaded.
 int LoadStringW(HMODULE module, UINT id, LPWSTR buffer, int size);
-
-// Custom data: FindResourceW(module, MAKEINTRESOURCE(191), u"TEXT") and so on.
-// The handles carry the module's generation: once the module is freed they
-// find nothing. LockResource gives read-only bytes.
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
-HGLOBAL LoadResource(HMODULE module, HRSRC resource);
-const void* LockResource(HGLOBAL data);
-DWORD SizeofResource(HMODULE module, HRSRC resource);

@@ -85,24 +85,6 @@ SerialStatus StatusOfOpenError(int error)
 
 }  // namespace
 
-const char* SerialStatusText(SerialStatus status)
-{
-    switch (status) {
-    case SerialStatus::Ok: return "ok";
-    case SerialStatus::NotFound: return "no such port";
-    case SerialStatus::Busy: return "port in use";
-    case SerialStatus::AccessDenied: return "access denied";
-    case SerialStatus::NotATerminal: return "not a serial line";
-    case SerialStatus::BadSettings: return "settings not supported";
-    case SerialStatus::NotOpen: return "port not open";
-    case SerialStatus::TimedOut: return "timed out";
-    case SerialStatus::Cancelled: return "cancelled";
-    case SerialStatus::HungUp: return "device went away";
-    case SerialStatus::IoError: return "input/output error";
-    }
-    return "unknown";
-}
-
 DWORD SerialErrors::Mask() const
 {
     DWORD mask = 0;
@@ -516,12 +498,6 @@ SerialStatus SerialPort::SetRts(bool on)
     if (m_fd < 0) return SerialStatus::NotOpen;
     int bits = TIOCM_RTS;
     return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0 ? SerialStatus::Ok : FailWith(errno);
-}
-
-bool CanOpenComPort(int number)
-{
-    SerialPort port;
-    return port.Open(number) == SerialStatus::Ok;
 }
 
 std::vector<int> ProbeComPorts(int highest)

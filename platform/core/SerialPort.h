@@ -70,7 +70,6 @@ enum class SerialStatus {
     HungUp,        // the device went away
     IoError,
 };
-const char* SerialStatusText(SerialStatus status);
 
 // Line errors since the last ClearErrors.
 struct SerialErrors {
@@ -121,8 +120,6 @@ public:
     bool HungUp() const { return m_hungUp.load(); }
     // Device path of the open port (empty when closed); read it on the thread that opens and closes.
     const std::string& DevicePath() const { return m_device; }
-    // The file descriptor, for tests and diagnostics; -1 when closed.
-    int NativeHandle() const { return m_fd.load(); }
 
     // Reads up to size bytes. Returns at once with what is there; when nothing
     // is, waits up to timeoutMs for something. bytesRead may be 0 with Ok when

@@ -156,11 +156,6 @@ bool ParseDottedAddress(std::string_view text, Ipv4Address& address)
     return true;
 }
 
-std::string FormatDottedAddress(const Ipv4Address& a)
-{
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
-}
-
 HostResolver SystemHostResolver()
 {
     return [](const std::string& host, std::stop_token stop, Ipv4Address& address) {
@@ -192,27 +187,7 @@ HostResolver SetHostResolver(HostResolver resolver)
     return previous;
 }
 
-const char* TcpStatusText(TcpStatus status)
-{
-    switch (status) {
-    case TcpStatus::Ok: return "ok";
-    case TcpStatus::WouldBlock: return "would block";
-    case TcpStatus::Closed: return "connection closed";
-    case TcpStatus::NotConnected: return "not connected";
-    case TcpStatus::InvalidAddress: return "invalid host";
-    case TcpStatus::AlreadyOpen: return "already open";
-    case TcpStatus::Error: return "socket error";
-    }
-    return "unknown";
-}
-
 TcpClient::~TcpClient() { Close(); }
-
-void TcpClient::SetCallbacks(TcpCallbacks callbacks)
-{
-    std::lock_guard lock(m_mutex);
-    m_callbacks = std::move(callbacks);
-}
 
 void TcpClient::SetConnectTimeout(int timeoutMs)
 {
@@ -236,7 +211,6 @@ TcpStatus TcpClient::Connect(const std::string& host, std::uint16_t port)
         m_wakeFd = wakeFd;
         m_readArmed = true;
         m_readPaused = false;
-        m_peer = address;
         callbacks = m_callbacks;
     }
     m_stop = false;
@@ -315,12 +289,6 @@ void TcpClient::Wake() const
     if (m_wakeFd >= 0) Signal(m_wakeFd);
 }
 
-Ipv4Address TcpClient::PeerAddress() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_peer;
-}
-
 void TcpClient::Report(const TcpCallbacks& callbacks, const TcpConnectResult& result)
 {
     m_resolving = false;
@@ -364,8 +332,6 @@ void TcpClient::Watch(Ipv4Address address, std::uint16_t port, TcpCallbacks call
     t_watching = this;
     if (m_lookup) {
         if (!WaitForLookup(address, callbacks)) return;
-        std::lock_guard lock(m_mutex);
-        m_peer = address;
     }
     if (m_stop) return;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

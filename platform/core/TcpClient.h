@@ -54,7 +54,6 @@ TcpConnectResult ConnectResultFromErrno(int error);
 
 // Strict dotted address: four decimal numbers 0..255 separated by '.'.
 bool ParseDottedAddress(std::string_view text, Ipv4Address& address);
-std::string FormatDottedAddress(const Ipv4Address& address);
 
 // Looks up a host name; true with its first IPv4 address. It should return
 // soon after stop is requested; one that cannot is abandoned by Close.
@@ -85,7 +84,6 @@ enum class TcpStatus {
     AlreadyOpen,
     Error,
 };
-const char* TcpStatusText(TcpStatus status);
 
 struct TcpCallbacks {
     // The attempt ended; after a failure the client stays open but idle until Close.
@@ -108,8 +106,7 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    // Take effect at the next Connect.
-    void SetCallbacks(TcpCallbacks callbacks);
+    // Takes effect at the next Connect.
     void SetConnectTimeout(int timeoutMs);
 
     // Starts connecting to a dotted address or a host name. Ok means the
@@ -124,8 +121,6 @@ public:
     bool IsOpen() const { return m_open.load(); }
     bool IsResolving() const { return m_resolving.load(); }
     bool IsConnected() const { return m_connected.load(); }
-    // The address connected to (known after the lookup).
-    Ipv4Address PeerAddress() const;
 
     // Sends without blocking, or waiting up to timeoutMs for room; Ok when
     // every byte went, WouldBlock when only `sent` of them did.
@@ -170,7 +165,6 @@ private:
     mutable std::mutex m_mutex;  // guards what follows
     bool m_readArmed = true;
     bool m_readPaused = false;
-    Ipv4Address m_peer{};
 
     // Calls share it; Close takes it alone before it closes the descriptors.
     mutable std::shared_mutex m_closeLock;

@@ -27,10 +27,8 @@ bool IsValidPriority(int p)
            (p >= THREAD_PRIORITY_LOWEST && p <= THREAD_PRIORITY_HIGHEST);
 }
 
-constexpr HANDLE kCurrentThreadPseudoHandle = HANDLE::FromValue(~std::uint64_t{1});
-
 // Everything but the routine and the id lives under the wait lock.
-class ThreadObject : public KernelObject, public std::enable_shared_from_this<ThreadObject> {
+class ThreadObject : public KernelObject {
 public:
     ThreadObject(LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD suspendCount)
         : routine(routine), parameter(parameter), id(NewThreadId()), suspendCount(suspendCount)
@@ -62,21 +60,15 @@ public:
     bool started = false;
     bool parked = false;
     bool finished = false;
-    DWORD exitCode = STILL_ACTIVE;
     int priority = THREAD_PRIORITY_NORMAL;
 };
 
 // The object of the calling thread when CreateThread made it.
 thread_local ThreadObject* t_self = nullptr;
 
-// The thread object behind a handle or the pseudo handle of the calling thread.
+// The thread object behind a handle.
 std::shared_ptr<ThreadObject> FindThread(HANDLE handle)
 {
-    if (handle == kCurrentThreadPseudoHandle) {
-        if (t_self) return t_self->shared_from_this();
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
     return GetKernelObjectAs<ThreadObject>(handle);
 }
 
@@ -92,9 +84,8 @@ void* ThreadMain(void* argument)
         self->started = true;
     }
 
-    DWORD exitCode = ERROR_UNHANDLED_EXCEPTION;
     try {
-        exitCode = self->routine(self->parameter);
+        self->routine(self->parameter);
     } catch (...) {
         std::fprintf(stderr, "thread %u ended by an exception\n", static_cast<unsigned>(self->id));
     }
@@ -105,7 +96,6 @@ void* ThreadMain(void* argument)
     {
         std::lock_guard<std::mutex> lock(WaitLock());
         self->finished = true;
-        self->exitCode = exitCode;
     }
     NotifyWaiters();
     t_self = nullptr;
@@ -197,28 +187,6 @@ DWORD GetCurrentThreadId()
     return platform::t_threadId;
 }
 
-HANDLE GetCurrentThread() { return platform::kCurrentThreadPseudoHandle; }
-
-DWORD GetThreadId(HANDLE handle)
-{
-    if (handle == platform::kCurrentThreadPseudoHandle) return GetCurrentThreadId();
-    auto thread = platform::FindThread(handle);
-    return thread ? thread->id : 0;
-}
-
-BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode)
-{
-    auto thread = platform::FindThread(handle);
-    if (!thread) return FALSE;
-    if (exitCode == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(platform::WaitLock());
-    *exitCode = thread->exitCode;
-    return TRUE;
-}
-
 DWORD SuspendThread(HANDLE handle)
 {
     auto thread = platform::FindThread(handle);
@@ -262,8 +230,6 @@ BOOL SetThreadPriority(HANDLE handle, int priority)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // Only a hint: a thread without an object of ours has nowhere to keep it.
-    if (handle == platform::kCurrentThreadPseudoHandle && !platform::t_self) return TRUE;
     auto thread = platform::FindThread(handle);
     if (!thread) return FALSE;
     std::lock_guard<std::mutex> lock(platform::WaitLock());
@@ -273,7 +239,6 @@ BOOL SetThreadPriority(HANDLE handle, int priority)
 
 int GetThreadPriority(HANDLE handle)
 {
-    if (handle == platform::kCurrentThreadPseudoHandle && !platform::t_self) return THREAD_PRIORITY_NORMAL;
     auto thread = platform::FindThread(handle);
     if (!thread) return THREAD_PRIORITY_ERROR_RETURN;
     std::lock_guard<std::mutex> lock(platform::WaitLock());

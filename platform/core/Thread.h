@@ -47,19 +47,11 @@ inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
 inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // The stack size is a least size: the platform's default is used when it is
-// larger. An exception that escapes the routine ends the thread with
-// ERROR_UNHANDLED_EXCEPTION as exit code.
+// larger. An exception that escapes the routine ends the thread.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE startRoutine,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId);
 // A process-unique number, never 0; also for threads not made by CreateThread.
 DWORD GetCurrentThreadId();
-// A pseudo handle meaning "the calling thread" to the thread calls below (not
-// a table entry: it cannot be closed or waited on). For a thread not made by
-// CreateThread only the priority calls accept it.
-HANDLE GetCurrentThread();
-DWORD GetThreadId(HANDLE thread);
-// STILL_ACTIVE while the routine has not returned.
-BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // Previous suspend count, or (DWORD)-1 on failure (an ended thread gives
 // ERROR_ACCESS_DENIED, a count above MAXIMUM_SUSPEND_COUNT ERROR_SIGNAL_REFUSED).
 DWORD SuspendThread(HANDLE thread);

@@ -123,7 +123,6 @@ using HINSTANCE = HMODULE;
 using HKEY = OpaqueHandle<struct RegistryKeyTag>;
 using HMENU = OpaqueHandle<struct MenuHandleTag>;
 // A found resource and its loaded data (ResourceModule.h).
-using HRSRC = OpaqueHandle<struct ResourceInfoTag>;
 using HGLOBAL = OpaqueHandle<struct GlobalMemoryTag>;
 
 // Kernel-object calls that fail return this, as CreateFile does.

@@ -150,7 +150,8 @@ LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, D
 
 bool PreTranslateChain(MSG* msg)
 {
-    // SetParent refuses cycles; the bound only guards the walk.
+    // A parent is given at creation and never changes, so the chain has no
+    // cycle; the bound only guards the walk.
     constexpr int kMaxDepth = 256;
     HWND hwnd = msg->hwnd;
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
@@ -524,11 +525,6 @@ int CWnd::OnCreate(LPCREATESTRUCT)
 }
 
 void CWnd::OnDestroy()
-{
-    Default();
-}
-
-void CWnd::OnNcDestroy()
 {
     Default();
 }

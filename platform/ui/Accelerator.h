@@ -31,10 +31,4 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 int CopyAcceleratorTableW(HACCEL table, ACCEL* destination, int count);
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG* msg);
 
-inline HACCEL LoadAccelerators(HMODULE module, LPCWSTR name) { return LoadAcceleratorsW(module, name); }
-inline HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) { return CreateAcceleratorTableW(entries, count); }
-inline int CopyAcceleratorTable(HACCEL table, ACCEL* destination, int count)
-{
-    return CopyAcceleratorTableW(table, destination, count);
-}
 inline int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) { return TranslateAcceleratorW(hwnd, table, msg); }

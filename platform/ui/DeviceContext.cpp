@@ -1078,16 +1078,6 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     return WithDc(hdc, [&](DeviceContext& dc) { return StrokePolyline(dc, PolylinePoints{std::nullopt, points, count}); });
 }
 
-BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count)
-{
-    if (!points || count == 0 || count > 0x7FFFFFFF) return FALSE;
-    return WithDc(hdc, [&](DeviceContext& dc) {
-        const QPoint from(dc.state.position.x, dc.state.position.y);
-        dc.state.position = points[count - 1];
-        return StrokePolyline(dc, PolylinePoints{from, points, static_cast<int>(count)});
-    });
-}
-
 BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
 {
     if (!points || !counts) return FALSE;

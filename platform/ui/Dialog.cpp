@@ -465,8 +465,6 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
     }
 }
 
-void CDialog::SetDefID(UINT nID) { SendMessage(DM_SETDEFID, nID); }
-DWORD CDialog::GetDefID() const { return static_cast<DWORD>(SendMessage(DM_GETDEFID)); }
 void CDialog::MapDialogRect(RECT* lpRect) const { ::MapDialogRect(GetSafeHwnd(), lpRect); }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)

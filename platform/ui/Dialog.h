@@ -44,8 +44,6 @@ public:
     virtual void OnCancel();
 
     void GotoDlgCtrl(CWnd* pWndCtrl);
-    void SetDefID(UINT nID);
-    DWORD GetDefID() const;
     void MapDialogRect(RECT* lpRect) const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;

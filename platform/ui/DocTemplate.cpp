@@ -10,13 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-POSITION ToPosition(std::size_t index) { return reinterpret_cast<POSITION>(index + 1); }
-std::size_t FromPosition(POSITION pos) { return reinterpret_cast<std::size_t>(pos) - 1; }
-
-}  // namespace
-
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
@@ -65,20 +58,6 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
     if (it == m_docs.end()) return;
     m_docs.erase(it);
     pDoc->m_pDocTemplate = nullptr;
-}
-
-POSITION CDocTemplate::GetFirstDocPosition() const { return m_docs.empty() ? nullptr : ToPosition(0); }
-
-CDocument* CDocTemplate::GetNextDoc(POSITION& rPos) const
-{
-    if (!rPos) return nullptr;
-    const std::size_t index = FromPosition(rPos);
-    if (index >= m_docs.size()) {
-        rPos = nullptr;
-        return nullptr;
-    }
-    rPos = index + 1 < m_docs.size() ? ToPosition(index + 1) : nullptr;
-    return m_docs[index];
 }
 
 CDocument* CDocTemplate::CreateNewDocument()

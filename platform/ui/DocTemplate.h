@@ -40,8 +40,6 @@ public:
     // Documents of the template.
     virtual void AddDocument(CDocument* pDoc);
     virtual void RemoveDocument(CDocument* pDoc);
-    virtual POSITION GetFirstDocPosition() const;
-    virtual CDocument* GetNextDoc(POSITION& rPos) const;
     int GetDocumentCount() const { return static_cast<int>(m_docs.size()); }
 
     virtual CDocument* CreateNewDocument();

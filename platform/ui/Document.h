@@ -34,7 +34,6 @@ public:
     // Sets the path and the title (the file name), and adds the path to the
     // application's recent files when bAddToMRU.
     virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     virtual BOOL IsModified() { return m_bModified; }
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
@@ -44,7 +43,6 @@ public:
     void RemoveView(CView* pView);
     POSITION GetFirstViewPosition() const;
     CView* GetNextView(POSITION& rPosition) const;
-    int GetViewCount() const { return static_cast<int>(m_views.size()); }
     // Calls OnUpdate of every view but pSender.
     virtual void OnChangedViewList();
     // Changes the frames' titles after a change of the title.

@@ -36,14 +36,6 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const
     nEndChar = static_cast<int>(end);
 }
 
-int CEdit::GetLine(int nIndex, LPTSTR lpszBuffer, int nMaxLength) const
-{
-    if (!lpszBuffer || nMaxLength <= 0) return 0;
-    // The first word of the buffer carries its size, as the system expects.
-    lpszBuffer[0] = static_cast<TCHAR>(std::min(nMaxLength, 0xFFFF));
-    return static_cast<int>(SendMessage(EM_GETLINE, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpszBuffer)));
-}
-
 namespace platform::ui {
 
 namespace {

@@ -63,13 +63,6 @@ CString CFileDialog::GetFileName() const
     return path.Mid(LastSeparator(path) + 1);
 }
 
-CString CFileDialog::GetFileExt() const
-{
-    const CString name = GetFileName();
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? CString() : name.Mid(dot + 1);
-}
-
 CString CFileDialog::GetFileTitle() const
 {
     const CString name = GetFileName();

@@ -46,7 +46,6 @@ public:
 
     CString GetPathName() const;
     CString GetFileName() const;
-    CString GetFileExt() const;
     CString GetFileTitle() const;
 
     OPENFILENAME m_ofn;

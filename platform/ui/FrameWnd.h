@@ -83,7 +83,6 @@ public:
     BOOL SetMenu(CMenu* pMenu);
     CMenu* GetMenu() const;
     void DrawMenuBar();
-    HMENU GetDefaultMenu() const { return m_hMenuDefault; }
 
     // Bars. Docking keeps bars along the edges named by their alignment;
     // bars do not float here.

@@ -113,7 +113,6 @@ public:
     {
         return ::CombineRgn(*this, a ? HRGN(*a) : HRGN(), b ? HRGN(*b) : HRGN(), mode);
     }
-    int CopyRgn(const CRgn* src) { return ::CombineRgn(*this, src ? HRGN(*src) : HRGN(), HRGN(), RGN_COPY); }
     int OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
     int OffsetRgn(POINT p) { return ::OffsetRgn(*this, p.x, p.y); }
     int GetRgnBox(RECT* box) const { return ::GetRgnBox(*this, box); }

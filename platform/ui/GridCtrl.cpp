@@ -233,12 +233,6 @@ CString CGridCtrl::ListGetText(int nCol, int nIndex) const
     return ToCString(items[static_cast<std::size_t>(nIndex)]);
 }
 
-int CGridCtrl::ListGetChosen(int nCol) const
-{
-    GridView* view = ViewOf(this);
-    return view && view->Model().ValidCol(nCol) ? view->Model().Column(nCol).chosen : -1;
-}
-
 // ---------------------------------------------------------------- cells
 
 BOOL CGridCtrl::SetCellText(int nRow, int nCol, LPCTSTR lpszText)
@@ -446,22 +440,10 @@ void CGridCtrl::EndEdit(BOOL bCommit)
 
 // ---------------------------------------------------------------- scrolling
 
-int CGridCtrl::GetTopRow() const
-{
-    GridView* view = ViewOf(this);
-    return view ? view->TopRow() : 0;
-}
-
 BOOL CGridCtrl::SetTopRow(int nRow)
 {
     GridView* view = ViewOf(this);
     return view && view->SetTopRow(nRow) ? TRUE : FALSE;
-}
-
-int CGridCtrl::GetLeftCol() const
-{
-    GridView* view = ViewOf(this);
-    return view ? view->LeftCol() : 0;
 }
 
 BOOL CGridCtrl::SetLeftCol(int nCol)
@@ -550,8 +532,3 @@ BOOL CGridCtrl::PrintPreview(const RECT* lpScreenRect)
     return view && platform::ui::GridPreview(*view, m_hWnd, lpScreenRect) ? TRUE : FALSE;
 }
 
-int CGridCtrl::GetPrintPageCount(HDC hPrinter) const
-{
-    GridView* view = ViewOf(this);
-    return view ? platform::ui::GridPrintPageCount(*view, hPrinter) : 0;
-}

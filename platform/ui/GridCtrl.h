@@ -201,7 +201,6 @@ public:
     int ListGetCount(int nCol) const;
     CString ListGetText(int nCol, int nIndex) const;
     // The index of the entry the user chose last (-1: none yet).
-    int ListGetChosen(int nCol) const;
 
     // ---- Cells.
     BOOL SetCellText(int nRow, int nCol, LPCTSTR lpszText);
@@ -261,9 +260,7 @@ public:
     void EndEdit(BOOL bCommit = TRUE);
 
     // ---- Scrolling.
-    int GetTopRow() const;
     BOOL SetTopRow(int nRow);
-    int GetLeftCol() const;
     BOOL SetLeftCol(int nCol);
     void EnsureVisible(int nRow, int nCol);
 
@@ -294,5 +291,4 @@ public:
     // The pages the grid takes on a printer DC, and one page drawn on it
     // (between StartPage and EndPage, or on a preview page); pages count
     // from 1.
-    int GetPrintPageCount(HDC hPrinter) const;
 };

@@ -43,7 +43,6 @@ public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     BOOL IsBlank() const { return static_cast<BOOL>(SendMessage(IPM_ISBLANK)); }
-    void ClearAddress() { SendMessage(IPM_CLEARADDRESS); }
     void SetAddress(DWORD dwAddress) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(dwAddress)); }
     void SetAddress(BYTE nField0, BYTE nField1, BYTE nField2, BYTE nField3)
     {

@@ -58,7 +58,6 @@ public:
     int Add(HICON icon) { return ImageList_ReplaceIcon(m_hImageList, -1, icon); }
     int Replace(int index, HICON icon) { return ImageList_ReplaceIcon(m_hImageList, index, icon); }
     BOOL Remove(int index) { return ImageList_Remove(m_hImageList, index); }
-    HICON ExtractIcon(int index) { return ImageList_GetIcon(m_hImageList, index, 0); }
     BOOL Draw(CDC* dc, int index, POINT pt, UINT style);
     COLORREF SetBkColor(COLORREF color) { return ImageList_SetBkColor(m_hImageList, color); }
     COLORREF GetBkColor() const { return ImageList_GetBkColor(m_hImageList); }

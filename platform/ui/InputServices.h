@@ -9,7 +9,6 @@
 // Moves the pointer (screen coordinates); FALSE without a GUI application.
 BOOL SetCursorPos(int x, int y);
 // Milliseconds between the clicks of a double click.
-UINT GetDoubleClickTime();
 
 namespace platform {
 

@@ -91,17 +91,9 @@ public:
     }
     void GetText(int nIndex, CString& rString) const;
     int GetTextLen(int nIndex) const { return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(nIndex))); }
-    int FindString(int nStartAfter, LPCTSTR lpszItem) const
-    {
-        return static_cast<int>(SendMessage(LB_FINDSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem)));
-    }
     int FindStringExact(int nIndexStart, LPCTSTR lpszFind) const
     {
         return static_cast<int>(SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(nIndexStart), reinterpret_cast<LPARAM>(lpszFind)));
-    }
-    int SelectString(int nStartAfter, LPCTSTR lpszItem)
-    {
-        return static_cast<int>(SendMessage(LB_SELECTSTRING, static_cast<WPARAM>(nStartAfter), reinterpret_cast<LPARAM>(lpszItem)));
     }
     DWORD_PTR GetItemData(int nIndex) const { return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(nIndex))); }
     int SetItemData(int nIndex, DWORD_PTR dwItemData)

@@ -103,7 +103,6 @@ platform::PrintDialogResult ShowQtDialog(const platform::PrintDialogRequest& req
 namespace platform {
 
 IPrintDialogService* SetPrintDialogService(IPrintDialogService* service) { return g_service.exchange(service); }
-IPrintDialogService* GetPrintDialogService() { return g_service.load(); }
 
 PrintDialogResult ShowPrintDialog(const PrintDialogRequest& request)
 {

@@ -72,7 +72,6 @@ public:
 };
 
 IPrintDialogService* SetPrintDialogService(IPrintDialogService* service);
-IPrintDialogService* GetPrintDialogService();
 
 class ScopedPrintDialogService {
 public:

@@ -82,21 +82,6 @@ BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
 void CPropertyPage::OnOK() {}
 void CPropertyPage::OnCancel() {}
 
-void CPropertyPage::SetModified(BOOL bChanged)
-{
-    CWnd* sheet = GetSafeHwnd() ? GetParent() : nullptr;
-    if (!sheet) {
-        m_modified = bChanged != FALSE;
-        return;
-    }
-    sheet->SendMessage(bChanged ? PSM_CHANGED : PSM_UNCHANGED, GetSafeHwnd().ToWParam());
-}
-
-void CPropertyPage::CancelToClose()
-{
-    if (CWnd* sheet = GetSafeHwnd() ? GetParent() : nullptr) sheet->SendMessage(PSM_CANCELTOCLOSE);
-}
-
 // ----------------------------------------------------------- CPropertySheet
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
@@ -510,7 +495,7 @@ void CPropertySheet::OnHelpButton()
 
 void CPropertySheet::OnClose()
 {
-    // The close box is Cancel, even after CancelToClose has disabled it.
+    // The close box is Cancel, even after PSM_CANCELTOCLOSE has disabled it.
     OnCancelButton();
 }
 

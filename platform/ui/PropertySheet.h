@@ -14,7 +14,7 @@
 //   Cancel, Escape, closing     OnQueryCancel on the shown page (FALSE keeps
 //                               the sheet), then OnReset (default: OnCancel)
 //                               on every created page
-// SetModified enables Apply while any page is modified; Apply clears it.
+// A page's PSM_CHANGED enables Apply while any page is modified; Apply clears it.
 // DoModal gives IDOK or IDCANCEL, -1 when a page template is missing or the
 // sheet has no pages. A modeless sheet (Create) destroys its window after OK
 // or Cancel. Neither the sheet nor its pages ask for help by default: the
@@ -108,8 +108,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    void SetModified(BOOL bChanged = TRUE);
-    void CancelToClose();
 
     // A page is part of a sheet, never a dialog of its own.
     INT_PTR DoModal() override { return -1; }

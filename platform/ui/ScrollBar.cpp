@@ -21,15 +21,6 @@ int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw)
     return bar == SB_CTL ? static_cast<int>(::SendMessageW(hWnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw)) : 0;
 }
 
-int GetScrollPos(HWND hWnd, int bar) { return bar == SB_CTL ? static_cast<int>(::SendMessageW(hWnd, SBM_GETPOS, 0, 0)) : 0; }
-
-BOOL SetScrollRange(HWND hWnd, int bar, int minPos, int maxPos, BOOL redraw)
-{
-    if (bar != SB_CTL) return FALSE;
-    ::SendMessageW(hWnd, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(minPos), maxPos);
-    return TRUE;
-}
-
 BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos)
 {
     if (bar != SB_CTL) return FALSE;

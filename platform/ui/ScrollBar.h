@@ -47,8 +47,6 @@ struct SCROLLINFO {
 
 // The scroll bar controls (SB_CTL) of a window.
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw);
-int GetScrollPos(HWND hWnd, int bar);
-BOOL SetScrollRange(HWND hWnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos);
 int SetScrollInfo(HWND hWnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hWnd, int bar, SCROLLINFO* info);
@@ -61,15 +59,10 @@ public:
 
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
-    int GetScrollPos() const { return static_cast<int>(SendMessage(SBM_GETPOS)); }
     int SetScrollPos(int nPos, BOOL bRedraw = TRUE) { return static_cast<int>(SendMessage(SBM_SETPOS, static_cast<WPARAM>(nPos), bRedraw)); }
     void GetScrollRange(int* lpMinPos, int* lpMaxPos) const
     {
         SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(lpMinPos), reinterpret_cast<LPARAM>(lpMaxPos));
-    }
-    void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE)
-    {
-        SendMessage(bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
     }
     BOOL SetScrollInfo(SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE)
     {

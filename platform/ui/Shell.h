@@ -52,10 +52,6 @@ inline constexpr UINT HH_CLOSE_ALL = 0x0012;
 // not exist or cannot be opened (and for HH_CLOSE_ALL); on success
 // platform::kHelpViewerWindow, which stands for the outside viewer.
 HWND HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
-inline HWND HtmlHelp(HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
-{
-    return HtmlHelpW(caller, file, command, data);
-}
 
 namespace platform {
 

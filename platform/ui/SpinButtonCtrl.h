@@ -72,13 +72,8 @@ public:
     int SetPos(int nPos) { return static_cast<int>(static_cast<SHORT>(LOWORD(SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(nPos), 0))))); }
     int GetPos() const { return static_cast<int>(SendMessage(UDM_GETPOS)); }
     int SetPos32(int nPos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, nPos)); }
-    int GetPos32(BOOL* lpbError = nullptr) const
-    {
-        return static_cast<int>(SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(lpbError)));
-    }
     CWnd* SetBuddy(CWnd* pWndBuddy)
     {
         return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_SETBUDDY, pWndBuddy ? pWndBuddy->GetSafeHwnd().ToWParam() : 0)));
     }
-    CWnd* GetBuddy() const { return CWnd::FromHandle(HWND::FromLParam(SendMessage(UDM_GETBUDDY))); }
 };

@@ -27,8 +27,6 @@ public:
     // A view of pViewClass in pane (row, col); FALSE when it cannot be made.
     virtual BOOL CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext);
 
-    int GetRowCount() const { return m_nRows; }
-    int GetColumnCount() const { return m_nCols; }
     CWnd* GetPane(int row, int col) const;
     int IdFromRowCol(int row, int col) const { return static_cast<int>(AFX_IDW_PANE_FIRST) + row * 16 + col; }
     void GetRowInfo(int row, int& cyCur, int& cyMin) const;

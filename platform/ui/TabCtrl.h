@@ -115,7 +115,6 @@ public:
     {
         return static_cast<int>(SendMessage(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(pHitTestInfo)));
     }
-    int GetRowCount() const { return static_cast<int>(SendMessage(TCM_GETROWCOUNT)); }
     CImageList* SetImageList(CImageList* pImageList);
     HIMAGELIST GetImageList() const { return HIMAGELIST::FromLParam(SendMessage(TCM_GETIMAGELIST)); }
 };

@@ -121,19 +121,9 @@ public:
     CToolBarCtrl() = default;
 
     BOOL EnableButton(int nID, BOOL bEnable = TRUE) { return Send(TB_ENABLEBUTTON, static_cast<WPARAM>(nID), bEnable); }
-    BOOL CheckButton(int nID, BOOL bCheck = TRUE) { return Send(TB_CHECKBUTTON, static_cast<WPARAM>(nID), bCheck); }
     BOOL PressButton(int nID, BOOL bPress = TRUE) { return Send(TB_PRESSBUTTON, static_cast<WPARAM>(nID), bPress); }
-    BOOL HideButton(int nID, BOOL bHide = TRUE) { return Send(TB_HIDEBUTTON, static_cast<WPARAM>(nID), bHide); }
-    BOOL IsButtonEnabled(int nID) const { return Send(TB_ISBUTTONENABLED, static_cast<WPARAM>(nID), 0); }
-    BOOL IsButtonChecked(int nID) const { return Send(TB_ISBUTTONCHECKED, static_cast<WPARAM>(nID), 0); }
     BOOL SetState(int nID, UINT nState) { return Send(TB_SETSTATE, static_cast<WPARAM>(nID), static_cast<LPARAM>(nState)); }
     int GetState(int nID) const { return static_cast<int>(SendMessage(TB_GETSTATE, static_cast<WPARAM>(nID))); }
-    BOOL DeleteButton(int nIndex) { return Send(TB_DELETEBUTTON, static_cast<WPARAM>(nIndex), 0); }
-    BOOL GetButton(int nIndex, LPTBBUTTON lpButton) const
-    {
-        return Send(TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpButton));
-    }
-    int GetButtonCount() const { return static_cast<int>(SendMessage(TB_BUTTONCOUNT)); }
     UINT CommandToIndex(UINT nID) const { return static_cast<UINT>(SendMessage(TB_COMMANDTOINDEX, nID)); }
     BOOL GetItemRect(int nIndex, LPRECT lpRect) const
     {

@@ -8,7 +8,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -16,12 +15,6 @@ std::vector<CToolTipCtrl*>& Controls()
 {
     static std::vector<CToolTipCtrl*> controls;
     return controls;
-}
-
-std::set<HWND>& TipOwners()
-{
-    static std::set<HWND> owners;
-    return owners;
 }
 
 // The text a TTN_NEEDTEXT answer gives.
@@ -50,34 +43,6 @@ CString AskOwner(HWND owner, HWND from, UINT_PTR id, UINT flags)
     return AnswerText(info);
 }
 
-// The sender of the notifications of EnableToolTips: a window with id 0,
-// as a tool-tip control is.
-HWND TipSender()
-{
-    static CWnd* sender = nullptr;
-    if (!sender || !::IsWindow(sender->GetSafeHwnd())) {
-        delete sender;
-        sender = new CWnd;
-        if (!sender->CreateEx(0, u"tooltips_class32", nullptr, WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0)) return HWND();
-    }
-    return sender->GetSafeHwnd();
-}
-
-CString OwnerTextOf(HWND control)
-{
-    // The nearest window with tool tips enabled asks about its control.
-    HWND child = control;
-    for (int depth = 0; child && depth < 64; ++depth) {
-        const HWND parent = ::GetParent(child);
-        if (!parent) break;
-        if (TipOwners().count(parent)) {
-            return AskOwner(parent, TipSender(), static_cast<UINT_PTR>(control.Value()), TTF_IDISHWND);
-        }
-        child = parent;
-    }
-    return CString();
-}
-
 CString TextAtPoint(HWND hwnd, POINT at)
 {
     for (CToolTipCtrl* ctrl : Controls()) {
@@ -87,7 +52,7 @@ CString TextAtPoint(HWND hwnd, POINT at)
         const CString text = ctrl->TextAt(wnd, at);
         if (!text.IsEmpty()) return text;
     }
-    return OwnerTextOf(hwnd);
+    return CString();
 }
 
 // Shows the tips when the toolkit asks for one.
@@ -96,7 +61,7 @@ public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() != QEvent::ToolTip || !object->isWidgetType()) return false;
-        if (Controls().empty() && TipOwners().empty()) return false;
+        if (Controls().empty()) return false;
         platform::ui::WidgetPeer* peer = platform::ui::WidgetPeer::FromWidget(object);
         if (!peer || !peer->Widget()) return false;
         auto* help = static_cast<QHelpEvent*>(event);
@@ -170,15 +135,6 @@ BOOL CToolTipCtrl::AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool, UINT_PT
     return AddTool(pWnd, text.GetString(), lpRectTool, nIDTool);
 }
 
-void CToolTipCtrl::DelTool(CWnd* pWnd, UINT_PTR nIDTool)
-{
-    if (!pWnd) return;
-    const HWND window = pWnd->GetSafeHwnd();
-    m_tools.erase(std::remove_if(m_tools.begin(), m_tools.end(),
-                                 [&](const Tool& t) { return t.window == window && t.id == nIDTool; }),
-                  m_tools.end());
-}
-
 void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool)
 {
     Tool* tool = pWnd ? Find(pWnd->GetSafeHwnd(), nIDTool) : nullptr;
@@ -227,25 +183,3 @@ CString CToolTipCtrl::TextAt(CWnd* pWnd, POINT point)
     }
     return CString();
 }
-
-namespace platform {
-
-BOOL EnableToolTips(CWnd* pWnd, BOOL bEnable)
-{
-    if (!pWnd || !::IsWindow(pWnd->GetSafeHwnd())) return FALSE;
-    if (bEnable) {
-        TipOwners().insert(pWnd->GetSafeHwnd());
-        if (ui::OnUiThread()) InstallFilter();
-    } else {
-        TipOwners().erase(pWnd->GetSafeHwnd());
-    }
-    // Forget owners that are gone.
-    for (auto it = TipOwners().begin(); it != TipOwners().end();) {
-        it = ::IsWindow(*it) ? std::next(it) : TipOwners().erase(it);
-    }
-    return TRUE;
-}
-
-CString ToolTipTextOf(HWND control) { return TextAtPoint(control, POINT{0, 0}); }
-
-}  // namespace platform

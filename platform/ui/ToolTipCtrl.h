@@ -2,9 +2,7 @@
 // rectangle of a window with an id) and their texts, and shows a tool's
 // text when the pointer rests on it. A tool whose text is
 // LPSTR_TEXTCALLBACK asks its window's parent each time with TTN_NEEDTEXT
-// (NMTTDISPINFO). EnableToolTips does the same for every control of a
-// window, asking the window itself (TTN_NEEDTEXT with TTF_IDISHWND: idFrom
-// is the control's handle).
+// (NMTTDISPINFO).
 #pragma once
 
 #include "platform/core/Geometry.h"
@@ -50,11 +48,9 @@ public:
     // A window as a tool (nIDTool 0), or a rectangle of it with an id.
     BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText = LPSTR_TEXTCALLBACK, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
     BOOL AddTool(CWnd* pWnd, UINT nIDText, LPCRECT lpRectTool = nullptr, UINT_PTR nIDTool = 0);
-    void DelTool(CWnd* pWnd, UINT_PTR nIDTool = 0);
     void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
     void UpdateTipText(UINT nIDText, CWnd* pWnd, UINT_PTR nIDTool = 0);
     void SetToolRect(CWnd* pWnd, UINT_PTR nIDTool, LPCRECT lpRect);
-    int GetToolCount() const { return static_cast<int>(m_tools.size()); }
     void Activate(BOOL bActivate) { m_active = bActivate != FALSE; }
     BOOL IsActive() const { return m_active ? TRUE : FALSE; }
     int SetMaxTipWidth(int iWidth);
@@ -81,13 +77,3 @@ private:
     bool m_active = true;
     int m_maxWidth = -1;
 };
-
-namespace platform {
-
-// Tool tips for every control of pWnd (present and later), each asking
-// pWnd for its text with TTN_NEEDTEXT; FALSE turns them off.
-BOOL EnableToolTips(CWnd* pWnd, BOOL bEnable = TRUE);
-// The text a control of a window with tool tips shows now (empty for none).
-CString ToolTipTextOf(HWND control);
-
-}  // namespace platform

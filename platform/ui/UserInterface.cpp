@@ -558,20 +558,6 @@ public:
             Qt::QueuedConnection);
     }
 
-    bool SetShape(HWND window, const QRegion* shape, bool redraw) override
-    {
-        if (!ui::OnUiThread()) return false;
-        QWidget* widget = ui::WidgetOf(window);
-        if (!widget) return false;
-        if (shape) {
-            widget->setMask(*shape);
-        } else {
-            widget->clearMask();
-        }
-        if (redraw) widget->update();
-        return true;
-    }
-
     void Register(HWND window, const std::shared_ptr<ui::BackingStore>& store)
     {
         std::lock_guard lock(m_mutex);

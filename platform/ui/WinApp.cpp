@@ -341,12 +341,6 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
     m_templates.push_back(pTemplate);
 }
 
-CDocTemplate* CWinApp::GetDocTemplate(int index) const
-{
-    if (index < 0 || index >= static_cast<int>(m_templates.size())) return nullptr;
-    return m_templates[static_cast<std::size_t>(index)];
-}
-
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
     if (!lpszFileName || !*lpszFileName || m_templates.empty()) return nullptr;
@@ -412,20 +406,6 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo, const std::vector<CSt
         if (!arg.IsEmpty() && arg[0] == u'/' && arg.Find(u'/', 1) < 0) flag = !platform::FileExists(arg.GetString());
         const CString param = flag ? arg.Mid(1) : arg;
         rCmdInfo.ParseParam(param.GetString(), flag ? TRUE : FALSE, i + 1 == arguments.size() ? TRUE : FALSE);
-    }
-}
-
-BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
-{
-    switch (rCmdInfo.m_nShellCommand) {
-    case CCommandLineInfo::FileNew:
-        if (m_templates.empty()) return TRUE;
-        OnFileNew();
-        return GetOpenDocumentCount() > 0 ? TRUE : FALSE;
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(rCmdInfo.m_strFileName.GetString()) != nullptr ? TRUE : FALSE;
-    default:
-        return TRUE;
     }
 }
 

@@ -117,8 +117,6 @@ public:
 
     // Documents.
     void AddDocTemplate(CDocTemplate* pTemplate);
-    int GetDocTemplateCount() const { return static_cast<int>(m_templates.size()); }
-    CDocTemplate* GetDocTemplate(int index) const;
     // Opens a file with the first template (an open document of the same
     // path is activated instead); null when it fails.
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
@@ -133,7 +131,6 @@ public:
     // it without that first character.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     void ParseCommandLine(CCommandLineInfo& rCmdInfo, const std::vector<CString>& arguments);
-    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
 
     // Profile: the registry key "Software\<key>\<application name>" ...
     void SetRegistryKey(LPCTSTR lpszRegistryKey);

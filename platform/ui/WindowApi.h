@@ -549,16 +549,6 @@ struct ScrollReflect {
     }
 };
 
-struct DrawItem {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        (object.*handler)(static_cast<int>(call.wParam), reinterpret_cast<DRAWITEMSTRUCT*>(call.lParam));
-        call.result = TRUE;
-        return true;
-    }
-};
-
 struct MeasureItem {
     template <class T, class Fn>
     static bool Invoke(T& object, Fn handler, MessageCall& call)
@@ -687,7 +677,6 @@ struct NotifyReflectEx {
 #define ON_WM_SETCURSOR() QV_WM_ENTRY(WM_SETCURSOR, SetCursor, OnSetCursor, BOOL (ThisClass::*)(CWnd*, UINT, UINT))
 #define ON_WM_HSCROLL() QV_WM_ENTRY(WM_HSCROLL, Scroll, OnHScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
 #define ON_WM_VSCROLL() QV_WM_ENTRY(WM_VSCROLL, Scroll, OnVScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
-#define ON_WM_DRAWITEM() QV_WM_ENTRY(WM_DRAWITEM, DrawItem, OnDrawItem, void (ThisClass::*)(int, DRAWITEMSTRUCT*))
 #define ON_WM_MEASUREITEM() \
     QV_WM_ENTRY(WM_MEASUREITEM, MeasureItem, OnMeasureItem, void (ThisClass::*)(int, MEASUREITEMSTRUCT*))
 #define ON_WM_ACTIVATE() QV_WM_ENTRY(WM_ACTIVATE, Activate, OnActivate, void (ThisClass::*)(UINT, CWnd*, BOOL))

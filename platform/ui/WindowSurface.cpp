@@ -150,15 +150,3 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
     return TRUE;
 }
 
-int SetWindowRgn(HWND window, HRGN region, BOOL redraw)
-{
-    platform::WindowSurfaceProvider* provider = g_provider.load();
-    if (!provider || !window) return 0;
-    if (!region) return provider->SetShape(window, nullptr, redraw != FALSE) ? 1 : 0;
-    auto r = LookupRegion(region);
-    if (!r) return 0;
-    if (!provider->SetShape(window, &r->region, redraw != FALSE)) return 0;
-    // The window owns the region now.
-    DeleteObject(region);
-    return 1;
-}

@@ -43,9 +43,6 @@ public:
     // empty). Client and window DCs schedule a repaint of it; paint DCs end
     // the paint.
     virtual void Release(HWND window, WindowDcKind kind, const QRect& drawn) = 0;
-    // Shapes the window; a null shape removes the shape. False for an unknown
-    // window.
-    virtual bool SetShape(HWND window, const QRegion* shape, bool redraw) = 0;
 };
 
 // Installs the provider (null removes it); returns the previous one.

@@ -158,7 +158,7 @@ TEST_F(SplashTest, ClosedByTheWindowManagerItEndsAndWakesItsThread)
     EXPECT_EQ(splash, nullptr);
     EXPECT_EQ(::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0) << "the thread is woken";
     MSG msg;
-    ASSERT_TRUE(::PeekMessage(&msg, HWND(), 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(::PeekMessageW(&msg, HWND(), 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, WM_NULL);
     EXPECT_EQ(msg.hwnd, HWND());
 }

@@ -85,10 +85,6 @@ TEST(CodePage, StreamDecoderJoinsSplitCharacters)
             EXPECT_FALSE(pieces.HasPending());
         }
     }
-
-    EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 2, CP_SHIFT_JIS), 1u);
-    EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 3, CP_SHIFT_JIS), 3u);
-    EXPECT_EQ(platform::WholeCharacterPrefix(bytes, 100, CP_SHIFT_JIS), 6u);
 }
 
 }  // namespace

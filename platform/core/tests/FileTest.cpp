@@ -87,7 +87,7 @@ TEST(TextFile, ReadsLinesWholeAcrossTheBufferAndAfterASeek)
 TEST(TextFile, AtomicWriteKeepsOldFileUntilClose)
 {
     TempDir dir;
-    ASSERT_TRUE(platform::WriteTextLines(dir.File("c.txt"), {CString(u"old")}));
+    ASSERT_TRUE(CFile::WriteAll(dir.File("c.txt"), "old\r\n"));
     {
         CStdioFile f;
         ASSERT_TRUE(f.Open(dir.File("c.txt"), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic));
@@ -97,7 +97,7 @@ TEST(TextFile, AtomicWriteKeepsOldFileUntilClose)
     EXPECT_EQ(Slurp(dir.Native("c.txt")), "old\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Native("")), {}), 1);
 
-    ASSERT_TRUE(platform::WriteTextLines(dir.File("c.txt"), {CString(u"new")}));
+    ASSERT_TRUE(CFile::WriteAll(dir.File("c.txt"), "new\r\n"));
     EXPECT_EQ(Slurp(dir.Native("c.txt")), "new\r\n");
 }
 
@@ -268,7 +268,10 @@ TEST(FileModes, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
         UmaskScope mask(c.umask);
         ASSERT_TRUE(CFile::WriteAll(dir.File("atomic.yvekd"), "new"));
         EXPECT_EQ(ModeOf(dir.Native("atomic.yvekd")), c.created);
-        ASSERT_TRUE(platform::WriteTextLines(dir.File("lines.txt"), {CString(u"x")}));
+        CStdioFile lines;
+        ASSERT_TRUE(lines.Open(dir.File("lines.txt"), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic | CFile::typeText));
+        lines.WriteString(u"x\n");
+        ASSERT_TRUE(lines.Close());
         EXPECT_EQ(ModeOf(dir.Native("lines.txt")), c.created);
         CStdioFile plain;
         ASSERT_TRUE(plain.Open(dir.File("plain.txt"), CFile::modeCreate | CFile::modeWrite | CFile::modeNoTruncate));
@@ -300,7 +303,10 @@ TEST(FileLinks, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
     EXPECT_EQ(Slurp(dir.Native("store/deeper/real.yvekd")), "through the link");
     EXPECT_EQ(ModeOf(dir.Native("store/deeper/real.yvekd")), 0640u);
 
-    ASSERT_TRUE(platform::WriteTextLines(dir.File("chain.yvekd"), {CString(u"chained")}, CP_UTF8));
+    CStdioFile chained(CP_UTF8);
+    ASSERT_TRUE(chained.Open(dir.File("chain.yvekd"), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic | CFile::typeText));
+    chained.WriteString(u"chained\n");
+    ASSERT_TRUE(chained.Close());
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Native("chain.yvekd")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Native("link.yvekd")));
     EXPECT_EQ(Slurp(dir.Native("store/deeper/real.yvekd")), "chained\r\n");

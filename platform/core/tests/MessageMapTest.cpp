@@ -24,20 +24,11 @@ constexpr UINT ID_SLOT_FIRST = 200;
 constexpr UINT ID_SLOT_LAST = 209;
 constexpr UINT ID_EDIT = 300;
 constexpr UINT ID_LIST = 400;
-constexpr UINT ID_ROW_FIRST = 500;
-constexpr UINT ID_ROW_LAST = 510;
 
 constexpr UINT EN_CHANGE_CODE = 0x0300;
 constexpr UINT EN_KILLFOCUS_CODE = 0x0200;
 constexpr int NM_CLICK_CODE = -2;
 constexpr int NM_DBLCLK_CODE = -3;
-
-UINT PingMessage()
-{
-    static const UINT id = RegisterWindowMessageW(u"Qv.Test.Ping");
-    return id;
-}
-const UINT g_pingMessage = PingMessage();
 
 // A handler shape of the user-interface layer's kind, added from outside the
 // message-map header: a cracker and an entry macro.
@@ -69,11 +60,6 @@ public:
         calls.push_back("base.two");
         return 2;
     }
-    LRESULT OnPing(WPARAM, LPARAM)
-    {
-        calls.push_back("base.ping");
-        return 0x50;
-    }
     void OnPoint(int x, int y) { calls.push_back("point " + std::to_string(x) + "," + std::to_string(y)); }
     // Overloads: the entry's type picks one.
     void OnPoint(double) { calls.push_back("wrong overload"); }
@@ -92,11 +78,6 @@ public:
         calls.push_back("list click " + std::to_string(header->idFrom));
         *result = 77;
     }
-    void OnRowDblClk(UINT id, NMHDR*, LRESULT* result)
-    {
-        calls.push_back("row dblclk " + std::to_string(id));
-        *result = static_cast<LRESULT>(id);
-    }
 
     void OnUpdateSave(CCmdUI* ui) { ui->Enable(canSave); }
     void OnUpdateSlot(CCmdUI* ui)
@@ -112,7 +93,6 @@ protected:
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
     ON_MESSAGE(WM_ONE, &CBaseWnd::OnOne)
     ON_MESSAGE(WM_TWO, &CBaseWnd::OnTwo)
-    ON_REGISTERED_MESSAGE(g_pingMessage, &CBaseWnd::OnPing)
     ON_TEST_POINT(WM_POINT, &CBaseWnd::OnPoint)
     ON_COMMAND(ID_SAVE, &CBaseWnd::OnSave)
     ON_COMMAND(ID_PRINT, &CBaseWnd::OnPrint)
@@ -120,7 +100,6 @@ BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
     ON_COMMAND_RANGE(ID_SLOT_FIRST, ID_SLOT_LAST, &CBaseWnd::OnSlot)
     ON_CONTROL(EN_CHANGE_CODE, ID_EDIT, &CBaseWnd::OnEditChange)
     ON_NOTIFY(NM_CLICK_CODE, ID_LIST, &CBaseWnd::OnListClick)
-    ON_NOTIFY_RANGE(NM_DBLCLK_CODE, ID_ROW_FIRST, ID_ROW_LAST, &CBaseWnd::OnRowDblClk)
     ON_UPDATE_COMMAND_UI(ID_SAVE, &CBaseWnd::OnUpdateSave)
     ON_UPDATE_COMMAND_UI_RANGE(ID_SLOT_FIRST, ID_SLOT_LAST, &CBaseWnd::OnUpdateSlot)
 END_MESSAGE_MAP()
@@ -184,7 +163,6 @@ TEST(MessageMap, DerivedClassInheritsAndOverridesEntries)
         {"derived inherits", true, WM_ONE, 9, 0, 10, "base.one"},
         {"derived overrides", true, WM_TWO, 0, 0, 20, "derived.two"},
         {"derived adds", true, WM_THREE, 0, 0, 3, "derived.three"},
-        {"registered number", true, g_pingMessage, 0, 0, 0x50, "base.ping"},
         {"an added entry macro cracks its parameters", true, WM_POINT, 0, MAKELPARAM(12, 34), 0, "point 12,34"},
         {"unmapped message", true, WM_UNMAPPED, 0, 0, 0, nullptr},
     };
@@ -200,14 +178,6 @@ TEST(MessageMap, DerivedClassInheritsAndOverridesEntries)
             EXPECT_TRUE(wnd.calls.empty());
         }
     }
-}
-
-TEST(MessageMap, RegisteredMessagesAreOneNumberPerName)
-{
-    EXPECT_GE(g_pingMessage, 0xC000u);
-    EXPECT_EQ(RegisterWindowMessageW(u"qv.test.PING"), g_pingMessage);
-    EXPECT_NE(RegisterWindowMessageW(u"Qv.Test.Pong"), g_pingMessage);
-    EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
 }
 
 TEST(MessageMap, CommandsAndNotificationsRouteByIdCodeAndRange)
@@ -235,8 +205,6 @@ TEST(MessageMap, CommandsAndNotificationsRouteByIdCodeAndRange)
         {"command-ex refusing passes it on", false, ID_EX, 0, false, 0, "ex 103"},
         {"notify by code and id", true, ID_LIST, NM_CLICK_CODE, true, 77, "list click 400"},
         {"notify of another code", true, ID_LIST, NM_DBLCLK_CODE, true, 0, nullptr},
-        {"notify range", true, ID_ROW_FIRST + 3, NM_DBLCLK_CODE, false, ID_ROW_FIRST + 3, "row dblclk 503"},
-        {"notify beyond the range", true, ID_ROW_LAST + 1, NM_DBLCLK_CODE, false, 0, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -358,10 +326,6 @@ TEST(MessageMap, RuntimeClassesFollowTheHierarchy)
     EXPECT_TRUE(wnd.IsKindOf(RUNTIME_CLASS(CCmdTarget)));
     EXPECT_TRUE(wnd.IsKindOf(RUNTIME_CLASS(CObject)));
     EXPECT_FALSE(target.IsKindOf(RUNTIME_CLASS(CWnd)));
-    CObject* object = &wnd;
-    EXPECT_EQ(DYNAMIC_DOWNCAST(CWnd, object), &wnd);
-    object = &target;
-    EXPECT_EQ(DYNAMIC_DOWNCAST(CWnd, object), nullptr);
     EXPECT_STREQ(wnd.GetRuntimeClass()->m_lpszClassName, "CWnd");
 }
 

@@ -392,13 +392,6 @@ TEST(MessageQueue, ThreadMessagesAndQuit)
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
     EXPECT_FALSE(PeekMessageW(&msg, {}, 0, 0, PM_REMOVE)) << "retrieved once";
-
-    // A nested pump that meets the quit leaves it for the outer loop.
-    PostQuitMessage(4);
-    EXPECT_FALSE(AfxPumpMessage());
-    ASSERT_TRUE(PeekMessageW(&msg, {}, 0, 0, PM_REMOVE));
-    EXPECT_EQ(msg.message, WM_QUIT);
-    EXPECT_EQ(msg.wParam, 4u);
 }
 
 TEST(MessageQueue, PeekFiltersByWindowAndRange)

@@ -40,7 +40,7 @@ std::vector<std::string> OwnArguments()
 //   echo FILE ARGS...    writes ARGS to FILE, each followed by a NUL
 //   cwd FILE             writes its working folder to FILE
 //   fds FILE             writes the numbers of its open descriptors to FILE
-//   sleep MS             sleeps MS milliseconds
+//   pid FILE             writes its process id to FILE, then sleeps long
 int ActAsChild()
 {
     const std::vector<std::string> args = OwnArguments();
@@ -63,8 +63,10 @@ int ActAsChild()
         std::ofstream(args[3], std::ios::binary) << fds;
         ::_exit(0);
     }
-    if (role == "sleep" && args.size() > 3) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(args[3].c_str())));
+    if (role == "pid" && args.size() > 3) {
+        std::ofstream(args[3] + ".part", std::ios::binary) << ::getpid();
+        std::filesystem::rename(args[3] + ".part", args[3]);
+        std::this_thread::sleep_for(std::chrono::minutes(10));
         ::_exit(0);
     }
     ::_exit(100);
@@ -76,6 +78,19 @@ std::vector<CString> ChildArgs(std::initializer_list<CString> rest)
     std::vector<CString> args{CString::FromUtf8(kChildMarker)};
     args.insert(args.end(), rest);
     return args;
+}
+
+// The id a child started in the pid role wrote, once it is there (-1 when it never came).
+pid_t ChildId(const std::string& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        pid_t pid = -1;
+        if (in >> pid) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
 }
 
 // Generous bounds: the machine may be loaded and the children run under the sanitizers.
@@ -93,8 +108,7 @@ TEST(Process, ExitCodesComeBack)
     for (int code : codes) {
         SCOPED_TRACE(code);
         platform::Process p;
-        ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"exit", CString::FromUtf8(std::to_string(code))})))
-            << p.GetError().ToUtf8();
+        ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"exit", CString::FromUtf8(std::to_string(code))})));
         ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
         DWORD exitCode = 0;
         EXPECT_TRUE(p.GetExitCode(&exitCode));
@@ -120,7 +134,7 @@ TEST(Process, ArgumentsArriveIntact)
     std::vector<CString> args = ChildArgs({u"echo", dir.File("echo.bin")});
     args.insert(args.end(), sent.begin(), sent.end());
     platform::Process p;
-    ASSERT_TRUE(p.Start(platform::GetProgramPath(), args)) << p.GetError().ToUtf8();
+    ASSERT_TRUE(p.Start(platform::GetProgramPath(), args));
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
     DWORD code = 1;
     ASSERT_TRUE(p.GetExitCode(&code));
@@ -164,7 +178,6 @@ TEST(Process, WorkingFolderAndStartFailures)
         SCOPED_TRACE(r.what);
         platform::Process failed;
         EXPECT_FALSE(failed.Start(r.program, ChildArgs({u"exit", u"0"}), r.folder));
-        EXPECT_FALSE(failed.GetError().IsEmpty());
         DWORD code = 0;
         EXPECT_FALSE(failed.GetExitCode(&code));
         EXPECT_EQ(failed.Wait(10), WAIT_FAILED);
@@ -191,8 +204,11 @@ TEST(Process, ChildGetsNoDescriptorsButTheStandardOnes)
 
 TEST(Process, SleepingChildCanBeWaitedForAndKilled)
 {
+    TempDir dir;
     platform::Process p;
-    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"sleep", u"600000"})));
+    ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"pid", dir.File("pid.txt")})));
+    const pid_t pid = ChildId(dir.Native("pid.txt"));
+    ASSERT_GT(pid, 0);
     EXPECT_EQ(p.Wait(50), WAIT_TIMEOUT);
     DWORD code = 0;
     EXPECT_TRUE(p.GetExitCode(&code));
@@ -205,17 +221,19 @@ TEST(Process, SleepingChildCanBeWaitedForAndKilled)
     ASSERT_EQ(p.Wait(kChildEndsMs), WAIT_OBJECT_0);
     EXPECT_TRUE(p.GetExitCode(&code));
     EXPECT_EQ(code, platform::kSignalExitBase + SIGKILL);
-    EXPECT_TRUE(IsGone(p.GetId()));
+    EXPECT_TRUE(IsGone(pid));
     EXPECT_FALSE(p.Kill());
 }
 
 TEST(Process, DestroyedWhileRunningLeavesNoZombie)
 {
+    TempDir dir;
     pid_t pid = -1;
     {
         platform::Process p;
-        ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"sleep", u"600000"})));
-        pid = p.GetId();
+        ASSERT_TRUE(p.Start(platform::GetProgramPath(), ChildArgs({u"pid", dir.File("pid.txt")})));
+        pid = ChildId(dir.Native("pid.txt"));
+        ASSERT_GT(pid, 0);
     }
     // The child outlives the object...
     ASSERT_FALSE(IsGone(pid));

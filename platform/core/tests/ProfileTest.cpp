@@ -93,7 +93,7 @@ TEST(ProfileRead, NamesValuesAndDefaults)
         char16_t buf[260] = {u'#'};
         const DWORD n = GetPrivateProfileStringW(r.section, r.key, r.def, buf, 260, file);
         EXPECT_EQ(Utf8(buf), Utf8(r.expected));
-        EXPECT_EQ(n, WideLength(r.expected));
+        EXPECT_EQ(n, std::char_traits<char16_t>::length(r.expected));
         EXPECT_EQ(Utf8(platform::ReadPrivateProfileString(r.section, r.key, r.def, file)), Utf8(r.expected));
     }
 
@@ -130,7 +130,7 @@ TEST(ProfileRead, SectionAndKeyListsAndTruncation)
     const CString file = dir.File("s.ini");
 
     char16_t buf[260];
-    DWORD n = GetPrivateProfileSectionNamesW(buf, 260, file);
+    DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"d", buf, 260, file);
     EXPECT_EQ(SplitList(buf), (std::vector<std::u16string>{u"General", u"Serial"}));
     EXPECT_EQ(n, 15u);  // "General\0Serial\0", without the closing NUL
     EXPECT_EQ(GetPrivateProfileStringW(nullptr, u"ignored", u"d", buf, 260, file), 15u);
@@ -148,7 +148,7 @@ TEST(ProfileRead, SectionAndKeyListsAndTruncation)
 
     // A list that does not fit is cut and closed with two NULs.
     char16_t small[6];
-    n = GetPrivateProfileSectionNamesW(small, 6, file);
+    n = GetPrivateProfileStringW(nullptr, nullptr, u"d", small, 6, file);
     EXPECT_EQ(n, 4u);
     EXPECT_EQ(std::u16string(small, 6), std::u16string(u"Gene\0\0", 6));
 
@@ -171,7 +171,12 @@ TEST(ProfileRead, EntriesOfASectionInOneRead)
     using Entries = std::vector<std::pair<CString, CString>>;
     // Each key once, with the value a read of that key gives: the first
     // spelling, the first section of the name.
-    const Entries entries = platform::PrivateProfileEntries(u"PORTS", file);
+    const auto entriesOf = [](LPCWSTR section, LPCWSTR path) {
+        platform::ProfileText text;
+        text.Load(path);
+        return text.Entries(section);
+    };
+    const Entries entries = entriesOf(u"PORTS", file);
     EXPECT_EQ(entries, (Entries{{u"COM3", u"/dev/pts/5"}, {u"COM4", u"/dev/ttyUSB1"}, {u"COM7", u""}}));
     for (const auto& [key, value] : entries) {
         SCOPED_TRACE(key.ToUtf8());
@@ -179,9 +184,9 @@ TEST(ProfileRead, EntriesOfASectionInOneRead)
     }
     EXPECT_EQ(platform::PrivateProfileKeys(u"Ports", file), (std::vector<CString>{u"COM3", u"COM4", u"COM7"}));
     EXPECT_EQ(platform::PrivateProfileSectionNames(file), (std::vector<CString>{u"Ports", u"Other"}));
-    EXPECT_TRUE(platform::PrivateProfileEntries(u"Nowhere", file).empty());
-    EXPECT_TRUE(platform::PrivateProfileEntries(nullptr, file).empty());
-    EXPECT_TRUE(platform::PrivateProfileEntries(u"Ports", dir.File("missing.ini")).empty());
+    EXPECT_TRUE(entriesOf(u"Nowhere", file).empty());
+    EXPECT_TRUE(entriesOf(nullptr, file).empty());
+    EXPECT_TRUE(entriesOf(u"Ports", dir.File("missing.ini")).empty());
 }
 
 TEST(ProfileRead, ManyNamesAreListedOnceEach)
@@ -198,10 +203,15 @@ TEST(ProfileRead, ManyNamesAreListedOnceEach)
     const std::vector<CString> sections = platform::PrivateProfileSectionNames(dir.File("many.ini"));
     ASSERT_EQ(sections.size(), 40001u);
     EXPECT_EQ(sections[39999], CString(u"Section39999"));
-    const auto entries = platform::PrivateProfileEntries(u"keys", dir.File("many.ini"));
+    platform::ProfileText text;
+    ASSERT_TRUE(text.Load(dir.File("many.ini")));
+    const auto entries = text.Entries(u"keys");
     ASSERT_EQ(entries.size(), 40000u);
     EXPECT_EQ(entries[12345].first, CString(u"Key12345"));
     EXPECT_EQ(entries[12345].second, CString(u"12345"));
+    const std::vector<CString> listed = platform::PrivateProfileKeys(u"keys", dir.File("many.ini"));
+    ASSERT_EQ(listed.size(), 40000u);
+    EXPECT_EQ(listed[12345], CString(u"Key12345"));
 }
 
 TEST(ProfileRead, CodePagesAndBom)

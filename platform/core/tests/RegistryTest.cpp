@@ -247,10 +247,7 @@ TEST(Registry, FailuresHaveTheirCodes)
          [&] { return RegQueryValueExW(root.key, u"none", nullptr, nullptr, nullptr, nullptr); },
          ERROR_FILE_NOT_FOUND},
         {"delete a missing value", [&] { return RegDeleteValueW(root.key, u"none"); }, ERROR_FILE_NOT_FOUND},
-        {"delete a missing key", [&] { return RegDeleteKeyW(root.key, u"Nope"); }, ERROR_FILE_NOT_FOUND},
-        {"delete a key that has sub-keys",
-         [] { return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Codes"); }, ERROR_ACCESS_DENIED},
-        {"delete a root", [] { return RegDeleteKeyW(HKEY_CURRENT_USER, u""); }, ERROR_ACCESS_DENIED},
+        {"delete a missing key", [&] { return RegDeleteTreeW(root.key, u"Nope"); }, ERROR_FILE_NOT_FOUND},
         {"write through a read-only handle",
          [] {
              KeyHolder ro;
@@ -290,7 +287,7 @@ TEST(Registry, FailuresHaveTheirCodes)
              KeyHolder h;
              RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Gone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                              &h.key, nullptr);
-             RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Gone");
+             RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Velbrook\\Gone");
              const BYTE b[4] = {};
              return RegSetValueExW(h.key, u"v", 0, REG_DWORD, b, 4);
          },

@@ -76,12 +76,8 @@ CString LoadedString(UINT id)
 
 std::string Bytes(HMODULE module, LPCWSTR name, LPCWSTR type)
 {
-    const HRSRC found = FindResourceW(module, name, type);
-    if (!found) return "<missing>";
-    const HGLOBAL data = LoadResource(module, found);
-    const void* p = LockResource(data);
-    if (!p) return "<unlocked>";
-    return std::string(static_cast<const char*>(p), SizeofResource(module, found));
+    const std::optional<std::string_view> bytes = platform::FindResourceBytes(module, type, name);
+    return bytes ? std::string(*bytes) : "<missing>";
 }
 
 TEST_F(ResourceTest, JapaneseStringsAndCustomDataReadThroughTheCurrentModule)
@@ -156,14 +152,12 @@ TEST_F(ResourceTest, CurrentModuleCanBeSwappedAndAStaleOneFindsNothing)
     }
     EXPECT_EQ(AfxGetResourceHandle(), GetModuleHandleW(nullptr));
 
-    // A found resource and the current module both die with their module.
-    const HRSRC found = FindResourceW(english, MAKEINTRESOURCE(10020), u"CSV");
-    ASSERT_TRUE(found);
+    // A module's resources and the current module both die with their module.
+    ASSERT_NE(Bytes(english, MAKEINTRESOURCE(10020), u"CSV"), "<missing>");
     platform::ScopedResourceHandle current(english);
     EXPECT_TRUE(FreeLibrary(english));
     EXPECT_FALSE(CString().LoadString(110));
-    EXPECT_EQ(LockResource(LoadResource(english, found)), nullptr);
-    EXPECT_EQ(SizeofResource(english, found), 0u);
+    EXPECT_EQ(Bytes(english, MAKEINTRESOURCE(10020), u"CSV"), "<missing>");
     EXPECT_FALSE(platform::FindResourceBytes(u"CSV", 10020).has_value());
     EXPECT_TRUE(FreeLibrary(japanese));
 }

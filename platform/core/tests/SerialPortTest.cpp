@@ -18,7 +18,7 @@
 
 namespace platform {
 // Failures then name the status instead of dumping its bytes.
-void PrintTo(SerialStatus status, std::ostream* os) { *os << SerialStatusText(status); }
+void PrintTo(SerialStatus status, std::ostream* os) { *os << "SerialStatus(" << static_cast<int>(status) << ")"; }
 }  // namespace platform
 
 namespace {
@@ -50,6 +50,13 @@ public:
     PtyPeer& operator=(const PtyPeer&) = delete;
 
     const std::string& Device() const { return m_device; }
+    // The line's settings: a pseudo-terminal's master reads those of its other side.
+    termios Settings() const
+    {
+        termios t {};
+        EXPECT_EQ(::tcgetattr(m_fd, &t), 0);
+        return t;
+    }
     bool Ok() const { return m_fd >= 0 && !m_device.empty(); }
     void Close()
     {
@@ -185,8 +192,7 @@ TEST_F(SerialPortTest, SettingsReachTheDevice)
     for (const SettingsRow& r : kSettingsRows) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(port.Open(kPortNumber, r.settings), SerialStatus::Ok);
-        termios t {};
-        ASSERT_EQ(::tcgetattr(port.NativeHandle(), &t), 0);
+        const termios t = m_peer.Settings();
         EXPECT_EQ(::cfgetospeed(&t), r.speed);
         // A pseudo-terminal keeps every setting except data bits and parity.
         ExpectBits(t.c_cflag, r.cflagOn & (CSTOPB | CRTSCTS | CLOCAL), r.cflagOff & (CSTOPB | CRTSCTS), "c_cflag");
@@ -267,7 +273,6 @@ TEST_F(SerialPortTest, SecondOpenIsRefused)
     ASSERT_EQ(first.Open(kPortNumber), SerialStatus::Ok);
     SerialPort second;
     EXPECT_EQ(second.Open(kPortNumber), SerialStatus::Busy);
-    EXPECT_FALSE(platform::CanOpenComPort(kPortNumber));
 
     // Another process is refused too (the test has no other thread here, so fork is safe).
     const pid_t child = ::fork();
@@ -281,7 +286,6 @@ TEST_F(SerialPortTest, SecondOpenIsRefused)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     first.Close();
-    EXPECT_TRUE(platform::CanOpenComPort(kPortNumber));
     EXPECT_EQ(second.Open(kPortNumber), SerialStatus::Ok);
 }
 
@@ -353,9 +357,6 @@ TEST_F(SerialPortTest, ProbeListsFreePortsOnly)
 
     EXPECT_EQ(platform::ProbeComPorts(20), std::vector<int>{3});
     EXPECT_EQ(platform::ProbeComPorts(2), std::vector<int>{});
-    EXPECT_TRUE(platform::CanOpenComPort(3));
-    EXPECT_FALSE(platform::CanOpenComPort(7));
-    EXPECT_FALSE(platform::CanOpenComPort(4));
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ protected:
 
 TEST_F(AcceleratorTest, TableFromTheResourcesIsSharedAndCopied)
 {
-    const HACCEL table = ::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS));
+    const HACCEL table = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS));
     ASSERT_TRUE(table);
-    EXPECT_EQ(::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS)), table);
-    EXPECT_FALSE(::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCEW(9999)));
-    ASSERT_EQ(::CopyAcceleratorTable(table, nullptr, 0), 4);
+    EXPECT_EQ(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS)), table);
+    EXPECT_FALSE(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(9999)));
+    ASSERT_EQ(::CopyAcceleratorTableW(table, nullptr, 0), 4);
     ACCEL entries[4];
-    ASSERT_EQ(::CopyAcceleratorTable(table, entries, 4), 4);
+    ASSERT_EQ(::CopyAcceleratorTableW(table, entries, 4), 4);
     EXPECT_EQ(entries[0].key, 'O');
     EXPECT_EQ(entries[0].fVirt, FVIRTKEY | FCONTROL);
     EXPECT_EQ(entries[0].cmd, ID_FILE_OPEN);
@@ -45,13 +45,13 @@ TEST_F(AcceleratorTest, TableFromTheResourcesIsSharedAndCopied)
     EXPECT_EQ(entries[3].key, VK_F5);
     // A shared table stays usable after a destroy.
     EXPECT_TRUE(::DestroyAcceleratorTable(table));
-    EXPECT_EQ(::CopyAcceleratorTable(table, nullptr, 0), 4);
+    EXPECT_EQ(::CopyAcceleratorTableW(table, nullptr, 0), 4);
 
     const ACCEL mine[] = {{FVIRTKEY, VK_F2, 77}};
-    const HACCEL own = ::CreateAcceleratorTable(mine, 1);
+    const HACCEL own = ::CreateAcceleratorTableW(mine, 1);
     ASSERT_TRUE(own);
     EXPECT_TRUE(::DestroyAcceleratorTable(own));
-    EXPECT_EQ(::CopyAcceleratorTable(own, nullptr, 0), 0);
+    EXPECT_EQ(::CopyAcceleratorTableW(own, nullptr, 0), 0);
     EXPECT_FALSE(::DestroyAcceleratorTable(own));
 }
 
@@ -75,7 +75,7 @@ TEST_F(AcceleratorTest, KeysOfTheTableBecomeCommandsAndOthersAreTyped)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         KeyedDialog dlg;
-        dlg.m_accel = ::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS));
+        dlg.m_accel = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS));
         ASSERT_TRUE(dlg.Create(IDD_ALL_CONTROLS));
         dlg.ShowWindow(SW_SHOW);
         uitest::DialogDriver d(dlg.GetSafeHwnd());

@@ -184,8 +184,8 @@ TEST(DibSection, LinesDrawTheDeviceBitmapsPixels)
         dc.Polyline(points.data(), static_cast<int>(points.size()));
         dc.MoveTo(2, 44);
         dc.LineTo(57, 5);
-        const POINT back[] = {{40, 40}, {12, 30}, {40, 20}, {13, 21}};
-        ::PolylineTo(dc.GetSafeHdc(), back, 4);
+        const POINT back[] = {{57, 5}, {40, 40}, {12, 30}, {40, 20}, {13, 21}};
+        dc.Polyline(back, 5);
         const POINT pair[] = {{1, 1}, {30, 12}, {50, 3}, {2, 30}, {20, 46}};
         const DWORD counts[] = {3, 2};
         dc.PolyPolyline(pair, counts, 2);

@@ -68,7 +68,7 @@ TEST_F(DocumentTest, SaveToTheKnownPathAsksNothing)
     FrameWorld world;
     ASSERT_TRUE(world.Ready());
     const CString path = world.Temp().Path("known.sht");
-    ASSERT_TRUE(platform::WriteTextLines(path.GetString(), {CString(u"old")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(path.GetString(), "old\r\n"));
     auto* sheet = dynamic_cast<CSheetDoc*>(world.App().OpenDocumentFile(path.GetString()));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->m_text, u"old");
@@ -111,8 +111,8 @@ TEST_F(DocumentTest, OpeningAnOpenFileActivatesItsWindow)
     ASSERT_TRUE(world.Ready());
     const CString a = world.Temp().Path("a.sht");
     const CString b = world.Temp().Path("b.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"A")}, CP_UTF8));
-    ASSERT_TRUE(platform::WriteTextLines(b.GetString(), {CString(u"B")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "A\r\n"));
+    ASSERT_TRUE(CFile::WriteAll(b.GetString(), "B\r\n"));
     CDocument* docA = world.App().OpenDocumentFile(a.GetString());
     CDocument* docB = world.App().OpenDocumentFile(b.GetString());
     ASSERT_TRUE(docA && docB);
@@ -183,7 +183,7 @@ TEST_F(DocumentTest, RecentFilesLiveInTheProfileAndTheMenu)
     CRecentFileList& list = *world.App().m_pRecentFileList;
     const CString a = world.Temp().Path("first.sht");
     const CString b = world.Temp().Path("second & third.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"1")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "1\r\n"));
     list.Add(a.GetString());
     list.Add(b.GetString());
     list.WriteList();
@@ -196,7 +196,7 @@ TEST_F(DocumentTest, RecentFilesLiveInTheProfileAndTheMenu)
 
     // The File menu shows one numbered item per file in place of the
     // placeholder; ampersands in names are kept as text.
-    const HMENU file = ::GetSubMenu(world.Frame().GetDefaultMenu(), 0);
+    const HMENU file = ::GetSubMenu(world.Frame().m_hMenuDefault, 0);
     world.Frame().SendMessage(WM_INITMENUPOPUP, file.ToWParam(), MAKELPARAM(0, FALSE));
     CString text;
     CMenu::FromHandle(file)->GetMenuString(ID_FILE_MRU_FILE1, text, MF_BYCOMMAND);
@@ -215,8 +215,8 @@ TEST_F(DocumentTest, RecentFilesLiveInTheProfileAndTheMenu)
     world.Frame().SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
     uitest::Pump(10);
     ASSERT_EQ(world.Template().GetDocumentCount(), 1);
-    POSITION pos = world.Template().GetFirstDocPosition();
-    EXPECT_EQ(world.Template().GetNextDoc(pos)->GetPathName(), a);
+    ASSERT_EQ(CTrackedDoc::Live().size(), 1u);
+    EXPECT_EQ(CTrackedDoc::Live().front()->GetPathName(), a);
 
     // An emptied list leaves the placeholder greyed.
     list.Remove(0);

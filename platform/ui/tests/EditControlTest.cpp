@@ -92,13 +92,14 @@ TEST_F(EditControlTest, MultiLineTextKeepsItsLineBreaks)
         CString text;
         notes->GetWindowText(text);
         EXPECT_EQ(text, CString(row.read));
-        EXPECT_EQ(notes->GetLineCount(), row.lines);
+        EXPECT_EQ(static_cast<int>(notes->SendMessage(EM_GETLINECOUNT)), row.lines);
         EXPECT_EQ(notes->GetWindowTextLength(), CString(row.read).GetLength());
     }
     notes->SetWindowText(u"ab\r\ncd");
     EXPECT_EQ(notes->LineIndex(1), 4);
     char16_t line[8] = {};
-    EXPECT_EQ(notes->GetLine(1, line, 8), 2);
+    line[0] = 8;  // the buffer's size, in its first word
+    EXPECT_EQ(notes->SendMessage(EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 2);
     EXPECT_EQ(std::u16string(line, 2), u"cd");
 }
 

@@ -80,8 +80,6 @@ TEST_F(FrameTest, TwoSheetsInChildFramesWithNestedSplitters)
     EXPECT_EQ(world.Frame().GetActiveDocument(), second);
 
     // The outer splitter's left pane is a splitter with the tree over the form.
-    EXPECT_EQ(frame1->m_outer.GetRowCount(), 1);
-    EXPECT_EQ(frame1->m_outer.GetColumnCount(), 2);
     EXPECT_EQ(frame1->m_outer.GetPane(0, 0), &frame1->m_inner);
     auto* tree = dynamic_cast<CAxisTreeView*>(frame1->m_inner.GetPane(0, 0));
     auto* form = dynamic_cast<CSheetForm*>(frame1->m_inner.GetPane(1, 0));
@@ -89,7 +87,9 @@ TEST_F(FrameTest, TwoSheetsInChildFramesWithNestedSplitters)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(tree->GetDocument(), first);
     EXPECT_EQ(form->GetDocument(), first);
-    EXPECT_EQ(first->GetViewCount(), 3);
+    int views = 0;
+    for (POSITION pos = first->GetFirstViewPosition(); first->GetNextView(pos);) ++views;
+    EXPECT_EQ(views, 3);
     EXPECT_EQ(tree->GetTreeCtrl().GetCount(), 3u);
     EXPECT_NE(form->GetDlgItem(IDC_AXIS), nullptr);
     EXPECT_EQ(frame1->SheetView()->m_initialUpdates, 1);
@@ -180,7 +180,7 @@ TEST_F(FrameTest, ToolBarAndMenusFollowUpdateHandlers)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ctrl.IsButtonEnabled(static_cast<int>(row.id)) != FALSE, row.enabledWithoutSheet);
+        EXPECT_EQ(ctrl.SendMessage(TB_ISBUTTONENABLED, row.id) != FALSE, row.enabledWithoutSheet);
     }
 
     CSheetDoc* sheet = world.NewSheet();
@@ -188,7 +188,7 @@ TEST_F(FrameTest, ToolBarAndMenusFollowUpdateHandlers)
     world.Idle();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ctrl.IsButtonEnabled(static_cast<int>(row.id)) != FALSE, row.enabledOnEmptySheet);
+        EXPECT_EQ(ctrl.SendMessage(TB_ISBUTTONENABLED, row.id) != FALSE, row.enabledOnEmptySheet);
     }
     // Menu items follow the same handlers when their menu opens.
     const HMENU edit = SubMenuNamed(world.Template().m_hMenuShared, u"&Edit");
@@ -205,7 +205,7 @@ TEST_F(FrameTest, ToolBarAndMenusFollowUpdateHandlers)
     world.Frame().SendMessage(WM_INITMENUPOPUP, edit.ToWParam(), MAKELPARAM(1, FALSE));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ctrl.IsButtonEnabled(static_cast<int>(row.id)) != FALSE, row.enabledOnFilledSheet);
+        EXPECT_EQ(ctrl.SendMessage(TB_ISBUTTONENABLED, row.id) != FALSE, row.enabledOnFilledSheet);
         if (row.id == ID_EDIT_COPY || row.id == ID_SHEET_LOCK) {
             EXPECT_EQ(ItemEnabled(edit, row.id), row.enabledOnFilledSheet);
         }
@@ -221,7 +221,7 @@ TEST_F(FrameTest, ToolBarAndMenusFollowUpdateHandlers)
     // A click on a disabled button does nothing.
     sheet->m_text.Empty();
     world.Idle();
-    ASSERT_FALSE(ctrl.IsButtonEnabled(static_cast<int>(ID_EDIT_COPY)));
+    ASSERT_FALSE(ctrl.SendMessage(TB_ISBUTTONENABLED, ID_EDIT_COPY));
     ClickButton(bar, ID_EDIT_COPY);
     // The arrow of the drop-down button asks the frame for its menu.
     ClickButton(bar, ID_FILE_OPEN, true);
@@ -250,7 +250,7 @@ TEST_F(FrameTest, MenuBarPopupsAreBuiltFromTheMenuWhenTheyOpen)
     ScriptedMessageBox boxes;
     world.FrameOf(sheet)->SendMessage(WM_CLOSE);
     uitest::Pump(10);
-    EXPECT_EQ(::GetMenu(world.Frame().GetSafeHwnd()), world.Frame().GetDefaultMenu());
+    EXPECT_EQ(::GetMenu(world.Frame().GetSafeHwnd()), world.Frame().m_hMenuDefault);
 }
 
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = QString())
@@ -411,8 +411,8 @@ TEST_F(FrameTest, DroppedFilesReachTheFrame)
     EXPECT_TRUE(world.Frame().GetExStyle() & WS_EX_ACCEPTFILES);
     const CString a = world.Temp().Path("a.sht");
     const CString b = world.Temp().Path("b b.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"one")}, CP_UTF8));
-    ASSERT_TRUE(platform::WriteTextLines(b.GetString(), {CString(u"two")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "one\r\n"));
+    ASSERT_TRUE(CFile::WriteAll(b.GetString(), "two\r\n"));
 
     // A drop as the toolkit delivers it: local files with a place.
     QWidget* widget = platform::ui::WidgetOf(world.Frame().GetSafeHwnd());
@@ -440,7 +440,7 @@ TEST_F(FrameTest, DefaultDropOpensEachFileAsASheet)
     FrameWorld world;
     ASSERT_TRUE(world.Ready());
     const CString a = world.Temp().Path("axis.sht");
-    ASSERT_TRUE(platform::WriteTextLines(a.GetString(), {CString(u"stroke 100")}, CP_UTF8));
+    ASSERT_TRUE(CFile::WriteAll(a.GetString(), "stroke 100\r\n"));
     const CString missing = world.Temp().Path("missing.sht");
     // A frame that keeps the default opens the files; one that cannot be
     // read opens nothing.
@@ -450,8 +450,8 @@ TEST_F(FrameTest, DefaultDropOpensEachFileAsASheet)
     platform::DeliverDroppedFiles(plain->GetSafeHwnd(), {a, missing}, POINT{5, 5});
     uitest::Pump(10);
     ASSERT_EQ(world.Template().GetDocumentCount(), 1);
-    POSITION pos = world.Template().GetFirstDocPosition();
-    auto* doc = dynamic_cast<CSheetDoc*>(world.Template().GetNextDoc(pos));
+    ASSERT_EQ(CTrackedDoc::Live().size(), 1u);
+    auto* doc = dynamic_cast<CSheetDoc*>(CTrackedDoc::Live().front());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_text, u"stroke 100");
     EXPECT_EQ(doc->GetPathName(), a);

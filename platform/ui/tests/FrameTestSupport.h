@@ -37,7 +37,20 @@
 namespace frametest {
 
 // The sheet: one line of text, kept in a file of its own.
-class CSheetDoc : public CDocument {
+// The documents alive now, in the order they were made, so that a test
+// finds the one a command opened and the end of a test drops them all.
+class CTrackedDoc : public CDocument {
+public:
+    CTrackedDoc() { Live().push_back(this); }
+    ~CTrackedDoc() override { std::erase(Live(), this); }
+    static std::vector<CDocument*>& Live()
+    {
+        static std::vector<CDocument*> live;
+        return live;
+    }
+};
+
+class CSheetDoc : public CTrackedDoc {
     DECLARE_DYNCREATE(CSheetDoc)
 
 public:
@@ -54,12 +67,12 @@ public:
     }
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override
     {
-        return platform::WriteTextLines(lpszPathName, {m_text}, CP_UTF8) ? TRUE : FALSE;
+        return CFile::WriteAll(lpszPathName, m_text.ToUtf8() + "\r\n") ? TRUE : FALSE;
     }
 };
 
 // A document that keeps nothing in files: saving it must not claim success.
-class CScratchDoc : public CDocument {
+class CScratchDoc : public CTrackedDoc {
     DECLARE_DYNCREATE(CScratchDoc)
 };
 
@@ -389,11 +402,7 @@ inline FrameWorld::~FrameWorld()
     // The test may have closed the frame (which deletes it).
     if (m_frame && ::IsWindow(m_frameHwnd)) {
         // Documents are thrown away without questions at the end of a test.
-        for (int i = 0; m_app && i < m_app->GetDocTemplateCount(); ++i) {
-            CDocTemplate* t = m_app->GetDocTemplate(i);
-            POSITION pos = t->GetFirstDocPosition();
-            while (CDocument* doc = t->GetNextDoc(pos)) doc->SetModifiedFlag(FALSE);
-        }
+        for (CDocument* doc : CTrackedDoc::Live()) doc->SetModifiedFlag(FALSE);
         m_frame->DestroyWindow();
     }
     uitest::Pump(10);

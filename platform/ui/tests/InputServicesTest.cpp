@@ -52,21 +52,6 @@ TEST_F(WaitCursorTest, AnEndWithoutABeginLeavesOtherCursorsAlone)
     EXPECT_EQ(platform::WaitCursorDepth(), 0);
 }
 
-TEST_F(WaitCursorTest, RestoreBringsTheHourglassBackAndEndTakesAllOfItAway)
-{
-    m_target.BeginWaitCursor();
-    // A dialog shows its own cursor over the hourglass.
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    m_target.RestoreWaitCursor();
-    EXPECT_EQ(Shown(), Qt::WaitCursor);
-    QGuiApplication::restoreOverrideCursor();  // the dialog's
-    m_target.EndWaitCursor();
-    EXPECT_EQ(Shown(), Qt::BitmapCursor);
-    // Restoring without a wait shows nothing.
-    m_target.RestoreWaitCursor();
-    EXPECT_EQ(Shown(), Qt::BitmapCursor);
-}
-
 TEST_F(WaitCursorTest, AWorkersWaitIsShownOnTheGuiThread)
 {
     std::thread worker([] {
@@ -82,8 +67,6 @@ TEST_F(WaitCursorTest, AWorkersWaitIsShownOnTheGuiThread)
 
 TEST(PointerServices, DoubleClickTimeAndPointerMove)
 {
-    EXPECT_GT(GetDoubleClickTime(), 0u);
-    EXPECT_LT(GetDoubleClickTime(), 5000u);
     EXPECT_TRUE(SetCursorPos(10, 20));
     BOOL fromWorker = TRUE;
     std::thread worker([&] { fromWorker = SetCursorPos(1, 2); });

@@ -49,7 +49,9 @@ TEST_F(ListControlsTest, ComboFindsExactAndPrefixWithoutCaseFromAStart)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const int found = row.exact ? port->FindStringExact(row.start, row.text) : port->FindString(row.start, row.text);
+        const int found = row.exact ? port->FindStringExact(row.start, row.text)
+                                    : static_cast<int>(port->SendMessage(CB_FINDSTRING, static_cast<WPARAM>(row.start),
+                                                                         reinterpret_cast<LPARAM>(row.text)));
         EXPECT_EQ(found, row.found);
     }
 }
@@ -77,9 +79,12 @@ TEST_F(ListControlsTest, ComboItemDataAndTheChoiceNotifications)
     EXPECT_NE(std::find(codes.begin(), codes.end(), static_cast<UINT>(CBN_SELCHANGE)), codes.end());
     mode->GetLBText(3, text);
     EXPECT_EQ(text, CString(u"Step"));
-    EXPECT_EQ(mode->SelectString(-1, u"man"), 1);
+    const auto selectString = [&](LPCTSTR text) {
+        return static_cast<int>(mode->SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    };
+    EXPECT_EQ(selectString(u"man"), 1);
     EXPECT_EQ(mode->GetCurSel(), 1);
-    EXPECT_EQ(mode->SelectString(-1, u"nothing"), CB_ERR);
+    EXPECT_EQ(selectString(u"nothing"), CB_ERR);
     EXPECT_EQ(mode->GetCurSel(), 1);
 }
 
@@ -128,7 +133,7 @@ TEST_F(ListControlsTest, ListViewClickSelectsARowAndTellsTheParent)
     // A click on another row moves the single selection.
     m_dlg.m_listChanges.clear();
     D().ClickAt(IDC_TABLE, MiddleOfRow(2));
-    EXPECT_EQ(table->GetSelectedCount(), 1u);
+    EXPECT_EQ(static_cast<UINT>(table->SendMessage(LVM_GETSELECTEDCOUNT)), 1u);
     EXPECT_EQ(table->GetNextItem(-1, LVNI_SELECTED), 2);
     bool deselected1 = false;
     for (const NMLISTVIEW& change : m_dlg.m_listChanges) {
@@ -237,7 +242,7 @@ TEST_F(ListControlsTest, TreeItemsWithDataSelectionAndItsVeto)
     const HTREEITEM grandchild = tree->InsertItem(u"grandchild", second);
     tree->SetItemData(second, 42);
     EXPECT_EQ(tree->GetItemData(second), 42u);
-    EXPECT_EQ(tree->GetParentItem(grandchild), second);
+    EXPECT_EQ(tree->GetNextItem(grandchild, TVGN_PARENT), second);
     EXPECT_EQ(tree->GetChildItem(root), first);
     EXPECT_EQ(tree->GetNextSiblingItem(first), second);
     EXPECT_EQ(tree->GetNextSiblingItem(second), nullptr);

@@ -66,9 +66,8 @@ TEST(DcState, SaveAndRestoreBringBackObjectsColoursAndOrigins)
     MemoryCanvas canvas(8, 8);
     CDC& dc = canvas.dc();
     CPen red(PS_SOLID, 1, RGB(255, 0, 0));
-    CPen* original = dc.GetCurrentPen();
     const int level1 = dc.SaveDC();
-    dc.SelectObject(&red);
+    CPen* original = dc.SelectObject(&red);
     dc.SetTextColor(RGB(1, 1, 1));
     dc.SetViewportOrg(2, 3);
     const int level2 = dc.SaveDC();
@@ -76,10 +75,12 @@ TEST(DcState, SaveAndRestoreBringBackObjectsColoursAndOrigins)
     EXPECT_EQ(level2, level1 + 1);
     ASSERT_TRUE(dc.RestoreDC(-1));
     EXPECT_EQ(dc.GetTextColor(), RGB(1, 1, 1));
-    EXPECT_EQ(dc.GetViewportOrg(), CPoint(2, 3));
+    EXPECT_EQ(dc.SetViewportOrg(2, 3), CPoint(2, 3)) << "the origin as it was saved";
     ASSERT_TRUE(dc.RestoreDC(level1));
-    EXPECT_EQ(dc.GetCurrentPen()->m_hObject, original->m_hObject);
-    EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, 0));
+    CPen probe(PS_SOLID, 1, RGB(0, 0, 255));
+    EXPECT_EQ(dc.SelectObject(&probe)->m_hObject, original->m_hObject);
+    dc.SelectObject(original);
+    EXPECT_EQ(dc.SetViewportOrg(0, 0), CPoint(0, 0));
     EXPECT_FALSE(dc.RestoreDC(level1)) << "that level is gone";
 }
 
@@ -177,7 +178,7 @@ TEST(ImageLists, MaskColourCellsAndDrawing)
     EXPECT_EQ(canvas.dc().GetPixel(0, 1), RGB(255, 255, 255)) << "mask colour is transparent";
     EXPECT_EQ(canvas.dc().GetPixel(1, 1), RGB(0, 200, 0));
     EXPECT_FALSE(list.Draw(&canvas.dc(), 2, CPoint(0, 0), ILD_NORMAL)) << "no such image";
-    HICON icon = list.ExtractIcon(0);
+    HICON icon = ImageList_GetIcon(list.m_hImageList, 0, 0);
     ASSERT_TRUE(icon);
     const QImage img = platform::ImageFromIcon(icon);
     EXPECT_EQ(qAlpha(img.pixel(1, 0)), 0);

@@ -111,7 +111,7 @@ TEST_F(OtherControlsTest, TabsTellAPersonsChoiceAndMayRefuseIt)
 TEST_F(OtherControlsTest, SpinStepsItsBuddyAndAsksItsParentFirst)
 {
     auto* spin = Control<CSpinButtonCtrl>(IDC_COUNT_SPIN);
-    EXPECT_EQ(spin->GetBuddy(), m_dlg.GetDlgItem(IDC_COUNT));
+    EXPECT_EQ(CWnd::FromHandle(HWND::FromLParam(spin->SendMessage(UDM_GETBUDDY))), m_dlg.GetDlgItem(IDC_COUNT));
     spin->SetPos32(999);
     EXPECT_EQ(D().Text(IDC_COUNT), CString(u"999"));  // no thousands separator
 
@@ -120,7 +120,7 @@ TEST_F(OtherControlsTest, SpinStepsItsBuddyAndAsksItsParentFirst)
     spin->GetClientRect(&r);
     m_dlg.m_notices.clear();
     D().ClickAt(IDC_COUNT_SPIN, POINT{r.Width() / 2, r.Height() / 4});
-    EXPECT_EQ(spin->GetPos32(), 1000);
+    EXPECT_EQ(static_cast<int>(spin->SendMessage(UDM_GETPOS32)), 1000);
     EXPECT_EQ(D().Text(IDC_COUNT), CString(u"1000"));
     const std::vector<Notice> expected = {
         {IDC_COUNT_SPIN, UDN_DELTAPOS},
@@ -135,17 +135,17 @@ TEST_F(OtherControlsTest, SpinStepsItsBuddyAndAsksItsParentFirst)
 
     // At the top of the range the arrow does nothing.
     D().ClickAt(IDC_COUNT_SPIN, POINT{r.Width() / 2, r.Height() / 4});
-    EXPECT_EQ(spin->GetPos32(), 1000);
+    EXPECT_EQ(static_cast<int>(spin->SendMessage(UDM_GETPOS32)), 1000);
 
     // Arrow keys in the buddy step too.
     ::SetFocus(D().Item(IDC_COUNT));
     D().Key(Qt::Key_Down);
-    EXPECT_EQ(spin->GetPos32(), 999);
+    EXPECT_EQ(static_cast<int>(spin->SendMessage(UDM_GETPOS32)), 999);
     EXPECT_EQ(D().Text(IDC_COUNT), CString(u"999"));
 
     // A position typed into the buddy is read back.
     D().Retype(IDC_COUNT, u"12");
-    EXPECT_EQ(spin->GetPos32(), 12);
+    EXPECT_EQ(static_cast<int>(spin->SendMessage(UDM_GETPOS32)), 12);
 }
 
 TEST_F(OtherControlsTest, ProgressBarGivesThePreviousPositionBack)
@@ -182,7 +182,7 @@ TEST_F(OtherControlsTest, SliderTellsItsParentOfKeysButNotOfTheProgram)
 TEST_F(OtherControlsTest, ScrollBarAsksItsParentToMoveIt)
 {
     auto* bar = Control<CScrollBar>(IDC_SCROLL);
-    bar->SetScrollRange(0, 10, FALSE);
+    SetRange(*bar, 0, 10);
     bar->SetScrollPos(4);
     CRect r;
     bar->GetClientRect(&r);
@@ -192,9 +192,9 @@ TEST_F(OtherControlsTest, ScrollBarAsksItsParentToMoveIt)
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), static_cast<UINT>(SB_LINERIGHT));
     EXPECT_EQ(codes.back(), static_cast<UINT>(SB_ENDSCROLL));
-    EXPECT_EQ(bar->GetScrollPos(), 5);  // moved by the dialog's handler only
+    EXPECT_EQ(PositionOf(*bar), 5);  // moved by the dialog's handler only
     bar->SetScrollPos(99);
-    EXPECT_EQ(bar->GetScrollPos(), 10);
+    EXPECT_EQ(PositionOf(*bar), 10);
     SCROLLINFO info;
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
@@ -284,7 +284,7 @@ TEST_F(OtherControlsTest, IPAddressRoundTripsAndCountsItsFilledFields)
     };
     const Row rows[] = {
         {"set whole", [&] { address->SetAddress(10, 1, 2, 254); }, 4, MAKEIPADDRESS(10, 1, 2, 254)},
-        {"cleared", [&] { address->ClearAddress(); }, 0, 0},
+        {"cleared", [&] { address->SendMessage(IPM_CLEARADDRESS); }, 0, 0},
         {"text with blanks", [&] { address->SetWindowText(u"172.16..1"); }, 3, MAKEIPADDRESS(172, 16, 0, 1)},
     };
     for (const Row& row : rows) {

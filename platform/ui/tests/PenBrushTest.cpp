@@ -165,13 +165,14 @@ TEST(PenBrushRules, StraightThinLinesStoreThePaintersPixels)
             dc.SelectClipRgn(&a);
         }
         dc.SetViewportOrg(viewport.x, viewport.y);
-        CPen* old = dc.GetCurrentPen();
+        CPen* old = nullptr;
         const int ends[] = {-3, 0, 1, 5, 12, 41, 69, 75};
         int n = 0;
         for (int a : ends)
             for (int b : ends) {
                 CPen pen(style, 1, RGB(n * 5 % 256, 255 - n * 3 % 256, n * 11 % 256));
-                dc.SelectObject(&pen);
+                CPen* before = dc.SelectObject(&pen);
+                if (!old) old = before;
                 dc.MoveTo(vertical ? n : a, vertical ? a : n);
                 dc.LineTo(vertical ? n : b, vertical ? b : n);
                 dc.SelectObject(old);

@@ -461,7 +461,6 @@ TEST(Print, CancelledDialogPrintsNothing)
     }
     // Without a scripted dialog and with nobody to see one, the dialog is
     // cancelled at once rather than waiting.
-    ASSERT_EQ(platform::GetPrintDialogService(), nullptr);
     CPrintDialog dialog(FALSE);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(tmp.Names().empty());

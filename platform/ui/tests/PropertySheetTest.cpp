@@ -1,6 +1,6 @@
 // Property sheets over the two pages of the test resources: OK applies the
 // pages that were shown, Cancel resets them, a page that refuses its values
-// keeps the focus on itself, Apply follows SetModified, the buttons follow
+// keeps the focus on itself, Apply follows PSM_CHANGED, the buttons follow
 // the flags, and pictures of a sheet are kept for a person to look at.
 #include "platform/ui/tests/TestDialog.h"
 
@@ -54,11 +54,11 @@ protected:
     }
     void OnTextChange()
     {
-        if (m_modifyOnChange) SetModified(TRUE);
+        if (m_modifyOnChange) GetParent()->SendMessage(PSM_CHANGED, GetSafeHwnd().ToWParam());
     }
     void OnCheck()
     {
-        if (m_cancelToCloseOnCheck) CancelToClose();
+        if (m_cancelToCloseOnCheck) GetParent()->SendMessage(PSM_CANCELTOCLOSE);
     }
     DECLARE_MESSAGE_MAP()
 };

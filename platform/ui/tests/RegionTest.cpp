@@ -79,7 +79,7 @@ QImage BalloonImage()
     shape.CreateRectRgn(0, 0, 0, 0);
     shape.CombineRgn(&body, &anchor, RGN_OR);
     shadow.CreateRectRgn(0, 0, 0, 0);
-    shadow.CopyRgn(&shape);
+    shadow.CombineRgn(&shape, nullptr, RGN_COPY);
     shadow.OffsetRgn(6, 6);
     CBrush grey(RGB(160, 160, 160)), face(RGB(255, 255, 225)), border(RGB(0, 0, 0));
     dc.FillRgn(&shadow, &grey);
@@ -130,7 +130,6 @@ public:
     HWND window = HWND::Make(7, 1);
     std::shared_ptr<QImage> image = std::make_shared<QImage>(60, 40, QImage::Format_RGB32);
     QPoint clientOrigin{3, 10};
-    std::optional<QRegion> shape;
     QRect released;
     int releases = 0;
 
@@ -157,33 +156,10 @@ public:
         released = drawn;
         ++releases;
     }
-    bool SetShape(HWND w, const QRegion* region, bool) override
-    {
-        if (w != window) return false;
-        shape = region ? std::optional<QRegion>(*region) : std::nullopt;
-        return true;
-    }
 
 private:
     platform::WindowSurfaceProvider* m_old;
 };
-
-TEST(WindowShapes, TheWindowTakesTheRegion)
-{
-    FakeWindows windows;
-    HRGN region = CreateRoundRectRgn(0, 0, 40, 30, 10, 10);
-    ASSERT_EQ(SetWindowRgn(windows.window, region, TRUE), 1);
-    ASSERT_TRUE(windows.shape.has_value());
-    EXPECT_TRUE(windows.shape->contains(QPoint(20, 15)));
-    EXPECT_FALSE(windows.shape->contains(QPoint(0, 0))) << "the rounded corner is cut";
-    EXPECT_EQ(GetObjectType(region), 0u) << "the window owns the region now";
-    EXPECT_EQ(SetWindowRgn(windows.window, {}, TRUE), 1);
-    EXPECT_FALSE(windows.shape.has_value());
-    HRGN other = CreateRectRgn(0, 0, 5, 5);
-    EXPECT_EQ(SetWindowRgn(HWND::Make(99, 1), other, TRUE), 0) << "unknown window";
-    EXPECT_NE(GetObjectType(other), 0u) << "a refused region stays the caller's";
-    DeleteObject(other);
-}
 
 // Window objects give their DCs through GetSafeHwnd().
 static_assert(std::is_constructible_v<CClientDC, CWnd*>);

@@ -223,7 +223,6 @@ TEST_F(StandardDialogsTest, FileDialogsGoThroughTheHookWithTheirFiltersAndFlags)
     EXPECT_EQ(open.DoModal(), IDOK);
     EXPECT_EQ(open.GetPathName(), CString(u"/data/trace 1.csv"));
     EXPECT_EQ(open.GetFileName(), CString(u"trace 1.csv"));
-    EXPECT_EQ(open.GetFileExt(), CString(u"csv"));
     EXPECT_EQ(open.GetFileTitle(), CString(u"trace 1"));
     EXPECT_EQ(open.m_ofn.nFilterIndex, 2u);
 

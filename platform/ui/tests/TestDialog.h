@@ -28,6 +28,26 @@
 #include <string>
 #include <vector>
 
+// A scroll bar's range and position, set and read through its scroll
+// information as the windows do.
+inline void SetRange(CScrollBar& bar, int minPos, int maxPos)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    info.nMin = minPos;
+    info.nMax = maxPos;
+    bar.SetScrollInfo(&info, FALSE);
+}
+
+inline int PositionOf(const CScrollBar& bar)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    bar.GetScrollInfo(&info, SIF_POS);
+    return info.nPos;
+}
+
 namespace uitest {
 
 inline constexpr COLORREF kLabelColor = RGB(0, 0, 200);
@@ -92,12 +112,10 @@ protected:
         return FALSE;
     }
 
-    void OnDrawItem(int id, DRAWITEMSTRUCT* dis)
+    LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam)
     {
-        if (id != IDC_DRAWN) {
-            CDialog::OnDrawItem(id, dis);
-            return;
-        }
+        if (static_cast<int>(wParam) != IDC_DRAWN) return Default();
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         ++m_drawCalls;
         CDC* dc = CDC::FromHandle(dis->hDC);
         dc->FillSolidRect(&dis->rcItem, kDrawnColor);
@@ -106,6 +124,7 @@ protected:
         CString text;
         GetDlgItemText(IDC_DRAWN, text);
         dc->TextOut(dis->rcItem.left + 6, dis->rcItem.top + 4, text);
+        return TRUE;
     }
 
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
@@ -165,7 +184,7 @@ private:
         slider->SetRange(0, 10);
         slider->SetPos(3);
         auto* scroll = static_cast<CScrollBar*>(GetDlgItem(IDC_SCROLL));
-        scroll->SetScrollRange(0, 100, FALSE);
+        SetRange(*scroll, 0, 100);
         scroll->SetScrollPos(40);
         static_cast<CIPAddressCtrl*>(GetDlgItem(IDC_ADDRESS))->SetAddress(192, 168, 0, 10);
         static_cast<CSpinButtonCtrl*>(GetDlgItem(IDC_COUNT_SPIN))->SetRange32(0, 1000);
@@ -182,7 +201,7 @@ BEGIN_MESSAGE_MAP(AllControlsDialog, CDialog)
     ON_EN_CHANGE(IDC_NAME, &AllControlsDialog::OnNameChange)
     ON_UPDATE_COMMAND_UI(IDC_APPLY, &AllControlsDialog::OnUpdateApply)
     ON_MESSAGE(WM_KICKIDLE, &AllControlsDialog::OnKickIdle)
-    ON_WM_DRAWITEM()
+    ON_MESSAGE(WM_DRAWITEM, &AllControlsDialog::OnDrawItem)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
@@ -257,7 +276,7 @@ protected:
         m_notices.push_back(Notice{id, nSBCode});
         // A scroll bar is moved by its parent.
         if (id == IDC_SCROLL) {
-            int pos = pScrollBar->GetScrollPos();
+            int pos = PositionOf(*pScrollBar);
             if (nSBCode == SB_LINERIGHT) pos += 1;
             if (nSBCode == SB_LINELEFT) pos -= 1;
             if (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK) pos = static_cast<int>(nPos);

@@ -363,11 +363,11 @@ TEST_F(WindowsTest, WindowsKeepABackingImageOnlyWhereTheirOwnDrawingNeedsIt)
 
 TEST_F(WindowsTest, TheDefaultButtonMovesWithSetDefID)
 {
-    EXPECT_EQ(LOWORD(m_dlg.GetDefID()), IDOK);
-    EXPECT_EQ(HIWORD(m_dlg.GetDefID()), DC_HASDEFID);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(m_dlg.SendMessage(DM_GETDEFID))), IDOK);
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(m_dlg.SendMessage(DM_GETDEFID))), DC_HASDEFID);
     EXPECT_EQ(m_dlg.GetDlgItem(IDOK)->GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
-    m_dlg.SetDefID(IDC_APPLY);
-    EXPECT_EQ(LOWORD(m_dlg.GetDefID()), IDC_APPLY);
+    m_dlg.SendMessage(DM_SETDEFID, IDC_APPLY);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(m_dlg.SendMessage(DM_GETDEFID))), IDC_APPLY);
     EXPECT_EQ(m_dlg.GetDlgItem(IDOK)->GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
     EXPECT_EQ(m_dlg.GetDlgItem(IDC_APPLY)->GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
     ::SetFocus(D().Item(IDC_NAME));
