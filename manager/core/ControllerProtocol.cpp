@@ -62,6 +62,11 @@ public:
         return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting,
                                         &lineBroken);
     }
+    bool BeginReaderHandOver() override
+    {
+        return m_link->HandOverOnWatcher([this] { m_engine->OnDataArrived(); });
+    }
+    void EndReaderHandOver() override { m_link->StopHandingOverOnWatcher(); }
     bool WaitsAwayFromWindows() override
     {
         const HWND window = m_link->GetSafeHwnd();
@@ -364,7 +369,14 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
     ++m_textSleepers;
+    // Asleep, the reply is taken off the line by the link's reader, which
+    // hands it over and wakes this wait: no read event through this thread's
+    // messages. Counted as a sleeper first, so a reply handed over from here
+    // on sets the event, and one handed over before has changed the count.
+    ControllerLink* link = m_link.load();
+    const bool handOver = link && link->BeginReaderHandOver();
     if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
+    if (handOver) link->EndReaderHandOver();
     --m_textSleepers;
 }
 
