@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <string_view>
 
@@ -48,6 +49,25 @@ constexpr auto kLineWait = std::chrono::milliseconds(2);
 // How long a reply that has come in but waits to be read (the thread that
 // reads the link is busy) may extend the wait.
 constexpr DWORD kUnreadGraceMs = 20000;
+
+// Command lines are built for every command, dozens in a whole read: by
+// plain appends, not through the wide printf. Numbers in decimal, texts as
+// they are.
+void AppendPart(CString& text, int number)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    for (const char* p = digits; p != end; ++p) text += static_cast<char16_t>(*p);
+}
+void AppendPart(CString& text, const char16_t* part) { text += part; }
+void AppendPart(CString& text, const CString& part) { text += part; }
+
+template <class... Parts>
+CString LineOf(CString text, const Parts&... parts)
+{
+    (AppendPart(text, parts), ...);
+    return text;
+}
 
 class CommManagerLink : public ControllerLink {
 public:
@@ -215,6 +235,9 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
         // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
+        m_replyChars = 0;
+        // Only a command to every node hands its whole reply back (Collect).
+        m_keepReply = node == 0;
         m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
@@ -460,11 +483,12 @@ void CControllerProtocol::OnDataArrived()
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != 0) {
-            if (m_reply.GetLength() + text.GetLength() > kMaxReplyChars) {
+            if (m_replyChars + static_cast<std::size_t>(text.GetLength()) > kMaxReplyChars) {
                 m_overflow = true;
             } else {
                 m_receive += text;
-                m_reply += text;
+                m_replyChars += static_cast<std::size_t>(text.GetLength());
+                if (m_keepReply) m_reply += text;
             }
             if (!m_endHead.IsEmpty()) {
                 // The rest of the action's line cut by this command's start.
@@ -745,7 +769,7 @@ BOOL CControllerProtocol::Action(int kind, int node, BOOL noNotify, HWND window)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d", KeywordOfCommand(kind, FALSE).GetString(), node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node);
     std::uint32_t id = 0;
     if (BeginCommand(node, text + kLineEnd, noNotify ? HWND() : window, id) != kReplySent) return FALSE;
     return WaitForOk(id, true);
@@ -757,7 +781,7 @@ BOOL CControllerProtocol::ActionIndexed(int kind, int node, int index, BOOL noNo
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d", KeywordOfCommand(kind, FALSE).GetString(), index, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node);
     std::uint32_t id = 0;
     if (BeginCommand(node, text + kLineEnd, noNotify ? HWND() : window, id) != kReplySent) return FALSE;
     return WaitForOk(id, true);
@@ -769,7 +793,7 @@ BOOL CControllerProtocol::Command(int kind, int node)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d", KeywordOfCommand(kind, FALSE).GetString(), node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -779,7 +803,7 @@ BOOL CControllerProtocol::CommandIndexed(int kind, int node, int index)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d", KeywordOfCommand(kind, FALSE).GetString(), index, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -789,7 +813,7 @@ BOOL CControllerProtocol::CommandRange(int kind, int node, int first, int last)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d-%d.%d", KeywordOfCommand(kind, FALSE).GetString(), first, last, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), first, u"-", last, u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -800,10 +824,10 @@ BOOL CControllerProtocol::WriteValue(int kind, int node, int index, int number)
     if (node < 0) return FALSE;
     CString text;
     if (node == 0) {
-        text.Format(u"%s%d=%d", KeywordOfCommand(kind, FALSE).GetString(), index, number);
+        text = LineOf(KeywordOfCommand(kind, FALSE), index, u"=", number);
         return SendAndCollectOk(text);
     }
-    text.Format(u"%s%d.%d=%d", KeywordOfCommand(kind, FALSE).GetString(), index, node, number);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node, u"=", number);
     return SendAndWaitOk(node, text);
 }
 
@@ -813,7 +837,7 @@ BOOL CControllerProtocol::WriteText(int kind, int node, const CString& value)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d=%s", KeywordOfCommand(kind, FALSE).GetString(), node, value.GetString());
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node, u"=", value);
     return SendAndWaitOk(node, text);
 }
 
@@ -823,7 +847,7 @@ BOOL CControllerProtocol::WriteIndexedText(int kind, int node, int index, const 
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d=%s", KeywordOfCommand(kind, FALSE).GetString(), index, node, value.GetString());
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node, u"=", value);
     return SendAndWaitOk(node, text);
 }
 
@@ -841,7 +865,7 @@ BOOL CControllerProtocol::QueryCommand(int kind, int node, CString& out, BOOL qu
     const CString keyword = KeywordOfCommand(kind, query);
     if (node == 0) return SendAndCollectText(keyword, out);
     CString text;
-    text.Format(u"%s.%d", keyword.GetString(), node);
+    text = LineOf(keyword, u".", node);
     return Query(node, text, out);
 }
 
@@ -859,10 +883,10 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
     const CString keyword = KeywordOfCommand(kind, TRUE);
     CString text;
     if (node == 0) {
-        text.Format(u"%s%d", keyword.GetString(), index);
+        text = LineOf(keyword, index);
         return SendAndCollectText(text, out);
     }
-    text.Format(u"%s%d.%d", keyword.GetString(), index, node);
+    text = LineOf(keyword, index, u".", node);
     return Query(node, text, out);
 }
 
@@ -878,6 +902,6 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         return FALSE;
     }
     CString text;
-    text.Format(u"%s%d-%d.%d", KeywordOfCommand(kind, TRUE).GetString(), first, last, node);
+    text = LineOf(KeywordOfCommand(kind, TRUE), first, u"-", last, u".", node);
     return Query(node, text, out);
 }

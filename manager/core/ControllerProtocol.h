@@ -20,6 +20,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -177,7 +178,9 @@ private:
 
     mutable std::mutex m_lock;
     CString m_receive;    // text not yet taken by WaitLine
-    CString m_reply;      // every text of the command in flight, for the answer
+    CString m_reply;      // every text of the command in flight, for the answer of one to all nodes
+    std::size_t m_replyChars = 0;  // the length of every text of the command in flight
+    bool m_keepReply = false;
     bool m_overflow = false;
     CString m_command;    // command in flight without its line end
     int m_node = 0;       // node of the command in flight, 0 for none or all
