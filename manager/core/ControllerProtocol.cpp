@@ -281,7 +281,11 @@ int CControllerProtocol::Send(const CString& text)
     return BeginCommand(0, text, HWND(), id);
 }
 
-int CControllerProtocol::WaitLine(CString& line) { return WaitLineFor(0, line); }
+int CControllerProtocol::WaitLine(CString& line)
+{
+    const HandOverEnd end{*this};
+    return WaitLineFor(0, line);
+}
 
 int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
 {
@@ -384,6 +388,11 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
             return;
         }
         if (m_textSignals.load() != signals) return;
+        // From here on, up to the command's end, the link's own reader takes
+        // what comes off the line and hands it over itself, waking this wait:
+        // no read event through this thread's messages. Begun before they are
+        // pumped, which may let that reader look at the line again.
+        if (!m_handOverLink.load() && link->BeginReaderHandOver()) m_handOverLink.store(link);
     }
     // The link's events reach the engine through this thread's messages when
     // it is the user-interface thread; a message or new text ends the wait.
@@ -391,16 +400,16 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
     if (m_textSignals.load() != signals) return;
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
+    // Counted as a sleeper before the count of texts is looked at: a reply
+    // handed over after the look sets the event, one before changed the count.
     ++m_textSleepers;
-    // Asleep, the reply is taken off the line by the link's reader, which
-    // hands it over and wakes this wait: no read event through this thread's
-    // messages. Counted as a sleeper first, so a reply handed over from here
-    // on sets the event, and one handed over before has changed the count.
-    ControllerLink* link = m_link.load();
-    const bool handOver = link && link->BeginReaderHandOver();
     if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
-    if (handOver) link->EndReaderHandOver();
     --m_textSleepers;
+}
+
+void CControllerProtocol::EndReaderHandOver()
+{
+    if (ControllerLink* link = m_handOverLink.exchange(nullptr)) link->EndReaderHandOver();
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
@@ -590,6 +599,7 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
     // room from command to command. It is only used between two waits, so a
     // command that runs inside a wait on this thread cannot disturb it.
     thread_local CString text;
+    const HandOverEnd end{*this};
     for (;;) {
         const int waited = WaitLineFor(id, text);
         if (waited != kReplyLine) return waited;
@@ -665,6 +675,7 @@ BOOL CControllerProtocol::SendAndWaitOk(int node, const CString& text)
 
 BOOL CControllerProtocol::Collect(std::uint32_t id, CString* out)
 {
+    const HandOverEnd end{*this};
     bool sawOk = false;
     for (;;) {
         CString line;

@@ -152,6 +152,13 @@ private:
     void EndWithLineError(std::uint32_t id, int code);
     // Wakes a wait for text: text came, or the command ended.
     void SignalText();
+    // Ends the hand-over of the link's reader that a wait began (see
+    // WaitForText); the waits of one command end it when they return.
+    void EndReaderHandOver();
+    struct HandOverEnd {
+        CControllerProtocol& engine;
+        ~HandOverEnd() { engine.EndReaderHandOver(); }
+    };
     void SetLastErrorText(const CString& text);
     // END or NG of the notify window's node: tell the window and forget it.
     // Returns the offset in the text of an ending line that is the action's
@@ -175,6 +182,8 @@ private:
     std::atomic<std::uint64_t> m_textSignals{0};  // counts the arrivals and ends
     std::atomic<int> m_textSleepers{0};  // waits about to sleep on m_textEvent, or asleep
     std::atomic<std::int64_t> m_sentAt{0};  // when the last command went out, steady clock
+    // The link whose reader hands replies over to the waiting command, if any.
+    std::atomic<ControllerLink*> m_handOverLink{nullptr};
 
     mutable std::mutex m_lock;
     CString m_receive;    // text not yet taken by WaitLine
