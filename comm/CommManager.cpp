@@ -672,9 +672,9 @@ bool CCommManager::HandOverOnWatcher(std::function<void()> delivered)
         m_link->watcherRead = [this, delivered = std::move(delivered)] { return ReadOnWatcher(delivered); };
     }
     // The watcher, held still through a run of commands, looks at the line
-    // again now (a poll that holds the line resumes it when it gives it back).
-    m_watchHeld = false;
-    if (m_link->LineHolder() == 0) m_pTcpPort->Client().ResumeReadNotifications();
+    // again now (a poll that holds the line resumes it when it gives it back);
+    // one that is not held is not woken for nothing.
+    if (m_watchHeld.exchange(false) && m_link->LineHolder() == 0) m_pTcpPort->Client().ResumeReadNotifications();
     return true;
 }
 
