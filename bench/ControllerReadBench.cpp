@@ -22,6 +22,7 @@
 #include "controller/ControllerData.h"
 #include "controller/ControllerDataFile.h"
 #include "manager/core/ControllerCommands.h"
+#include "manager/core/ControllerLink.h"
 #include "manager/core/ControllerProtocol.h"
 #include "platform/core/ComPortNames.h"
 #include "tests/support/LinkDriving.h"
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,25 +97,55 @@ std::size_t ExchangeBytes(emu::Emulator& emulator)
     return bytes;
 }
 
-// When the reply text of the current command reached the engine's window
-// first and last.
+// When the reply text of the current command reached the engine first and
+// last (taken where it arrives, on whichever thread that is).
 struct TextTimes {
+    std::mutex lock;
     std::optional<BenchClock::time_point> first;
     BenchClock::time_point last;
 
-    void Watch(testsupport::CEngineLinkWindow& window)
+    void Mark()
     {
-        window.onData = [this] {
-            const auto now = BenchClock::now();
-            if (!first) first = now;
-            last = now;
-        };
+        const auto now = BenchClock::now();
+        std::lock_guard guard(lock);
+        if (!first) first = now;
+        last = now;
     }
 };
 
+// The engine's link as the engine sees it, marking each text it takes.
+class TimedLink : public ControllerLink {
+public:
+    TimedLink(ControllerLink& inner, TextTimes& times) : m_inner(inner), m_times(times) {}
+    int SendData(const CString& text) override { return m_inner.SendData(text); }
+    CString GetInBuffAtOnce() override
+    {
+        m_times.Mark();
+        return m_inner.GetInBuffAtOnce();
+    }
+    void GetInBuffAtOnce(CString& text) override
+    {
+        m_times.Mark();
+        m_inner.GetInBuffAtOnce(text);
+    }
+    int GetPortType() override { return m_inner.GetPortType(); }
+    bool HasUnreadInput() override { return m_inner.HasUnreadInput(); }
+    bool WaitForInput(DWORD ms, const std::function<bool()>& keepWaiting, bool& lineBroken) override
+    {
+        return m_inner.WaitForInput(ms, keepWaiting, lineBroken);
+    }
+    bool BeginReaderHandOver() override { return m_inner.BeginReaderHandOver(); }
+    void EndReaderHandOver() override { m_inner.EndReaderHandOver(); }
+    bool WaitsAwayFromWindows() override { return m_inner.WaitsAwayFromWindows(); }
+
+private:
+    ControllerLink& m_inner;
+    TextTimes& m_times;
+};
+
 // Where each command's time goes, summed over the measured reads:
-//  - sent to its first reply text handed to the engine's window (the link's
-//    writer, the socket, the emulator, the reader thread, the message queue);
+//  - sent to its first reply text taken by the engine (the command's text,
+//    the socket, the emulator, the thread that reads the socket);
 //  - first to last reply text (the further blocks of a long reply);
 //  - last text to the command's return (the waiting engine's wake-up and the
 //    parsing of the answer);
@@ -136,16 +168,20 @@ double Median(std::vector<double> v)
 }
 
 // One whole read into a record, as the data manager reads a controller.
-// With the text times of the engine's window, each command's time is split
+// With the text times of the engine's link, each command's time is split
 // as CommandBreakdown says.
 bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, TextTimes* times = nullptr)
 {
     std::size_t index = 0;
     const auto step = [&](auto command) {
-        if (times) times->first.reset();
+        if (times) {
+            std::lock_guard guard(times->lock);
+            times->first.reset();
+        }
         const auto t0 = BenchClock::now();
         const bool ok = command();
         const auto t1 = BenchClock::now();
+        std::unique_lock guard = times ? std::unique_lock(times->lock) : std::unique_lock<std::mutex>();
         if (times && times->first && index < Breakdown().size()) {
             CommandBreakdown& b = Breakdown()[index];
             b.toFirstText.push_back(Seconds(*times->first - t0));
@@ -316,6 +352,7 @@ struct TcpStand {
     uint16_t port = 0;
     testsupport::LinkedEngine engine;
     TextTimes times;
+    std::optional<TimedLink> timed;
     std::optional<BareClient> bare;
     bool ok = false;
     int rounds = 0;  // rounds run so far: where the next one starts in the rotation
@@ -325,7 +362,8 @@ struct TcpStand {
         FillController(emulator.AddController(kNode, "LB"));
         port = emulator.ServeTcp();
         if (port == 0) return;
-        times.Watch(engine.window);
+        timed.emplace(*engine.protocol.GetControllerLink(), times);
+        engine.protocol.SetControllerLink(&*timed);
         bare.emplace(port);
         ok = bare->Ok() && testsupport::OpenTcpAndWait(engine.link, port);
     }
@@ -500,8 +538,8 @@ public:
     void PrintRatios() const
     {
         if (!Breakdown().front().bare.empty()) {
-            std::printf("\nover TCP, per command (median, microseconds): sent to first reply text at the engine's"
-                        "\nwindow | first to last reply text | last text to return | bare client\n");
+            std::printf("\nover TCP, per command (median, microseconds): sent to first reply text at the engine"
+                        "\n| first to last reply text | last text to return | bare client\n");
         }
         for (std::size_t i = 0; i < kCommandLines.size(); ++i) {
             const CommandBreakdown& b = Breakdown()[i];
@@ -548,7 +586,7 @@ int main(int argc, char** argv)
         bare.push_back(Median(b.bare) * 1e6);
     }
     if (!toFirst.empty()) {
-        bench::Scale("whole-controller read over TCP", "per command, sent to first reply text at the window (us)", toFirst);
+        bench::Scale("whole-controller read over TCP", "per command, sent to first reply text at the engine (us)", toFirst);
         bench::Scale("whole-controller read over TCP", "per command, bare client's whole exchange (us)", bare);
     }
     return 0;

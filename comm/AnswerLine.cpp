@@ -141,8 +141,9 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address)
 
 namespace {
 
-// AnswerLineBelongsTo with the command's address read already.
-bool AnswerLineAnswers(Text line, const LineAddress& asked)
+// AnswerLineBelongsTo with the command's address read already, and what its
+// lines are called when it is a bulk read.
+bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
 {
     line = Trimmed(line);
     const size_t equals = line.find(u'=');
@@ -155,9 +156,7 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked)
     // the node asked. Only a line that names another node is another's.
     const long node = asked.node.value_or(0);
     if (node > 0 && answer.node && *answer.node != node) return false;
-    if (const std::optional<Text> bulk = BulkLineKeyword(asked.keyword)) {
-        return answer.keyword == *bulk && answer.first && !answer.last;
-    }
+    if (bulk) return answer.keyword == *bulk && answer.first && !answer.last;
     return KeywordAnswers(asked.keyword, answer.keyword) && IndexAnswers(asked, answer);
 }
 
@@ -166,7 +165,7 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked)
 bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
 {
     LineAddress asked;
-    return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked);
+    return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked, BulkLineKeyword(asked.keyword));
 }
 
 std::u16string WithoutAnswerNode(std::u16string_view line)
@@ -179,8 +178,9 @@ std::u16string WithoutAnswerNode(std::u16string_view line)
     for (size_t i = dot + 1; i < keyEnd; ++i) {
         if (!IsDigit(line[i])) return std::u16string(line);
     }
-    std::u16string out(line.substr(0, dot));
-    out.append(line.substr(keyEnd));
+    std::u16string out;
+    out.reserve(line.size() - (keyEnd - dot));
+    out.append(line.substr(0, dot)).append(line.substr(keyEnd));
     return out;
 }
 
@@ -227,6 +227,7 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need)
         // does not look into another's text.
         m_keywordAt = static_cast<size_t>(asked.keyword.data() - m_command.data());
         m_keywordLength = asked.keyword.size();
+        m_bulkLines = BulkLineKeyword(asked.keyword);
     }
 }
 
@@ -235,7 +236,7 @@ bool ReplyAttribution::BelongsToCommand(std::u16string_view line) const
     if (!m_asked) return false;
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
-    return AnswerLineAnswers(line, asked);
+    return AnswerLineAnswers(line, asked, m_bulkLines);
 }
 
 void ReplyAttribution::Reserve(size_t characters)

@@ -106,6 +106,8 @@ private:
     std::optional<LineAddress> m_asked;
     size_t m_keywordAt = 0;
     size_t m_keywordLength = 0;
+    // What a bulk read's lines are called (static text), read once too.
+    std::optional<std::u16string_view> m_bulkLines;
     bool m_ownEcho = false;
     bool m_inForeign = false;  // after another command's echo, up to its token
     bool m_foreignLines = false;

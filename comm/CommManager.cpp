@@ -89,6 +89,8 @@ CCommManager::CCommManager()
 
 CCommManager::~CCommManager()
 {
+    // The watcher reads for this manager no more (a port may outlive it, below).
+    StopHandingOverOnWatcher();
     if (m_link->portBusy > 0) {
         // Destroyed by a handler inside a port call: that call is still on the
         // stack, so its port lives on until the call has returned.
@@ -373,6 +375,9 @@ void CCommManager::SetAddToInBuff(BOOL bAdd) { m_CommSet.bAddToInBuff = bAdd ? 1
 
 void CCommManager::AttatchWnd(HWND hWnd)
 {
+    // A read the watcher hands over ends before another window takes the
+    // link: from here on that window sees every read.
+    std::lock_guard guard(m_link->watcherReadLock);
     m_hAttachedWnd = hWnd;
     m_waiterMayRead = m_readsWithout && m_hAttachedWnd == m_readsWithout;
 }
@@ -466,7 +471,7 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
     if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
-        return WaitForInputOnOwnThread(timeoutMs);
+        return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
     if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
@@ -617,7 +622,7 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
 }
 
-bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
+bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered, bool* lineBroken)
 {
     if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return false;
     platform::TcpClient& client = m_pTcpPort->Client();
@@ -630,6 +635,17 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
         // does not wake it for each.
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
+    }
+    if (delivered && m_waiterMayRead.load()) {
+        // The attached window would only hand the text to the waiting
+        // command: it goes there from here, without a read event, before
+        // the line is given back (no later read can overtake it).
+        bool broken = false;
+        const bool read = ReadHeldTcp(timeoutMs, broken);
+        if (read) delivered();
+        m_link->GiveLineBack(::GetCurrentThreadId());
+        if (broken && lineBroken) *lineBroken = true;
+        return read;
     }
     const bool readable = client.WaitReadable(timeoutMs);
     // The line is this thread's only while it waits on it: a poll may take it
@@ -644,6 +660,46 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs)
         return true;
     });
     return true;
+}
+
+bool CCommManager::HandOverOnWatcher(std::function<void()> delivered)
+{
+    if (!delivered || !GetSafeHwnd() || ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) != ::GetCurrentThreadId())
+        return false;
+    if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted() || !m_waiterMayRead.load()) return false;
+    {
+        std::lock_guard guard(m_link->watcherReadLock);
+        m_link->watcherRead = [this, delivered = std::move(delivered)] { return ReadOnWatcher(delivered); };
+    }
+    // The watcher, held still through a run of commands, looks at the line
+    // again now (a poll that holds the line resumes it when it gives it back);
+    // one that is not held is not woken for nothing.
+    if (m_watchHeld.exchange(false) && m_link->LineHolder() == 0) m_pTcpPort->Client().ResumeReadNotifications();
+    return true;
+}
+
+void CCommManager::StopHandingOverOnWatcher()
+{
+    std::lock_guard guard(m_link->watcherReadLock);
+    m_link->watcherRead = nullptr;
+}
+
+bool CCommManager::ReadOnWatcher(const std::function<void()>& delivered)
+{
+    if (!m_waiterMayRead.load()) return false;
+    // Never waits for the port lock: the link's thread holds it while it
+    // stops this watcher. The read is then left to its event.
+    std::unique_lock guard(m_portLock, std::try_to_lock);
+    if (!guard.owns_lock() || !m_pTcpPort || !m_pTcpPort->IsStarted()) return false;
+    const DWORD self = ::GetCurrentThreadId();
+    if (!m_link->HoldLine(self)) return false;
+    bool broken = false;
+    const bool read = ReadHeldTcp(0, broken);
+    guard.unlock();
+    // Handed over before the line is given back: no later read overtakes it.
+    if (read) delivered();
+    m_link->GiveLineBack(self);
+    return read;
 }
 
 LRESULT CCommManager::OnWatchAgain(WPARAM wParam, LPARAM)

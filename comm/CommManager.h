@@ -70,9 +70,11 @@ public:
     // Waits up to timeoutMs for a reply on the line itself, holding the line
     // (see HoldLine in LinkShared) so that the port's reader keeps out of the
     // way: the reply is taken without a round through another thread.
-    //  - On this window's thread, over TCP: data that comes is handled as a
-    //    read event at once, the attached window included; the line is given
-    //    back when this thread next pumps its messages.
+    //  - On this window's thread, over TCP: while the window named by
+    //    AllowReadsWithout is the attached one, the text read goes into the
+    //    buffers and `delivered` is called, no read event made; otherwise
+    //    data that comes is handled as a read event at once, the attached
+    //    window included. The line is given back when the wait ends.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
@@ -88,6 +90,15 @@ public:
     // Gives back the line the calling thread held for WaitForInputHere; the
     // port's reader reads again. Nothing when the thread holds no line.
     void GiveLineBack();
+    // While this window's thread sleeps for a reply (pumping its messages)
+    // over TCP, and the window named by AllowReadsWithout is the attached one,
+    // the socket's watcher takes what comes off the line itself and calls
+    // delivered on its own thread, as WaitForInputHere would: the reply wakes
+    // the waiting command without a read event through this thread's
+    // messages. False (nothing changed) when that cannot be; otherwise
+    // StopHandingOverOnWatcher ends it, waiting for a hand-over in progress.
+    bool HandOverOnWatcher(std::function<void()> delivered);
+    void StopHandingOverOnWatcher();
     // While window is the attached one, a thread that waits for a reply may
     // take it off the line without a read event: window would only hand the
     // text to the command waiting for it. Null: never.
@@ -152,7 +163,10 @@ private:
     void ReadSerial();
     void ReadTcp();
     // On the link's own thread, over TCP.
-    bool WaitForInputOnOwnThread(int timeoutMs);
+    bool WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered, bool* lineBroken);
+    // On the socket's watcher thread while a hand-over is set: reads what
+    // came and calls delivered; false when the read is left to its event.
+    bool ReadOnWatcher(const std::function<void()>& delivered);
     // With m_portLock held, on the thread that holds the line: writes what
     // is queued once the send delay of its last line has ended, while it may
     // take the turn; false when it did not take a turn. progressed (when

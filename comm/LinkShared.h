@@ -104,6 +104,19 @@ struct LinkShared {
         m_lineGiven.wait(lock, [&] { return m_lineHolder == 0 || !running.load(); });
     }
 
+    // A read the socket's watcher may take off the line itself instead of
+    // announcing it (set by the manager while its thread sleeps for a
+    // reply): true when it did. The lock is held through the read, so
+    // clearing the slot waits for a read in progress, and the manager's
+    // choice of attached window never changes in the middle of one.
+    std::mutex watcherReadLock;
+    std::function<bool()> watcherRead;
+    bool ReadOnWatcher()
+    {
+        std::lock_guard guard(watcherReadLock);
+        return watcherRead && watcherRead();
+    }
+
     // On the manager's thread only: port calls that pump messages and are
     // running. A handler inside one of them may destroy the manager; the
     // port then stays here until the outermost such call has returned.

@@ -67,8 +67,10 @@ CTcpPort::CTcpPort(commsettag* pCommSet, std::shared_ptr<comm::LinkShared> link)
     m_pClient = std::make_unique<platform::TcpClient>(platform::TcpCallbacks{
         [this](const platform::TcpConnectResult& result) { OnConnected(result); },
         // While another thread holds the line it reads what came, and the
-        // watcher is asked again when the line is given back.
+        // watcher is asked again when the line is given back. A thread that
+        // sleeps for the reply may have it read here and handed over.
         [shared] {
+            if (shared->link->ReadOnWatcher()) return;
             bool held = false;
             shared->link->AnnounceReadUnlessHeld([&] { return shared->Post(MakeLinkEvent(LINK_EVENT_READ)); }, held);
         },

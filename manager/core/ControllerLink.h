@@ -34,6 +34,13 @@ public:
     {
         return false;
     }
+    // While the calling thread sleeps for a reply (its messages pumped), the
+    // link's own reader may take the reply off the line and hand it to the
+    // engine (OnDataArrived) on the reader's thread, which wakes the wait
+    // without a read event through the sleeper's messages: true when it will,
+    // until EndReaderHandOver, which waits for a hand-over in progress.
+    virtual bool BeginReaderHandOver() { return false; }
+    virtual void EndReaderHandOver() {}
     // The calling thread serves none of the link's windows, so it may sit on
     // the line for the whole of a wait, not only just after a send.
     virtual bool WaitsAwayFromWindows() { return false; }

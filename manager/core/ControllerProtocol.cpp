@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -51,51 +50,22 @@ constexpr auto kLineWait = std::chrono::milliseconds(2);
 // reads the link is busy) may extend the wait.
 constexpr DWORD kUnreadGraceMs = 20000;
 
-// "@?" (query) or "@", then the keyword of the kind.
-void AppendKeyword(std::u16string& text, int kind, bool query)
+// Command lines are built for every command, dozens in a whole read: by
+// plain appends, not through the wide printf. Numbers in decimal, texts as
+// they are.
+void AppendPart(CString& text, int number)
 {
-    text += query ? u"@?" : u"@";
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    for (const char* p = digits; p != end; ++p) text += static_cast<char16_t>(*p);
 }
+void AppendPart(CString& text, const char16_t* part) { text += part; }
+void AppendPart(CString& text, const CString& part) { text += part; }
 
-// A decimal number as "%d" writes it. The status poll builds a command line
-// every few milliseconds: no format pass for it.
-void AppendNumber(std::u16string& text, int value)
+template <class... Parts>
+CString LineOf(CString text, const Parts&... parts)
 {
-    char16_t digits[12];
-    size_t count = 0;
-    unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(value))
-                                        : static_cast<unsigned long long>(value);
-    do {
-        digits[count++] = static_cast<char16_t>(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (value < 0) text += u'-';
-    while (count > 0) text += digits[--count];
-}
-
-// The keyword with numbers, each after its separator: ("@?D", {{0, 0}, {'-', 10}, {'.', 1}}) is "@?D0-10.1".
-struct Numbered {
-    char16_t separator;  // 0: none
-    int value;
-};
-
-CString CommandText(int kind, bool query, std::initializer_list<Numbered> numbers)
-{
-    CString text;
-    std::u16string& out = text.str();
-    out.reserve(24);
-    AppendKeyword(out, kind, query);
-    for (const Numbered& n : numbers) {
-        if (n.separator) out += n.separator;
-        AppendNumber(out, n.value);
-    }
+    (AppendPart(text, parts), ...);
     return text;
 }
 
@@ -112,6 +82,11 @@ public:
         return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting,
                                         &lineBroken);
     }
+    bool BeginReaderHandOver() override
+    {
+        return m_link->HandOverOnWatcher([this] { m_engine->OnDataArrived(); });
+    }
+    void EndReaderHandOver() override { m_link->StopHandingOverOnWatcher(); }
     bool WaitsAwayFromWindows() override
     {
         const HWND window = m_link->GetSafeHwnd();
@@ -234,8 +209,14 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text;
-    AppendKeyword(text.str(), kind, query != FALSE);
+    CString text(query ? u"@?" : u"@");
+    if (kind == kCmdCOM && query) {
+        text += u"COMR";
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text += kKeywords[static_cast<size_t>(kind)];
+    } else {
+        text += u"???";
+    }
     return text;
 }
 
@@ -254,6 +235,9 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
         // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
         m_reply.Empty();
+        m_replyChars = 0;
+        // Only a command to every node hands its whole reply back (Collect).
+        m_keepReply = node == 0;
         m_endHead = m_notifyWindow && !notifyWindow ? m_idleText : CString();
         m_idleText.Empty();
         m_overflow = false;
@@ -297,7 +281,11 @@ int CControllerProtocol::Send(const CString& text)
     return BeginCommand(0, text, HWND(), id);
 }
 
-int CControllerProtocol::WaitLine(CString& line) { return WaitLineFor(0, line); }
+int CControllerProtocol::WaitLine(CString& line)
+{
+    const HandOverEnd end{*this};
+    return WaitLineFor(0, line);
+}
 
 int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
 {
@@ -400,6 +388,11 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
             return;
         }
         if (m_textSignals.load() != signals) return;
+        // From here on, up to the command's end, the link's own reader takes
+        // what comes off the line and hands it over itself, waking this wait:
+        // no read event through this thread's messages. Begun before they are
+        // pumped, which may let that reader look at the line again.
+        if (!m_handOverLink.load() && link->BeginReaderHandOver()) m_handOverLink.store(link);
     }
     // The link's events reach the engine through this thread's messages when
     // it is the user-interface thread; a message or new text ends the wait.
@@ -407,9 +400,16 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
     if (m_textSignals.load() != signals) return;
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= ms) return;
+    // Counted as a sleeper before the count of texts is looked at: a reply
+    // handed over after the look sets the event, one before changed the count.
     ++m_textSleepers;
     if (m_textSignals.load() == signals) MsgWaitForMultipleObjects(1, &m_textEvent, FALSE, ms - elapsed, QS_ALLINPUT);
     --m_textSleepers;
+}
+
+void CControllerProtocol::EndReaderHandOver()
+{
+    if (ControllerLink* link = m_handOverLink.exchange(nullptr)) link->EndReaderHandOver();
 }
 
 int CControllerProtocol::ClassifyReply(const CString& text)
@@ -492,11 +492,12 @@ void CControllerProtocol::OnDataArrived()
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != 0) {
-            if (m_reply.GetLength() + text.GetLength() > kMaxReplyChars) {
+            if (m_replyChars + static_cast<std::size_t>(text.GetLength()) > kMaxReplyChars) {
                 m_overflow = true;
             } else {
                 m_receive += text;
-                m_reply += text;
+                m_replyChars += static_cast<std::size_t>(text.GetLength());
+                if (m_keepReply) m_reply += text;
             }
             if (!m_endHead.IsEmpty()) {
                 // The rest of the action's line cut by this command's start.
@@ -598,6 +599,7 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
     // room from command to command. It is only used between two waits, so a
     // command that runs inside a wait on this thread cannot disturb it.
     thread_local CString text;
+    const HandOverEnd end{*this};
     for (;;) {
         const int waited = WaitLineFor(id, text);
         if (waited != kReplyLine) return waited;
@@ -673,6 +675,7 @@ BOOL CControllerProtocol::SendAndWaitOk(int node, const CString& text)
 
 BOOL CControllerProtocol::Collect(std::uint32_t id, CString* out)
 {
+    const HandOverEnd end{*this};
     bool sawOk = false;
     for (;;) {
         CString line;
@@ -777,7 +780,7 @@ BOOL CControllerProtocol::Action(int kind, int node, BOOL noNotify, HWND window)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d", KeywordOfCommand(kind, FALSE).GetString(), node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node);
     std::uint32_t id = 0;
     if (BeginCommand(node, text + kLineEnd, noNotify ? HWND() : window, id) != kReplySent) return FALSE;
     return WaitForOk(id, true);
@@ -789,7 +792,7 @@ BOOL CControllerProtocol::ActionIndexed(int kind, int node, int index, BOOL noNo
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d", KeywordOfCommand(kind, FALSE).GetString(), index, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node);
     std::uint32_t id = 0;
     if (BeginCommand(node, text + kLineEnd, noNotify ? HWND() : window, id) != kReplySent) return FALSE;
     return WaitForOk(id, true);
@@ -801,7 +804,7 @@ BOOL CControllerProtocol::Command(int kind, int node)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d", KeywordOfCommand(kind, FALSE).GetString(), node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -811,7 +814,7 @@ BOOL CControllerProtocol::CommandIndexed(int kind, int node, int index)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d", KeywordOfCommand(kind, FALSE).GetString(), index, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -821,7 +824,7 @@ BOOL CControllerProtocol::CommandRange(int kind, int node, int first, int last)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d-%d.%d", KeywordOfCommand(kind, FALSE).GetString(), first, last, node);
+    text = LineOf(KeywordOfCommand(kind, FALSE), first, u"-", last, u".", node);
     return SendAndWaitOk(node, text);
 }
 
@@ -832,10 +835,10 @@ BOOL CControllerProtocol::WriteValue(int kind, int node, int index, int number)
     if (node < 0) return FALSE;
     CString text;
     if (node == 0) {
-        text.Format(u"%s%d=%d", KeywordOfCommand(kind, FALSE).GetString(), index, number);
+        text = LineOf(KeywordOfCommand(kind, FALSE), index, u"=", number);
         return SendAndCollectOk(text);
     }
-    text.Format(u"%s%d.%d=%d", KeywordOfCommand(kind, FALSE).GetString(), index, node, number);
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node, u"=", number);
     return SendAndWaitOk(node, text);
 }
 
@@ -845,7 +848,7 @@ BOOL CControllerProtocol::WriteText(int kind, int node, const CString& value)
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s.%d=%s", KeywordOfCommand(kind, FALSE).GetString(), node, value.GetString());
+    text = LineOf(KeywordOfCommand(kind, FALSE), u".", node, u"=", value);
     return SendAndWaitOk(node, text);
 }
 
@@ -855,7 +858,7 @@ BOOL CControllerProtocol::WriteIndexedText(int kind, int node, int index, const 
     if (IsOffline()) return TRUE;
     if (node < 1) return FALSE;
     CString text;
-    text.Format(u"%s%d.%d=%s", KeywordOfCommand(kind, FALSE).GetString(), index, node, value.GetString());
+    text = LineOf(KeywordOfCommand(kind, FALSE), index, u".", node, u"=", value);
     return SendAndWaitOk(node, text);
 }
 
@@ -870,8 +873,11 @@ BOOL CControllerProtocol::QueryCommand(int kind, int node, CString& out, BOOL qu
         out = kInvalidNodeText;
         return FALSE;
     }
-    if (node == 0) return SendAndCollectText(KeywordOfCommand(kind, query), out);
-    return Query(node, CommandText(kind, query != FALSE, {{u'.', node}}), out);
+    const CString keyword = KeywordOfCommand(kind, query);
+    if (node == 0) return SendAndCollectText(keyword, out);
+    CString text;
+    text = LineOf(keyword, u".", node);
+    return Query(node, text, out);
 }
 
 BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& out)
@@ -885,8 +891,14 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
         out = kInvalidNodeText;
         return FALSE;
     }
-    if (node == 0) return SendAndCollectText(CommandText(kind, true, {{0, index}}), out);
-    return Query(node, CommandText(kind, true, {{0, index}, {u'.', node}}), out);
+    const CString keyword = KeywordOfCommand(kind, TRUE);
+    CString text;
+    if (node == 0) {
+        text = LineOf(keyword, index);
+        return SendAndCollectText(text, out);
+    }
+    text = LineOf(keyword, index, u".", node);
+    return Query(node, text, out);
 }
 
 BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CString& out)
@@ -900,5 +912,7 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         out = kInvalidNodeText;
         return FALSE;
     }
-    return Query(node, CommandText(kind, true, {{0, first}, {u'-', last}, {u'.', node}}), out);
+    CString text;
+    text = LineOf(KeywordOfCommand(kind, TRUE), first, u"-", last, u".", node);
+    return Query(node, text, out);
 }

@@ -20,6 +20,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -151,6 +152,13 @@ private:
     void EndWithLineError(std::uint32_t id, int code);
     // Wakes a wait for text: text came, or the command ended.
     void SignalText();
+    // Ends the hand-over of the link's reader that a wait began (see
+    // WaitForText); the waits of one command end it when they return.
+    void EndReaderHandOver();
+    struct HandOverEnd {
+        CControllerProtocol& engine;
+        ~HandOverEnd() { engine.EndReaderHandOver(); }
+    };
     void SetLastErrorText(const CString& text);
     // END or NG of the notify window's node: tell the window and forget it.
     // Returns the offset in the text of an ending line that is the action's
@@ -174,10 +182,14 @@ private:
     std::atomic<std::uint64_t> m_textSignals{0};  // counts the arrivals and ends
     std::atomic<int> m_textSleepers{0};  // waits about to sleep on m_textEvent, or asleep
     std::atomic<std::int64_t> m_sentAt{0};  // when the last command went out, steady clock
+    // The link whose reader hands replies over to the waiting command, if any.
+    std::atomic<ControllerLink*> m_handOverLink{nullptr};
 
     mutable std::mutex m_lock;
     CString m_receive;    // text not yet taken by WaitLine
-    CString m_reply;      // every text of the command in flight, for the answer
+    CString m_reply;      // every text of the command in flight, for the answer of one to all nodes
+    std::size_t m_replyChars = 0;  // the length of every text of the command in flight
+    bool m_keepReply = false;
     bool m_overflow = false;
     CString m_command;    // command in flight without its line end
     int m_node = 0;       // node of the command in flight, 0 for none or all

@@ -486,8 +486,9 @@ TcpStatus TcpClient::Receive(void* buffer, std::size_t size, std::size_t& receiv
         m_readArmed = true;
         paused = m_readPaused;
     }
-    // A paused watcher does not look for data; the resume wakes it.
-    if (m_wakeFd >= 0 && !paused) Signal(m_wakeFd);
+    // A paused watcher does not look for data; the resume wakes it. The
+    // watcher itself (a read taken in its callback) looks again anyway.
+    if (m_wakeFd >= 0 && !paused && t_watching != this) Signal(m_wakeFd);
     return status;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,15 @@ public:
     // Text has come in that the link has not handed over yet.
     void SetUnreadInput(bool unread) { m_unread = unread; }
     bool HasUnreadInput() override { return m_unread; }
+    // Called when a wait is about to sleep and asks the link's reader to
+    // hand its reply over meanwhile; without it the link has no reader.
+    std::function<void()> onReaderHandOver;
+    bool BeginReaderHandOver() override
+    {
+        if (!onReaderHandOver) return false;
+        onReaderHandOver();
+        return true;
+    }
     void SetRefuse(bool refuse) { m_refuse = refuse; }
 
     std::vector<std::string> Sent() const

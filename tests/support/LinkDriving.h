@@ -59,7 +59,8 @@ public:
     }
     ~CEngineLinkWindow() override { DestroyWindow(); }
 
-    // Called at each data event before the engine reads the text.
+    // Called at each data event before the engine reads the text (a reply
+    // taken off the line without a read event does not come here).
     std::function<void()> onData;
     std::vector<WPARAM> ended;
 
@@ -85,7 +86,9 @@ private:
     CControllerProtocol& m_protocol;
 };
 
-// The engine on a link manager, as a data manager holds them.
+// The engine on a link manager, as a data manager holds them: the window
+// only hands the text to the engine, so a reply may be taken off the line
+// without a read event (AllowReadsWithout).
 struct LinkedEngine {
     CControllerProtocol protocol;
     CCommManager link;
@@ -95,6 +98,7 @@ struct LinkedEngine {
     {
         link.Initialize();
         link.AttatchWnd(window);
+        link.AllowReadsWithout(window);
         protocol.SetTimeOut(CControllerProtocol::kReplyTimeoutMs);
         protocol.SetLink(&link);
     }

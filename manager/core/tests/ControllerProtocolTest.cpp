@@ -269,6 +269,48 @@ TEST_F(ProtocolFixture, AReplyThatCameInTimeButIsReadLateIsNoTimeOut)
     EXPECT_EQ(out.ToUtf8(), "time out") << "nothing came in: a time-out";
 }
 
+// A wait that goes to sleep lets the link's reader hand the reply over on
+// the reader's thread. A reply handed over just before the sleep begins (the
+// wait has looked at the text, but not yet slept), or while it sleeps, wakes
+// it: no wait sleeps through its time-out on a reply that already came.
+TEST_F(ProtocolFixture, AReplyHandedOverByTheReaderWakesTheWaitWhenEverItComes)
+{
+    constexpr auto kTimeOut = 30s;
+    protocol.SetTimeOut(static_cast<int>(std::chrono::milliseconds(kTimeOut).count()));
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;  // after the wait asked for the hand-over
+    };
+    for (const Case& c : {Case{"just before the sleep", 0ms}, Case{"while asleep", 50ms}}) {
+        SCOPED_TRACE(c.name);
+        link.ReplyNext("");
+        std::thread reader;
+        int handOvers = 0;
+        link.onReaderHandOver = [&] {
+            if (handOvers++ > 0) return;
+            if (c.delay == 0ms) {
+                // Handed over and finished on the reader's thread before the wait sleeps.
+                std::thread([&] { link.Deliver("K1.1=500\r\nOK.1\r\n"); }).join();
+            } else {
+                reader = std::thread([&] {
+                    std::this_thread::sleep_for(c.delay);
+                    link.Deliver("K1.1=500\r\nOK.1\r\n");
+                });
+            }
+        };
+        const auto start = std::chrono::steady_clock::now();
+        CString out;
+        EXPECT_TRUE(protocol.QueryIndexed(kCmdK, 1, 1, out)) << out.ToUtf8();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (reader.joinable()) reader.join();
+        link.onReaderHandOver = nullptr;
+        EXPECT_EQ(out.ToUtf8(), "K1.1=500\r\n");
+        EXPECT_GE(handOvers, 1);
+        // A lost wake-up shows as a wait as long as the time-out.
+        EXPECT_LT(waited, kTimeOut / 2);
+    }
+}
+
 TEST_F(ProtocolFixture, QueryWhileBusyIsRefusedAndTheWaitingCommandGoesOn)
 {
     protocol.SetTimeOut(5000);

@@ -233,6 +233,49 @@ TEST_P(LinkedController, AMotionTellsItsWindowWhenItEnds)
     EXPECT_EQ(window.ended, std::vector<WPARAM>{1});
 }
 
+// While the window the link reports to only hands the text to the engine
+// (the data manager's), a reply that comes while the command's thread sleeps,
+// pumping its messages, is taken off the socket where it arrives and wakes
+// the command: no read event goes through the window. A window that has
+// borrowed the link still sees every read, and a motion's END after them.
+TEST_P(LinkedController, AReplyReachesTheWaitingCommandWithoutAReadEventUnlessAWindowBorrowedTheLink)
+{
+    emulator.Controller(1).SetControllerName("LB-20");
+    ASSERT_TRUE(Serve()) << emulator.LastError();
+    int reads = 0;
+    window.onData = [&] { ++reads; };
+    struct Case {
+        const char* name;
+        emu::Fault fault;
+    };
+    // Later than the wait sits on the line after a send: the wait sleeps.
+    for (const Case& c : {Case{"late", emu::Fault::Late(60)}, Case{"in pieces", emu::Fault::Split(4, 40)}}) {
+        SCOPED_TRACE(c.name);
+        reads = 0;
+        emulator.Script().NextReply(c.fault);
+        CString text;
+        ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+        EXPECT_EQ(text.ToUtf8(), "LB-20");
+        // Over a serial line the port's reader announces every read as before.
+        if (GetParam() == Transport::Tcp) EXPECT_EQ(reads, 0);
+    }
+
+    // Borrowed: the link's attached window is no longer one that only hands text on.
+    link.AllowReadsWithout(HWND());
+    reads = 0;
+    emulator.Script().NextReply(emu::Fault::Late(60));
+    CString text;
+    ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+    EXPECT_EQ(text.ToUtf8(), "LB-20");
+    EXPECT_GT(reads, 0);
+    emulator.Controller(1).SetMotionTime(emu::Motion::Origin, 100ms);
+    ASSERT_TRUE(SendOrigin(nullptr, &protocol, 1, window));
+    const int readsBeforeEnd = reads;
+    ASSERT_TRUE(PumpUntil([&] { return !window.ended.empty(); }));
+    EXPECT_EQ(window.ended, std::vector<WPARAM>{1});
+    EXPECT_GT(reads, readsBeforeEnd) << "the END line came to the window as a read first";
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LinkedController, testing::Values(Transport::Tcp, Transport::Pty),
                          [](const testing::TestParamInfo<Transport>& info) {
                              return info.param == Transport::Tcp ? "Tcp" : "Pty";
