@@ -269,6 +269,21 @@ TEST_F(GridCtrlTest, ShapeKeepsCellsAndRefusesUnsafeSizes)
     EXPECT_EQ(Utf8(g.GetCellText(9, 9)), "");
 }
 
+// A cell keeps the text it was given, character for character, also one
+// that starts with what a decoder would take for a byte-order mark (and drop,
+// or read the rest byte-swapped).
+TEST_F(GridCtrlTest, ACellKeepsItsTextAsGiven)
+{
+    CGridCtrl& g = host.grid;
+    Fill(2, 2);
+    const char16_t* const texts[] = {u"12.50", u"\uFEFF12.50", u"\uFFFE12.50", u"\uFEFF", u"\u52D5\u4F5C1", u""};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(Utf8(CString(text)));
+        ASSERT_TRUE(g.SetCellText(1, 1, text));
+        EXPECT_EQ(g.GetCellText(1, 1), CString(text));
+    }
+}
+
 // Each grid object reaches its own window's cells, however the calls
 // alternate; a grid whose window is gone, and a thread that does not own the
 // window, reach none.
