@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,9 +19,11 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform::ui {
 
@@ -76,7 +79,9 @@ void InBands(QPainter& p, const QRect& area, Draw draw)
 // The grid's scroll bars are drawn by the application's style, a band of
 // rows at a time (see InBands): a vertical bar of a tall grid is a groove and
 // edges of 96 rows or more. A style may set its own clip, so each band is
-// drawn whole into a picture of its own rows, which clips it, and copied.
+// drawn whole into a picture of its own rows, which clips it, and copied. A
+// bar keeps its pictures while what the style is told of it stays the same:
+// filling a grid repaints its bars as they were.
 class BandedScrollBarStyle final : public QProxyStyle {
 public:
     explicit BandedScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
@@ -86,25 +91,69 @@ public:
     {
         const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatio() : 1.0;
         const int bandRows = std::max(1, static_cast<int>(kBandRows / std::max(1.0, ratio)));
-        if (control != CC_ScrollBar || !option || !painter || option->rect.height() <= bandRows) {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !painter || option->rect.height() <= bandRows) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        const QRect area = option->rect;
-        for (int top = area.top(); top <= area.bottom(); top += bandRows) {
-            const int rows = std::min(bandRows, area.bottom() + 1 - top);
-            QImage band(QSize(area.width(), rows) * ratio, QImage::Format_ARGB32_Premultiplied);
-            band.setDevicePixelRatio(ratio);
-            band.fill(Qt::transparent);
-            {
-                QPainter bandPainter(&band);
-                bandPainter.setRenderHints(painter->renderHints());
-                bandPainter.translate(-area.left(), -top);
-                QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+        Pictures drawn;
+        Pictures* pictures = widget ? &KeptFor(widget) : &drawn;
+        const QByteArray key = KeyOf(*bar, ratio);
+        if (pictures->key != key || pictures->bands.empty()) {
+            pictures->key = key;
+            pictures->bands.clear();
+            const QRect area = option->rect;
+            for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+                const int rows = std::min(bandRows, area.bottom() + 1 - top);
+                QImage band(QSize(area.width(), rows) * ratio, QImage::Format_ARGB32_Premultiplied);
+                band.setDevicePixelRatio(ratio);
+                band.fill(Qt::transparent);
+                {
+                    QPainter bandPainter(&band);
+                    bandPainter.setRenderHints(painter->renderHints());
+                    bandPainter.translate(-area.left(), -top);
+                    QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+                }
+                pictures->bands.push_back(std::move(band));
             }
-            painter->drawImage(QPoint(area.left(), top), band);
+        }
+        int top = option->rect.top();
+        for (const QImage& band : pictures->bands) {
+            painter->drawImage(QPoint(option->rect.left(), top), band);
+            top += bandRows;
         }
     }
+
+private:
+    struct Pictures {
+        QByteArray key;
+        std::vector<QImage> bands;
+    };
+
+    // All that the style is told of the bar.
+    static QByteArray KeyOf(const QStyleOptionSlider& bar, qreal ratio)
+    {
+        const qint64 fields[] = {bar.rect.x(),        bar.rect.y(),        bar.rect.width(),  bar.rect.height(),
+                                 bar.state.toInt(),   bar.direction,       bar.palette.cacheKey(),
+                                 bar.minimum,         bar.maximum,         bar.sliderPosition, bar.sliderValue,
+                                 bar.singleStep,      bar.pageStep,        bar.orientation,    bar.upsideDown,
+                                 bar.subControls.toInt(), bar.activeSubControls.toInt(),
+                                 static_cast<qint64>(ratio * 1000)};
+        return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
+    }
+
+    Pictures& KeptFor(const QWidget* widget) const
+    {
+        auto it = m_kept.find(widget);
+        if (it == m_kept.end()) {
+            it = m_kept.insert(widget, Pictures{});
+            auto* self = const_cast<BandedScrollBarStyle*>(this);
+            QObject::connect(widget, &QObject::destroyed, self, [self, widget] { self->m_kept.remove(widget); });
+        }
+        return it.value();
+    }
+
+    mutable QHash<const QWidget*, Pictures> m_kept;
 };
 
 // One for the application's style of the time: a grid made after the style

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <algorithm>
@@ -282,6 +283,38 @@ TEST_F(GridCtrlTest, ACellKeepsItsTextAsGiven)
         ASSERT_TRUE(g.SetCellText(1, 1, text));
         EXPECT_EQ(g.GetCellText(1, 1), CString(text));
     }
+}
+
+// The grid's vertical bar looks as a bar of the application's style, where
+// its position puts it, also after a scroll: it is drawn in bands and keeps
+// its picture only while nothing it shows has changed.
+TEST_F(GridCtrlTest, ItsScrollBarLooksAsTheStylesOwnWhereverItIs)
+{
+    CGridCtrl& g = host.grid;
+    Fill(80, 3);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : view->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) bar = b;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 96) << "a bar short enough to be drawn at once";
+    QScrollBar plain(Qt::Vertical, view);
+    plain.hide();
+    plain.setGeometry(bar->geometry());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    auto looksAsPlain = [&] {
+        plain.setValue(bar->value());
+        return bar->grab().toImage() == plain.grab().toImage();
+    };
+    EXPECT_TRUE(looksAsPlain());
+    const QImage atTop = bar->grab().toImage();
+    ASSERT_TRUE(g.SetTopRow(40));
+    ASSERT_GT(bar->value(), 0);
+    EXPECT_NE(bar->grab().toImage(), atTop);
+    EXPECT_TRUE(looksAsPlain());
+    ASSERT_TRUE(g.SetTopRow(1));
+    EXPECT_EQ(bar->grab().toImage(), atTop);
 }
 
 // Each grid object reaches its own window's cells, however the calls
