@@ -1,6 +1,9 @@
 #include "manager/widgets/GradientProgressCtrl.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CGradientProgressCtrl, CProgressCtrl)
 
@@ -17,6 +20,31 @@ COLORREF Shift(COLORREF colour, int step)
 {
     return RGB(AddClamped(GetRValue(colour), step), AddClamped(GetGValue(colour), step),
                AddClamped(GetBValue(colour), step));
+}
+
+// The last pictures of still bars (neither running nor a transfer), with all
+// that went into them: a wait window shows the same few states run after run
+// (its first step, its end), each a few hundred fills, gradients and texts.
+struct KeptPicture {
+    std::u16string key;
+    CDC dc;
+    CBitmap bitmap;
+    CBitmap* old = nullptr;
+};
+constexpr int kKeptPictures = 4;
+
+std::array<KeptPicture, kKeptPictures>& KeptPictures()
+{
+    // Never freed: the pictures live as long as the process.
+    static auto* kept = new std::array<KeptPicture, kKeptPictures>;
+    return *kept;
+}
+
+int g_nextKept = 0;
+
+void AppendKey(std::u16string& key, std::int64_t value)
+{
+    for (int shift = 0; shift < 64; shift += 16) key += static_cast<char16_t>((value >> shift) & 0xFFFF);
 }
 
 }  // namespace
@@ -104,6 +132,35 @@ BOOL CGradientProgressCtrl::OnEraseBkgnd(CDC*)
     return TRUE;
 }
 
+std::u16string CGradientProgressCtrl::PictureKey(int width, int height) const
+{
+    std::u16string key;
+    for (const std::int64_t value :
+         {std::int64_t{width}, std::int64_t{height}, std::int64_t{m_nStyle}, std::int64_t{m_bFrame},
+          std::int64_t{m_bMirrored}, std::int64_t{m_bShowPercent}, std::int64_t{m_frameColour},
+          std::int64_t{m_textOnFillColour}, std::int64_t{m_textOnEmptyColour}, std::int64_t{m_fillColour},
+          std::int64_t{m_shadowColour}, std::int64_t{m_backColour}, std::int64_t{m_gradientStep},
+          std::int64_t{m_bandHeight}, std::int64_t{m_nBlockWidth}, std::int64_t{m_nBlockGap},
+          std::int64_t{m_nLower}, std::int64_t{::GetSysColor(COLOR_BTNFACE)}})
+        AppendKey(key, value);
+    int lower = 0;
+    int upper = 0;
+    GetRange(lower, upper);
+    AppendKey(key, lower);
+    AppendKey(key, upper);
+    AppendKey(key, GetPos());
+    LOGFONT font{};
+    const bool hasFont = m_font.GetSafeHandle() && m_font.GetLogFont(&font);
+    AppendKey(key, hasFont ? 1 : 0);
+    if (hasFont) key.append(reinterpret_cast<const char16_t*>(&font), sizeof font / sizeof(char16_t));
+    if (!m_bShowPercent) {
+        CString text;
+        GetWindowText(text);
+        key.append(text.GetString(), static_cast<std::size_t>(text.GetLength()));
+    }
+    return key;
+}
+
 void CGradientProgressCtrl::OnPaint()
 {
     CPaintDC paint(this);
@@ -114,6 +171,22 @@ void CGradientProgressCtrl::OnPaint()
     if (width <= 0 || height <= 0) return;
     m_inner = client;
     m_inner.DeflateRect(2, 2);
+
+    const bool still = !m_bAnimated && m_nStyle != kTransferStyle;
+    std::u16string key;
+    if (still) {
+        key = PictureKey(width, height);
+        // Pictures of a screen of another density are not this one's.
+        AppendKey(key, paint.GetDeviceCaps(LOGPIXELSX));
+        AppendKey(key, paint.GetDeviceCaps(BITSPIXEL));
+    }
+    if (still) {
+        for (KeptPicture& kept : KeptPictures()) {
+            if (kept.key != key || !kept.dc.GetSafeHdc()) continue;
+            paint.BitBlt(0, 0, width, height, &kept.dc, 0, 0, SRCCOPY);
+            return;
+        }
+    }
 
     CDC memory;
     memory.CreateCompatibleDC(&paint);
@@ -131,6 +204,20 @@ void CGradientProgressCtrl::OnPaint()
     }
     DrawBar(&memory);
     paint.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    if (still) {
+        KeptPicture& kept = KeptPictures()[static_cast<std::size_t>(g_nextKept)];
+        g_nextKept = (g_nextKept + 1) % kKeptPictures;
+        if (kept.dc.GetSafeHdc()) {
+            kept.dc.SelectObject(kept.old);
+            kept.dc.DeleteDC();
+        }
+        kept.bitmap.DeleteObject();
+        kept.key.clear();
+        if (kept.dc.CreateCompatibleDC(&paint) && kept.bitmap.CreateCompatibleBitmap(&paint, width, height)) {
+            kept.old = kept.dc.SelectObject(&kept.bitmap);
+            if (kept.dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY)) kept.key = key;
+        }
+    }
     memory.SelectObject(oldBitmap);
 }
 

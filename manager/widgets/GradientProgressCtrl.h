@@ -6,6 +6,8 @@
 
 #include "platform/ui/ProgressCtrl.h"
 
+#include <string>
+
 class CGradientProgressCtrl : public CProgressCtrl {
     DECLARE_DYNAMIC(CGradientProgressCtrl)
 
@@ -41,6 +43,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // All that a still bar's picture is made of, to find it again.
+    std::u16string PictureKey(int width, int height) const;
     double Ratio() const;
     void DrawBlocks(CDC* pDC, int left, int top, int bottom, int count);
     void DrawArrows(CDC* pDC, double ratio);

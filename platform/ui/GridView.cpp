@@ -6,18 +6,24 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform::ui {
 
@@ -70,6 +76,104 @@ void InBands(QPainter& p, const QRect& area, Draw draw)
     }
 }
 
+// The grid's scroll bars are drawn by the application's style, a band of
+// rows at a time (see InBands): a vertical bar of a tall grid is a groove and
+// edges of 96 rows or more. A style may set its own clip, so each band is
+// drawn whole into a picture of its own rows, which clips it, and copied. A
+// bar keeps its pictures while what the style is told of it stays the same:
+// filling a grid repaints its bars as they were.
+class BandedScrollBarStyle final : public QProxyStyle {
+public:
+    explicit BandedScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const int bandRows = std::max(1, static_cast<int>(kBandRows / std::max(1.0, ratio)));
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !painter || option->rect.height() <= bandRows) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        Pictures drawn;
+        Pictures* pictures = widget ? &KeptFor(widget) : &drawn;
+        const QByteArray key = KeyOf(*bar, ratio);
+        if (pictures->key != key || pictures->bands.empty()) {
+            pictures->key = key;
+            pictures->bands.clear();
+            const QRect area = option->rect;
+            for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+                const int rows = std::min(bandRows, area.bottom() + 1 - top);
+                QImage band(QSize(area.width(), rows) * ratio, QImage::Format_ARGB32_Premultiplied);
+                band.setDevicePixelRatio(ratio);
+                band.fill(Qt::transparent);
+                {
+                    QPainter bandPainter(&band);
+                    bandPainter.setRenderHints(painter->renderHints());
+                    bandPainter.translate(-area.left(), -top);
+                    QProxyStyle::drawComplexControl(control, option, &bandPainter, widget);
+                }
+                pictures->bands.push_back(std::move(band));
+            }
+        }
+        int top = option->rect.top();
+        for (const QImage& band : pictures->bands) {
+            painter->drawImage(QPoint(option->rect.left(), top), band);
+            top += bandRows;
+        }
+    }
+
+private:
+    struct Pictures {
+        QByteArray key;
+        std::vector<QImage> bands;
+    };
+
+    // All that the style is told of the bar.
+    static QByteArray KeyOf(const QStyleOptionSlider& bar, qreal ratio)
+    {
+        const qint64 fields[] = {bar.rect.x(),        bar.rect.y(),        bar.rect.width(),  bar.rect.height(),
+                                 bar.state.toInt(),   bar.direction,       bar.palette.cacheKey(),
+                                 bar.minimum,         bar.maximum,         bar.sliderPosition, bar.sliderValue,
+                                 bar.singleStep,      bar.pageStep,        bar.orientation,    bar.upsideDown,
+                                 bar.subControls.toInt(), bar.activeSubControls.toInt(),
+                                 static_cast<qint64>(ratio * 1000)};
+        return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
+    }
+
+    Pictures& KeptFor(const QWidget* widget) const
+    {
+        auto it = m_kept.find(widget);
+        if (it == m_kept.end()) {
+            it = m_kept.insert(widget, Pictures{});
+            auto* self = const_cast<BandedScrollBarStyle*>(this);
+            QObject::connect(widget, &QObject::destroyed, self, [self, widget] { self->m_kept.remove(widget); });
+        }
+        return it.value();
+    }
+
+    mutable QHash<const QWidget*, Pictures> m_kept;
+};
+
+// One for the application's style of the time: a grid made after the style
+// changed gets a proxy of the new one.
+QStyle* ScrollBarStyle()
+{
+    static QPointer<QStyle> proxy;
+    static QString baseName;
+    QStyle* application = QApplication::style();
+    if (!application) return nullptr;
+    if (!proxy || baseName != application->name()) {
+        QStyle* base = QStyleFactory::create(application->name());
+        if (!base) return nullptr;
+        proxy = new BandedScrollBarStyle(base);
+        proxy->setParent(qApp);
+        baseName = application->name();
+    }
+    return proxy;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- list popup
@@ -115,7 +219,9 @@ GridView::GridView(QWidget* parent, GridPeer* peer) : QWidget(parent), m_peer(pe
     setAttribute(Qt::WA_InputMethodEnabled);
     m_vbar = new QScrollBar(Qt::Vertical, this);
     m_hbar = new QScrollBar(Qt::Horizontal, this);
+    QStyle* barStyle = ScrollBarStyle();
     for (QScrollBar* bar : {m_vbar, m_hbar}) {
+        if (barStyle) bar->setStyle(barStyle);
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();
     }
@@ -807,15 +913,21 @@ void GridView::SetWindowRedraw(bool on)
 
 void GridView::Refresh()
 {
+    // Relayout marks the grid for painting; what its window has pending is
+    // painted now. A repaint() on top would mark the whole grid once more, to
+    // be painted a second time from the window down.
     Relayout();
-    if (updatesEnabled()) repaint();
+    if (updatesEnabled() && isVisible()) QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
-void GridView::paintEvent(QPaintEvent*)
+void GridView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const QRect view = Viewport();
-    InBands(p, rect(), [&] {
+    // Only the cells under what is to be painted are drawn: a scroll bar's
+    // repaint goes through the grid under it.
+    const QRect dirty = event->rect() & rect();
+    InBands(p, dirty, [&] {
         p.fillRect(rect(), Q(m_model.Color(GC_EMPTY)));
         if (m_frame > 0) {
             p.setPen(Q(::GetSysColor(COLOR_BTNSHADOW)));
@@ -831,7 +943,8 @@ void GridView::paintEvent(QPaintEvent*)
     const int ox = view.left();
     const int oy = view.top();
 
-    auto drawBlock = [&](int rowFirst, int rowLast, int y0, int colFirst, int colLast, int x0, const QRect& clip) {
+    auto drawBlock = [&](int rowFirst, int rowLast, int y0, int colFirst, int colLast, int x0, const QRect& block) {
+        const QRect clip = block & dirty;
         if (clip.isEmpty()) return;
         p.save();
         p.setClipRect(clip);
@@ -841,6 +954,10 @@ void GridView::paintEvent(QPaintEvent*)
             for (int c = colFirst, x = x0; c < colLast && x < clip.right() + 1; ++c) {
                 const int w = m_model.ColWidth(c);
                 if (w == 0) continue;
+                if (y + h <= clip.top() || x + w <= clip.left()) {
+                    x += w;
+                    continue;
+                }
                 GridCellLook look;
                 look.selected = selection && !single && r >= s1 && r <= s2 && c >= sc1 && c <= sc2 &&
                                 !(r == m_curRow && c == m_curCol);

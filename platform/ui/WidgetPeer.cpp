@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace platform::ui {
 
@@ -163,14 +164,17 @@ QFont QFontOf(HFONT font)
     return QApplication::font();
 }
 
+// Window texts are UTF-16 already and are copied as they are: the toolkit's
+// UTF-16 decoder takes a leading U+FEFF for a byte-order mark and drops it, or
+// a leading U+FFFE for a swapped one and reads the rest byte-swapped.
 QString ToQString(LPCWSTR text, int length)
 {
     if (!text) return QString();
-    if (length < 0) return QString::fromUtf16(text);
-    return QString::fromUtf16(text, length);
+    if (length < 0) length = static_cast<int>(std::char_traits<char16_t>::length(text));
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
-QString ToQString(const CString& text) { return QString::fromUtf16(text.GetString(), text.GetLength()); }
+QString ToQString(const CString& text) { return ToQString(text.GetString(), text.GetLength()); }
 
 CString ToCString(const QString& text)
 {

@@ -98,3 +98,31 @@ CString FixedText(double value, int decimals)
     std::copy(digits, end, text.begin());
     return CString(std::move(text));
 }
+
+CString RoundedFixedText(double value, int decimals)
+{
+    // Below 2^51 the quotient that RoundedToDecimals returns is within a
+    // quarter of the last place of the whole number it came from, so printf
+    // shows that number's digits.
+    constexpr double kExactDigits = 2251799813685248.0;
+    if (decimals < 0 || decimals > 9 || !std::isfinite(value))
+        return FixedText(RoundedToDecimals(value, decimals), decimals);
+    const double scaled = value * PowerOfTen(decimals);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= kExactDigits)
+        return FixedText(RoundedToDecimals(value, decimals), decimals);
+    const std::int64_t whole = static_cast<std::int64_t>(RoundHalfAwayFromZero(scaled));
+    char digits[24];
+    const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole);
+    if (failure != std::errc()) return FixedText(RoundedToDecimals(value, decimals), decimals);
+    const int count = static_cast<int>(end - digits);
+    // At least one digit before the point: 5 hundredths are "0.05".
+    const int padding = std::max(0, decimals + 1 - count);
+    std::u16string text;
+    text.reserve(static_cast<std::size_t>(count + padding + 2));
+    if (whole < 0) text += u'-';
+    for (int i = 0; i < padding + count; ++i) {
+        if (i == padding + count - decimals) text += u'.';
+        text += i < padding ? u'0' : static_cast<char16_t>(digits[i - padding]);
+    }
+    return CString(std::move(text));
+}

@@ -33,5 +33,10 @@ double RoundedToDecimals(double value, int decimals);
 // numbers a run.
 CString FixedText(double value, int decimals);
 
+// FixedText(RoundedToDecimals(value, decimals), decimals): the rounded
+// value's digits are those of a whole number of hundredths (or whatever the
+// places are) when it fits in one, which is written without a float format.
+CString RoundedFixedText(double value, int decimals);
+
 // 10 to the power of n, for small n of either sign.
 double PowerOfTen(int n);

@@ -3,8 +3,11 @@
 #include "resources/simulator/pellarun_ids.h"
 #include "simulator/core/DecimalText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -190,6 +193,25 @@ std::vector<ResultTableRow> BuildResultTable(const std::vector<MotionResult>& re
     const bool continuous = mode == MotionMode::kContinuous;
     CString nameFormat;
     nameFormat.LoadString(IDS_MOTION_NAME);
+    // A name with a single %d and no other directive is its text around the
+    // number; any other is formatted.
+    const std::u16string_view format(nameFormat.GetString(), static_cast<std::size_t>(nameFormat.GetLength()));
+    const std::size_t number = format.find(u"%d");
+    const bool plainName = number != std::u16string_view::npos && format.find(u'%') == number &&
+                           format.find(u'%', number + 2) == std::u16string_view::npos;
+    auto motionName = [&](int k) {
+        CString name;
+        if (!plainName) {
+            name.Format(nameFormat, k);
+            return name;
+        }
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, k).ptr;
+        std::u16string text(format.substr(0, number));
+        for (const char* digit = digits; digit != end; ++digit) text += static_cast<char16_t>(*digit);
+        text.append(format.substr(number + 2));
+        return CString(std::move(text));
+    };
     // The current calculation is off: every current shows as 0.
     const CString noCurrent = FixedText(0.0, 2);
     std::vector<ResultTableRow> rows;
@@ -204,10 +226,10 @@ std::vector<ResultTableRow> BuildResultTable(const std::vector<MotionResult>& re
         ResultTableRow& line = rows.emplace_back();
         line.row = row;
         line.back = row % 2 == 1 ? kResultOddRowColour : kResultEvenRowColour;
-        line.label.Format(nameFormat, k);
+        line.label = motionName(k);
         const double time = result.dwellMs + result.totalTimeMs;
-        line.time = FixedText(RoundedToDecimals(time, 0), 0);
-        line.distance = FixedText(RoundedToDecimals(result.distance, d), d);
+        line.time = RoundedFixedText(time, 0);
+        line.distance = RoundedFixedText(result.distance, d);
         line.current = noCurrent;
         sumTime += time;
         // Whole micrometres, rounded as the result detail rounds them.
@@ -222,8 +244,8 @@ std::vector<ResultTableRow> BuildResultTable(const std::vector<MotionResult>& re
         total.total = true;
         total.back = kResultOddRowColour;
         total.label = u"TOTAL";
-        total.time = FixedText(RoundedToDecimals(sumTime, 0), 0);
-        total.distance = FixedText(RoundedToDecimals(static_cast<double>(sumMicrometres) / 1000.0, d), d);
+        total.time = RoundedFixedText(sumTime, 0);
+        total.distance = RoundedFixedText(static_cast<double>(sumMicrometres) / 1000.0, d);
         total.current = noCurrent;
     }
     return rows;

@@ -905,12 +905,12 @@ void CSimulatorDlg::FillResultTable()
     CFlxGrid& grid = m_resultGrid;
     grid.SetRedraw(FALSE);
     grid.SetRangeLocked(1, 1, kResultRows - 1, kGridCols - 1, FALSE);
-    grid.ClearRange(1, 0, kResultRows - 1, kGridCols - 1);
-    grid.SetRangeBackColor(1, 1, kResultRows - 1, kGridCols - 1, kLocked);
-    // The rows shown are the rows copied.
+    // The rows shown are the rows copied: rows 1 to n, every cell set; the
+    // rows after them are emptied and grey.
     m_resultRows = BuildResultTable(m_results, m_motions.Mode(), m_nDecimals);
+    int filled = 0;
     for (const ResultTableRow& row : m_resultRows) {
-        if (row.row < 1 || row.row >= kResultRows) continue;
+        if (row.row != filled + 1 || row.row >= kResultRows) break;
         grid.SetCellText(row.row, 0, row.label);
         grid.SetCellText(row.row, 1, row.time);
         grid.SetCellText(row.row, 2, row.distance);
@@ -918,6 +918,11 @@ void CSimulatorDlg::FillResultTable()
         grid.SetCellBackColor(row.row, 1, row.back);
         grid.SetCellBackColor(row.row, 2, row.back);
         grid.SetCellBackColor(row.row, 3, kResultLockedColour);
+        filled = row.row;
+    }
+    if (filled + 1 < kResultRows) {
+        grid.ClearRange(filled + 1, 0, kResultRows - 1, kGridCols - 1);
+        grid.SetRangeBackColor(filled + 1, 1, kResultRows - 1, kGridCols - 1, kLocked);
     }
     grid.SetRangeLocked(1, 1, kResultRows - 1, kGridCols - 1, TRUE);
     grid.SetRedraw(TRUE);

@@ -337,6 +337,17 @@ struct BarCase {
     BYTE gradientStep;
 };
 
+// The wait windows' bar font.
+LOGFONT WaitBarFont()
+{
+    LOGFONT font;
+    font.lfHeight = -20;
+    font.lfWeight = FW_EXTRABOLD;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    std::copy_n(u"tahoma", 7, font.lfFaceName);
+    return font;
+}
+
 TEST(ProgressWaitWndTest, BarPictures)
 {
     const BarCase cases[] = {
@@ -364,12 +375,7 @@ TEST(ProgressWaitWndTest, BarPictures)
         CGradientProgressCtrl bar(c.style, c.direction, c.animated, c.frame, c.mirrored, c.percent);
         // An inner width of 300 pixels.
         ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 314, 40}, &host, 2));
-        LOGFONT font;
-        font.lfHeight = -20;
-        font.lfWeight = FW_EXTRABOLD;
-        font.lfCharSet = SHIFTJIS_CHARSET;
-        std::copy_n(u"tahoma", 7, font.lfFaceName);
-        bar.SetTextFont(font);
+        bar.SetTextFont(WaitBarFont());
         bar.SetGradientStep(c.gradientStep);
         bar.SetRange(0, 100);
         bar.SetPos(c.position);
@@ -385,6 +391,29 @@ TEST(ProgressWaitWndTest, BarPictures)
             EXPECT_EQ(bar.LitArrowCount(), expected);
         }
     }
+}
+
+// A still bar drawn again in a state it showed before (the wait windows of
+// successive runs) shows the same picture; a change of colours is shown.
+TEST(ProgressWaitWndTest, ABarShowsAStateAgainAsItWasFirstDrawn)
+{
+    HostDialog host;
+    CGradientProgressCtrl bar(CGradientProgressCtrl::kBlockStyle, 0, FALSE, FALSE, TRUE, TRUE);
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 314, 40}, &host, 2));
+    bar.SetTextFont(WaitBarFont());
+    bar.SetRange(0, 100);
+    for (const int position : {8, 100, 8, 100}) {
+        SCOPED_TRACE(position);
+        bar.SetPos(position);
+        widgettest::ExpectMatchesGolden(widgettest::Picture(bar),
+                                        position == 8 ? "bar_block_mirrored_8" : "bar_block_mirrored_100");
+    }
+    const QImage green = widgettest::Picture(bar);
+    bar.SetColors(RGB(255, 255, 255), RGB(0, 0, 200), RGB(0, 0, 220), RGB(100, 100, 100));
+    const QImage blue = widgettest::Picture(bar);
+    EXPECT_NE(blue, green);
+    bar.SetColors(RGB(255, 255, 255), RGB(0, 195, 16), RGB(0, 220, 16), RGB(100, 100, 100));
+    EXPECT_EQ(widgettest::Picture(bar), green);
 }
 
 }  // namespace

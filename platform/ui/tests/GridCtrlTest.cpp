@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 
 #include <algorithm>
@@ -267,6 +268,53 @@ TEST_F(GridCtrlTest, ShapeKeepsCellsAndRefusesUnsafeSizes)
         EXPECT_EQ(g.GetFixedRows(), 1);
     }
     EXPECT_EQ(Utf8(g.GetCellText(9, 9)), "");
+}
+
+// A cell keeps the text it was given, character for character, also one
+// that starts with what a decoder would take for a byte-order mark (and drop,
+// or read the rest byte-swapped).
+TEST_F(GridCtrlTest, ACellKeepsItsTextAsGiven)
+{
+    CGridCtrl& g = host.grid;
+    Fill(2, 2);
+    const char16_t* const texts[] = {u"12.50", u"\uFEFF12.50", u"\uFFFE12.50", u"\uFEFF", u"\u52D5\u4F5C1", u""};
+    for (const char16_t* text : texts) {
+        SCOPED_TRACE(Utf8(CString(text)));
+        ASSERT_TRUE(g.SetCellText(1, 1, text));
+        EXPECT_EQ(g.GetCellText(1, 1), CString(text));
+    }
+}
+
+// The grid's vertical bar looks as a bar of the application's style, where
+// its position puts it, also after a scroll: it is drawn in bands and keeps
+// its picture only while nothing it shows has changed.
+TEST_F(GridCtrlTest, ItsScrollBarLooksAsTheStylesOwnWhereverItIs)
+{
+    CGridCtrl& g = host.grid;
+    Fill(80, 3);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : view->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) bar = b;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 96) << "a bar short enough to be drawn at once";
+    QScrollBar plain(Qt::Vertical, view);
+    plain.hide();
+    plain.setGeometry(bar->geometry());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    auto looksAsPlain = [&] {
+        plain.setValue(bar->value());
+        return bar->grab().toImage() == plain.grab().toImage();
+    };
+    EXPECT_TRUE(looksAsPlain());
+    const QImage atTop = bar->grab().toImage();
+    ASSERT_TRUE(g.SetTopRow(40));
+    ASSERT_GT(bar->value(), 0);
+    EXPECT_NE(bar->grab().toImage(), atTop);
+    EXPECT_TRUE(looksAsPlain());
+    ASSERT_TRUE(g.SetTopRow(1));
+    EXPECT_EQ(bar->grab().toImage(), atTop);
 }
 
 // Each grid object reaches its own window's cells, however the calls

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -78,6 +79,36 @@ TEST(DecimalRounding, FixedTextIsPrintfsText)
         expected.Format(u"%.*f", c.decimals, c.value);
         SCOPED_TRACE(expected.ToUtf8());
         EXPECT_EQ(FixedText(c.value, c.decimals), expected);
+    }
+}
+
+// The rounded text written from whole numbers is the rounded value's printf
+// text: halves either side of zero, values that round to zero from below,
+// leading zeros of small values, every place count, the edge where whole
+// numbers stop being exact, and what is no number; then a sweep of values as
+// a run leaves them (sums of float-ish times and distances).
+TEST(DecimalRounding, RoundedFixedTextIsTheRoundedValuesPrintfText)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[] = {
+        0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 1.005, 2.675, -0.0004, -0.004, 0.05, 0.0049999,
+        12.345, -12.345, 999.9995, 100.1, 1234567.891, -98765.4321, 2251799813685.247, 2251799813685248.0,
+        4503599627370497.0, 1e20, -1e20, 1.8e308, 4.9e-324, inf, -inf, std::nan(""),
+    };
+    for (const double value : cases) {
+        for (int decimals = -1; decimals <= 10; ++decimals) {
+            const CString expected = FixedText(RoundedToDecimals(value, decimals), decimals);
+            SCOPED_TRACE(expected.ToUtf8() + " at " + std::to_string(decimals));
+            EXPECT_EQ(RoundedFixedText(value, decimals), expected);
+        }
+    }
+    double value = -50.0;
+    for (int i = 0; i < 20000; ++i) {
+        value += 0.0071 * (i % 7) + 0.000123;
+        for (const int decimals : {0, 2, 3}) {
+            const CString expected = FixedText(RoundedToDecimals(value, decimals), decimals);
+            ASSERT_EQ(RoundedFixedText(value, decimals), expected) << value << " at " << decimals;
+        }
     }
 }
 

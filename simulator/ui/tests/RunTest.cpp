@@ -151,6 +151,19 @@ TEST(RunTest, ResultsAndTotalAreTheLibrarysFigures)
         w.ChooseComboEntry(IDC_RD_MOVES, 2);
         EXPECT_TRUE(w.Enabled(IDC_RD_ACCEL_TIME));
         EXPECT_EQ(w.Text(IDC_RD_DISTANCE), Fixed(150.5, 3));
+
+        // A run of fewer motions empties the rows of the run before and
+        // greys them; the rows it fills have their own figures.
+        const COLORREF filledBack = results->GetCellBackColor(4, 1);
+        d.Click(IDC_DELETE_MOTION);
+        d.Click(IDC_EXECUTE);
+        const double twoTime = LibraryTimeMs(k, 100, 100) + LibraryTimeMs(k, 150.5, 0);
+        EXPECT_EQ(results->GetCellText(1, 1), Fixed(twoTime, 0));
+        EXPECT_EQ(results->GetCellText(3, 0), CString(u"Motion 2"));
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(results->GetCellText(4, c), CString()) << "column " << c;
+        EXPECT_NE(results->GetCellBackColor(4, 1), filledBack);
+        EXPECT_EQ(results->GetCellBackColor(4, 1), results->GetCellBackColor(5, 1));
+        EXPECT_EQ(results->GetCellBackColor(3, 1), results->GetCellBackColor(3, 2));
         simui::ExitDiscardingEdits(d, boxes);
     });
 }
