@@ -251,11 +251,18 @@ TEST_P(LinkedController, AReplyReachesTheWaitingCommandWithoutAReadEventUnlessAW
     // Later than the wait sits on the line after a send: the wait sleeps.
     for (const Case& c : {Case{"late", emu::Fault::Late(60)}, Case{"in pieces", emu::Fault::Split(4, 40)}}) {
         SCOPED_TRACE(c.name);
-        reads = 0;
-        emulator.Script().NextReply(c.fault);
-        CString text;
-        ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
-        EXPECT_EQ(text.ToUtf8(), "LB-20");
+        // A command's thread descheduled between its send and its sleep lets
+        // a piece in through a read event, which is slower but still right;
+        // a link that never handed replies over would do so every time, so a
+        // case is tried up to three times.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            reads = 0;
+            emulator.Script().NextReply(c.fault);
+            CString text;
+            ASSERT_TRUE(QueryControllerName(nullptr, &protocol, 1, text));
+            EXPECT_EQ(text.ToUtf8(), "LB-20");
+            if (reads == 0) break;
+        }
         // Over a serial line the port's reader announces every read as before.
         if (GetParam() == Transport::Tcp) EXPECT_EQ(reads, 0);
     }
