@@ -303,13 +303,21 @@ TEST_F(DesktopWindowsTest, WindowsAreTiledAndCascadedInsideTheWorkAreaOfTheirMon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         EXPECT_EQ(::TileWindows(HWND(), c.how, &inside, static_cast<UINT>(c.count), handles), c.count);
-        uitest::Pump(0);
+        // A window manager answers each move in its own time: the answer to
+        // the last case's move may come after this one's, for a moment.
+        uitest::WaitUntil([&] { return FrameOf(handles[0]) == c.first && FrameOf(handles[c.count - 1]) == c.last; },
+                          2000);
         EXPECT_EQ(FrameOf(handles[0]), c.first);
         EXPECT_EQ(FrameOf(handles[c.count - 1]), c.last);
     }
     // Cascaded: three quarters of the area, each one step lower and further right.
     EXPECT_EQ(::CascadeWindows(HWND(), 0, &inside, 3, handles), 3);
-    uitest::Pump(0);
+    uitest::WaitUntil(
+        [&] {
+            const QRect a = FrameOf(handles[0]), c = FrameOf(handles[2]);
+            return a == QRect(100, 100, 600, 450) && c.size() == a.size() && c.left() - a.left() == c.top() - a.top();
+        },
+        2000);
     const QRect first = FrameOf(handles[0]);
     const QRect third = FrameOf(handles[2]);
     EXPECT_EQ(first, QRect(100, 100, 600, 450));
