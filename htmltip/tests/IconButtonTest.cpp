@@ -5,6 +5,7 @@
 #include "htmltip/IconButton.h"
 
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/ui/Dialog.h"
@@ -35,26 +36,10 @@ constexpr int kColoured = 1008;
 
 platform::DialogTemplate ButtonsTemplate()
 {
-    platform::DialogTemplate t;
-    t.extended = true;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | WS_VISIBLE;
-    t.cx = 260;
-    t.cy = 120;
-    t.caption = u"Buttons";
-    t.hasFont = true;
-    t.pointSize = 9;
-    t.faceName = u"MS Shell Dlg";
+    uitest::TemplateBuilder t(260, 120, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    t.Extended().Caption(u"Buttons").Font();
     auto add = [&](int id, DWORD style, short x, short y, short cx, short cy, const char16_t* text) {
-        platform::DialogItemTemplate item;
-        item.className = u"Button";
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.text = platform::TemplateName::Text(text);
-        t.items.push_back(item);
+        t.Item(u"Button", id, WS_TABSTOP | style, x, y, cx, cy, text);
     };
     add(kJog, BS_PUSHBUTTON, 5, 5, 70, 24, u"Jog +");
     add(kIconOnly, BS_PUSHBUTTON, 80, 5, 30, 24, u"");

@@ -4,6 +4,7 @@
 // own, since the binding is process-wide.
 #include "htmltip/IconButton.h"
 
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/ui/Dialog.h"
@@ -111,26 +112,11 @@ constexpr int kColoured = 1003;
 
 platform::DialogTemplate Template()
 {
-    platform::DialogTemplate t;
-    t.extended = true;
-    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE;
-    t.cx = 200;
-    t.cy = 60;
-    t.hasFont = true;
-    t.pointSize = 9;
-    t.faceName = u"MS Shell Dlg";
-    int x = 5;
+    uitest::TemplateBuilder t(200, 60, WS_POPUP | WS_CAPTION | WS_VISIBLE);
+    t.Extended().Font();
+    short x = 5;
     for (const int id : {kStyled, kFlat, kColoured}) {
-        platform::DialogItemTemplate item;
-        item.className = u"Button";
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-        item.x = static_cast<short>(x);
-        item.y = 5;
-        item.cx = 60;
-        item.cy = 20;
-        item.text = platform::TemplateName::Text(u"Zoom");
-        t.items.push_back(item);
+        t.Item(u"Button", id, WS_TABSTOP | BS_PUSHBUTTON, x, 5, 60, 20, u"Zoom");
         x += 65;
     }
     return t;

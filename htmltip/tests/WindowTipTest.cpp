@@ -4,6 +4,7 @@
 #include "htmltip/HtmlToolTip.h"
 #include "htmltip/WindowTipPlatform.h"
 
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/ui/Button.h"
@@ -29,32 +30,13 @@ constexpr UINT kLinkMessage = 0x8321;
 
 platform::DialogTemplate Template()
 {
-    platform::DialogTemplate t;
-    t.extended = true;
-    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT | WS_VISIBLE;
-    t.x = 20;
-    t.y = 60;
-    t.cx = 200;
-    t.cy = 100;
-    t.hasFont = true;
-    t.pointSize = 9;
-    t.faceName = u"MS Shell Dlg";
-    auto add = [&](int id, DWORD style, short x, short y, short cx, short cy, const char16_t* text) {
-        platform::DialogItemTemplate item;
-        item.className = u"Button";
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | style;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.text = platform::TemplateName::Text(text);
-        t.items.push_back(item);
-    };
-    add(kGroup, BS_GROUPBOX, 5, 40, 120, 50, u"Group");
-    add(kJog, BS_PUSHBUTTON | WS_TABSTOP, 5, 5, 60, 20, u"Jog +");
-    add(kFramed, BS_PUSHBUTTON | WS_TABSTOP, 15, 55, 60, 20, u"In the group");
-    return t;
+    return uitest::TemplateBuilder(200, 100, WS_POPUP | WS_CAPTION | WS_VISIBLE)
+        .Extended()
+        .At(20, 60)
+        .Font()
+        .Item(u"Button", kGroup, BS_GROUPBOX, 5, 40, 120, 50, u"Group")
+        .Item(u"Button", kJog, BS_PUSHBUTTON | WS_TABSTOP, 5, 5, 60, 20, u"Jog +")
+        .Item(u"Button", kFramed, BS_PUSHBUTTON | WS_TABSTOP, 15, 55, 60, 20, u"In the group");
 }
 
 class TipDialog : public CDialog {

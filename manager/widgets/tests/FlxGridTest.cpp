@@ -57,23 +57,10 @@ public:
 
     bool Open()
     {
-        platform::DialogTemplate t;
-        t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-        t.cx = 300;
-        t.cy = 180;
-        t.hasFont = true;
-        t.pointSize = 9;
-        t.faceName = u"MS Shell Dlg";
-        platform::DialogItemTemplate item;
-        item.className = WC_GRIDCTRL;
-        item.id = kGridId;
-        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-        item.x = 5;
-        item.y = 5;
-        item.cx = 290;
-        item.cy = 170;
-        t.items.push_back(item);
-        if (!CreateIndirect(t)) return false;
+        if (!CreateIndirect(uitest::TemplateBuilder(300, 180, WS_POPUP | WS_CAPTION)
+                                .Font()
+                                .Item(WC_GRIDCTRL, kGridId, WS_TABSTOP, 5, 5, 290, 170)))
+            return false;
         grid.SubclassDlgItem(kGridId, this);
         ShowWindow(SW_SHOW);
         return true;

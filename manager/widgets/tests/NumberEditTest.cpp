@@ -320,33 +320,12 @@ public:
 
 TEST(NumberEditTest, EnterReformatsAndStillPressesTheDefaultButton)
 {
-    platform::DialogTemplate t;
-    t.extended = true;
-    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.cx = 200;
-    t.cy = 80;
-    t.hasFont = true;
-    t.pointSize = 9;
-    t.faceName = u"MS Shell Dlg";
-    platform::DialogItemTemplate edit;
-    edit.className = u"Edit";
-    edit.id = kEditId;
-    edit.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
-    edit.x = 5;
-    edit.y = 5;
-    edit.cx = 80;
-    edit.cy = 12;
-    t.items.push_back(edit);
-    platform::DialogItemTemplate ok;
-    ok.className = u"Button";
-    ok.id = IDOK;
-    ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-    ok.x = 100;
-    ok.y = 50;
-    ok.cx = 50;
-    ok.cy = 14;
-    ok.text = platform::TemplateName::Text(u"OK");
-    t.items.push_back(ok);
+    const platform::DialogTemplate t =
+        uitest::TemplateBuilder(200, 80, WS_POPUP | WS_CAPTION)
+            .Extended()
+            .Font()
+            .Item(u"Edit", kEditId, WS_BORDER | WS_TABSTOP, 5, 5, 80, 12)
+            .Item(u"Button", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 100, 50, 50, 14, u"OK");
 
     DefaultButtonDialog dialog;
     ASSERT_TRUE(dialog.CreateIndirect(t));

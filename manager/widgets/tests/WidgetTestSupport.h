@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/ui/Dialog.h"
@@ -34,16 +35,9 @@ class HostDialog : public CDialog {
 public:
     explicit HostDialog(short cx = 240, short cy = 160)
     {
-        platform::DialogTemplate t;
-        t.extended = true;
-        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-        t.cx = cx;
-        t.cy = cy;
-        t.caption = u"Host";
-        t.hasFont = true;
-        t.pointSize = 9;
-        t.faceName = u"MS Shell Dlg";
-        if (CreateIndirect(t)) ShowWindow(SW_SHOW);
+        if (CreateIndirect(
+                uitest::TemplateBuilder(cx, cy, WS_POPUP | WS_CAPTION | WS_SYSMENU).Extended().Caption(u"Host").Font()))
+            ShowWindow(SW_SHOW);
         uitest::Pump(0);
     }
     ~HostDialog() override

@@ -3,6 +3,7 @@
 // rows and columns, typing through the character filter, list cells, mouse
 // selection, scrolling, the cell texts it draws from texts laid out once,
 // and printing to PDF files and into the preview.
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
 #include "platform/core/Process.h"
@@ -50,27 +51,11 @@ public:
 
     bool Open()
     {
-        platform::DialogTemplate t;
-        t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-        t.cx = 320;
-        t.cy = 200;
-        t.hasFont = true;
-        t.pointSize = 9;
-        t.faceName = u"MS Shell Dlg";
-        auto add = [&](const char16_t* cls, int id, DWORD style, short x, short y, short cx, short cy) {
-            platform::DialogItemTemplate item;
-            item.className = cls;
-            item.id = static_cast<WORD>(id);
-            item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
-            item.x = x;
-            item.y = y;
-            item.cx = cx;
-            item.cy = cy;
-            t.items.push_back(item);
-        };
-        add(WC_GRIDCTRL, kGridId, WS_BORDER, 5, 5, 300, 160);
-        add(u"Edit", kEditId, WS_BORDER | ES_AUTOHSCROLL, 5, 175, 100, 12);
-        if (!CreateIndirect(t)) return false;
+        if (!CreateIndirect(uitest::TemplateBuilder(320, 200, WS_POPUP | WS_CAPTION)
+                                .Font()
+                                .Item(WC_GRIDCTRL, kGridId, WS_TABSTOP | WS_BORDER, 5, 5, 300, 160)
+                                .Item(u"Edit", kEditId, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 5, 175, 100, 12)))
+            return false;
         grid.SubclassDlgItem(kGridId, this);
         ShowWindow(SW_SHOW);
         return true;

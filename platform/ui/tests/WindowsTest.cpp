@@ -2,6 +2,7 @@
 // dialog (a page without a sheet), modeless dialogs owned by another window,
 // and the plain calls on windows (show, enable, move, default button).
 #include "platform/ui/tests/TestDialog.h"
+#include "tests/support/ui/DialogTemplates.h"
 
 #include "platform/ui/WidgetPeer.h"
 
@@ -105,12 +106,8 @@ TEST_F(WindowsTest, OwnedDialogsGoWithTheirOwner)
     auto* owner = new uitest::AllControlsDialog;
     ASSERT_TRUE(owner->Create(IDD_ALL_CONTROLS));
     CDialog owned;
-    platform::DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
-    t.cx = 100;
-    t.cy = 40;
-    t.caption = u"Owned";
-    ASSERT_TRUE(owned.CreateIndirect(t, owner));
+    ASSERT_TRUE(owned.CreateIndirect(
+        uitest::TemplateBuilder(100, 40, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE).Caption(u"Owned"), owner));
     EXPECT_FALSE(owned.GetStyle() & WS_CHILD);
     EXPECT_EQ(owned.GetParent(), owner);
     EXPECT_TRUE(owned.IsWindowVisible());
@@ -252,11 +249,8 @@ TEST_F(WindowsTest, AModalDialogBlocksItsOwnerUntilItCloses)
     QWidget* apply = D().Widget(IDC_APPLY);
     const QImage before = Picture(apply);
     CDialog modal(IDD_PAGE_GENERAL, &m_dlg);
-    platform::DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.cx = 120;
-    t.cy = 50;
-    t.caption = u"Modal";
+    const platform::DialogTemplate t =
+        uitest::TemplateBuilder(120, 50, WS_POPUP | WS_CAPTION | WS_SYSMENU).Caption(u"Modal");
     bool ownerDisabled = false;
     bool ownerLooksTheSame = false;
     const INT_PTR result = uitest::RunModal(

@@ -20,6 +20,7 @@
 #include "platform/ui/Shell.h"
 #include "platform/ui/WidgetPeer.h"
 
+#include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -45,35 +46,16 @@ constexpr int kOwnerCombo = 104;
 // A small modeless dialog hosting one control of each kind under test.
 platform::DialogTemplate HostTemplate()
 {
-    platform::DialogTemplate t;
-    t.extended = true;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | WS_THICKFRAME;
-    t.cx = 220;
-    t.cy = 120;
-    t.caption = u"Host";
-    t.hasFont = true;
-    t.pointSize = 8;
-    t.faceName = u"MS Shell Dlg";
-    auto add = [&](const char16_t* cls, int id, DWORD style, short x, short y, short cx, short cy,
-                   const char16_t* text) {
-        platform::DialogItemTemplate item;
-        item.className = cls;
-        item.id = id;
-        item.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.text = platform::TemplateName::Text(text);
-        t.items.push_back(item);
-    };
-    add(u"Button", kCheckButton, BS_AUTOCHECKBOX, 5, 5, 60, 14, u"Check");
-    add(u"Button", kPushButton, BS_DEFPUSHBUTTON, 70, 5, 60, 14, u"Push");
-    add(u"Button", kColorButtonId, BS_PUSHBUTTON, 5, 25, 60, 20, u"");
-    add(u"ComboBox", kCombo, CBS_DROPDOWNLIST | WS_VSCROLL, 70, 25, 60, 80, u"");
-    add(u"ComboBox", kOwnerCombo, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 140, 25, 60, 80,
-        u"");
-    return t;
+    constexpr DWORD kOwnerDrawn = CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL;
+    return uitest::TemplateBuilder(220, 120, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME)
+        .Extended()
+        .Caption(u"Host")
+        .Font(8)
+        .Item(u"Button", kCheckButton, WS_TABSTOP | BS_AUTOCHECKBOX, 5, 5, 60, 14, u"Check")
+        .Item(u"Button", kPushButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 70, 5, 60, 14, u"Push")
+        .Item(u"Button", kColorButtonId, WS_TABSTOP | BS_PUSHBUTTON, 5, 25, 60, 20, u"")
+        .Item(u"ComboBox", kCombo, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 70, 25, 60, 80, u"")
+        .Item(u"ComboBox", kOwnerCombo, WS_TABSTOP | kOwnerDrawn, 140, 25, 60, 80, u"");
 }
 
 class ControlsTest : public ::testing::Test {
