@@ -1,8 +1,8 @@
 #include "simulator/core/ServoParameters.h"
 
 #include "controller/ControllerParameters.h"
+#include "controller/LoadedLibrary.h"
 #include "platform/core/File.h"
-#include "platform/core/Module.h"
 #include "platform/core/Paths.h"
 #include "resources/simulator/pellarun_ids.h"
 #include "simulator/core/DecimalText.h"
@@ -12,27 +12,6 @@
 #include <string>
 
 namespace {
-
-// Frees the library however the call ends.
-class LibraryScope {
-public:
-    explicit LibraryScope(const char16_t* name) : m_module(LoadLibraryW(name)) {}
-    ~LibraryScope()
-    {
-        if (m_module) FreeLibrary(m_module);
-    }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-
-    template <typename Function>
-    Function Bind(const char* name) const
-    {
-        return m_module ? reinterpret_cast<Function>(GetProcAddress(m_module, name)) : nullptr;
-    }
-
-private:
-    HMODULE m_module{};
-};
 
 bool FolderHasExtension(const CString& folder, const std::string& extension)
 {
@@ -129,9 +108,9 @@ std::vector<UINT> MissingTableFileMessages(const CString& folder)
 bool LoadRobotTable(RobotTableKind kind, const CString& robotName, RobotTableRecord& table, const char16_t* library)
 {
     RobotTableRecord read;
-    LibraryScope scope(library);
-    const auto get = scope.Bind<PFN_Tarnwell_GetStrokeData>(kind == RobotTableKind::kStroke ? "Tarnwell_GetStrokeData"
-                                                                                            : "Tarnwell_GetPayloadData");
+    const LoadedLibrary loaded(library);
+    const char* exportName = kind == RobotTableKind::kStroke ? "Tarnwell_GetStrokeData" : "Tarnwell_GetPayloadData";
+    const auto get = loaded.Bind<PFN_Tarnwell_GetStrokeData>(exportName);
     const bool ok = get && get(robotName, &read) == kTarnwellOk;
     table = std::move(read);
     if (!ok) table = RobotTableRecord();
@@ -140,8 +119,8 @@ bool LoadRobotTable(RobotTableKind kind, const CString& robotName, RobotTableRec
 
 bool LoadRobotNames(int controllerIndex, std::vector<CString>& names, const char16_t* library)
 {
-    LibraryScope scope(library);
-    const auto get = scope.Bind<PFN_Tarnwell_GetRobotNames>("Tarnwell_GetRobotNames");
+    const LoadedLibrary loaded(library);
+    const auto get = loaded.Bind<PFN_Tarnwell_GetRobotNames>("Tarnwell_GetRobotNames");
     if (!get) return false;
     CString text;
     if (get(controllerIndex, &text) < 0) return false;
