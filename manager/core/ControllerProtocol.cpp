@@ -3,6 +3,7 @@
 #include "comm/AnswerLine.h"
 #include "comm/CommManager.h"
 #include "manager/core/SystemHelpers.h"
+#include "platform/core/DecimalDigits.h"
 #include "platform/core/KernelObject.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Synchronization.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <string_view>
 
@@ -53,12 +53,7 @@ constexpr DWORD kUnreadGraceMs = 20000;
 // Command lines are built for every command, dozens in a whole read: by
 // plain appends, not through the wide printf. Numbers in decimal, texts as
 // they are.
-void AppendPart(CString& text, int number)
-{
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    for (const char* p = digits; p != end; ++p) text += static_cast<char16_t>(*p);
-}
+void AppendPart(CString& text, int number) { platform::AppendDecimal(text.str(), number); }
 void AppendPart(CString& text, const char16_t* part) { text += part; }
 void AppendPart(CString& text, const CString& part) { text += part; }
 

@@ -1,6 +1,7 @@
 #include "simulator/core/DecimalText.h"
 
 #include "platform/core/CString.h"
+#include "platform/core/DecimalDigits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -111,18 +112,14 @@ CString RoundedFixedText(double value, int decimals)
     if (!std::isfinite(scaled) || std::fabs(scaled) >= kExactDigits)
         return FixedText(RoundedToDecimals(value, decimals), decimals);
     const std::int64_t whole = static_cast<std::int64_t>(RoundHalfAwayFromZero(scaled));
-    char digits[24];
-    const auto [end, failure] = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole);
-    if (failure != std::errc()) return FixedText(RoundedToDecimals(value, decimals), decimals);
-    const int count = static_cast<int>(end - digits);
-    // At least one digit before the point: 5 hundredths are "0.05".
-    const int padding = std::max(0, decimals + 1 - count);
     std::u16string text;
-    text.reserve(static_cast<std::size_t>(count + padding + 2));
+    text.reserve(18);  // a sign, at most 16 digits (below 2^51, or decimals + 1) and the point
     if (whole < 0) text += u'-';
-    for (int i = 0; i < padding + count; ++i) {
-        if (i == padding + count - decimals) text += u'.';
-        text += i < padding ? u'0' : static_cast<char16_t>(digits[i - padding]);
-    }
+    const std::size_t first = text.size();
+    platform::AppendDecimal(text, whole < 0 ? -whole : whole);
+    const int count = static_cast<int>(text.size() - first);
+    // At least one digit before the point: 5 hundredths are "0.05".
+    text.insert(first, static_cast<std::size_t>(std::max(0, decimals + 1 - count)), u'0');
+    if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), 1, u'.');
     return CString(std::move(text));
 }

@@ -1,9 +1,9 @@
 #include "simulator/core/MoveRun.h"
 
+#include "platform/core/DecimalDigits.h"
 #include "resources/simulator/pellarun_ids.h"
 #include "simulator/core/DecimalText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -205,10 +205,8 @@ std::vector<ResultTableRow> BuildResultTable(const std::vector<MotionResult>& re
             name.Format(nameFormat, k);
             return name;
         }
-        char digits[16];
-        const char* end = std::to_chars(digits, digits + sizeof digits, k).ptr;
         std::u16string text(format.substr(0, number));
-        for (const char* digit = digits; digit != end; ++digit) text += static_cast<char16_t>(*digit);
+        platform::AppendDecimal(text, k);
         text.append(format.substr(number + 2));
         return CString(std::move(text));
     };

@@ -1,5 +1,6 @@
 #include "platform/core/CString.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/DecimalDigits.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,38 @@ TEST(NumberParsing, LenientAndSaturating)
     EXPECT_EQ(*end, u'x');
     EXPECT_DOUBLE_EQ(WideToDouble(u".5"), 0.5);
     EXPECT_DOUBLE_EQ(WideToDouble(u"1e"), 1.0);
+}
+
+TEST(NumberWriting, DecimalDigitsAppendToWhatIsThere)
+{
+    struct Case {
+        LONGLONG value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0, u"0"},
+        {7, u"7"},
+        {-1, u"-1"},
+        {10, u"10"},
+        {-100, u"-100"},
+        {INT32_MAX, u"2147483647"},
+        {INT32_MIN, u"-2147483648"},
+        {INT64_MAX, u"9223372036854775807"},
+        {INT64_MIN, u"-9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text;
+        platform::AppendDecimal(text, c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        // What is there stays in front, and the digits read back as the value.
+        text = u"MV ";
+        platform::AppendDecimal(text, c.value);
+        EXPECT_EQ(text, std::u16string(u"MV ") + c.text) << c.value;
+        EXPECT_EQ(WideToInt64(text.c_str() + 3), c.value);
+        CString printed;
+        printed.Format(u"%I64d", c.value);
+        EXPECT_EQ(printed, c.text) << c.value;
+    }
 }
 
 }  // namespace
