@@ -24,7 +24,7 @@ public:
     // The frame's commands that the shown pane carries out.
     static bool IsPaneCommand(UINT id);
     // Builds the panes of controller index of the current data manager;
-    // connectionKind is the frame's (1 = offline data).
+    // m_connectionKind is the frame's (1 = offline data).
     void BuildPanes(int index, BOOL option);
     void RebuildPanes(int index, BOOL option);
     void SelectPane(int slot);

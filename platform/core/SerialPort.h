@@ -87,7 +87,7 @@ struct SerialErrors {
 // What a wait saw; all false means the time ran out.
 struct SerialEvents {
     bool input = false;      // bytes are waiting to be read
-    bool lineError = false;  // a new line error (see GetErrors)
+    bool lineError = false;  // a new line error (see ClearErrors)
     bool hungUp = false;
     bool cancelled = false;
     bool TimedOut() const { return !input && !lineError && !hungUp && !cancelled; }

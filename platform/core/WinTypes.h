@@ -125,7 +125,7 @@ using HMENU = OpaqueHandle<struct MenuHandleTag>;
 // A found resource and its loaded data (ResourceModule.h).
 using HGLOBAL = OpaqueHandle<struct GlobalMemoryTag>;
 
-// Kernel-object calls that fail return this, as CreateFile does.
+// No file: CreateFileMappingW given it makes a block that no file backs.
 inline constexpr HANDLE INVALID_HANDLE_VALUE = HANDLE::FromValue(~std::uint64_t{0});
 
 template <class Tag>

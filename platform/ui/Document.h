@@ -1,6 +1,6 @@
 // A document: the data behind one or more views, with a title, a path and
-// a modified flag. Its template made it; its views are told of changes
-// (UpdateAllViews); commands reach it after the active view.
+// a modified flag. Its template made it; commands reach it after the active
+// view.
 //
 // Files: OnOpenDocument and OnSaveDocument are where a document reads and
 // writes its file. The defaults here read nothing (an existing, readable
@@ -43,7 +43,8 @@ public:
     void RemoveView(CView* pView);
     POSITION GetFirstViewPosition() const;
     CView* GetNextView(POSITION& rPosition) const;
-    // Calls OnUpdate of every view but pSender.
+    // After a view came or went: a document that deletes itself closes with
+    // its last view, else its frames' titles are brought up to date.
     virtual void OnChangedViewList();
     // Changes the frames' titles after a change of the title.
     virtual void UpdateFrameCounts();

@@ -218,7 +218,8 @@ public:
     COLORREF GetCellBackColor(int nRow, int nCol) const;
     BOOL SetCellBold(int nRow, int nCol, BOOL bBold);
     BOOL GetCellBold(int nRow, int nCol) const;
-    // The cell offers a drop-down list; GetCellList also counts the column's.
+    // The cell offers a drop-down list (as every cell of a column set with
+    // SetColList does).
     BOOL SetCellList(int nRow, int nCol, BOOL bList);
     // In client pixels, where the cell lies (scrolled); a hidden cell has no
     // width or height. FALSE outside the table.

@@ -152,8 +152,8 @@ public:
                   DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect rcBorders = CRect(0, 0, 0, 0),
                   UINT nID = AFX_IDW_TOOLBAR);
     // Buttons for the ids; ID_SEPARATOR gives a separator; the others take
-    // the images 0, 1, 2... in order. A null array makes nIDCount empty
-    // buttons to be set with SetButtonInfo.
+    // the images 0, 1, 2... in order. A null array makes nIDCount
+    // separators.
     BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
     // A bitmap strip of the current resource module as the images (cells of
     // the image size).

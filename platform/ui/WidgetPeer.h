@@ -46,7 +46,7 @@ public:
     WidgetPeer(HWND hwnd, const CREATESTRUCTW& cs);
     ~WidgetPeer() override;
     WidgetPeer(const WidgetPeer&) = delete;
-    // The class it was created with, for GetClassName.
+    // The class it was created with, for GetClassNameW.
     const std::u16string& ClassName() const { return m_className; }
     WidgetPeer& operator=(const WidgetPeer&) = delete;
 

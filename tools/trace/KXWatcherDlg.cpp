@@ -1339,8 +1339,8 @@ void CKXWatcherDlg::OnKxwFileClose()
 
 namespace {
 
-// The window's pixels in the area (client coordinates; the whole window when
-// bWhole), as a 32-bit image drawn the way the screen shows it.
+// The window's pixels in the area (client coordinates), as a 32-bit image
+// drawn the way the screen shows it.
 bool GrabArea(CKXWatcherDlg& window, const CRect& rcArea, std::vector<std::uint8_t>& pixels, int& width, int& height)
 {
     width = rcArea.Width();

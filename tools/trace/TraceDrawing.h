@@ -64,8 +64,9 @@ int TraceMaxCountInGraph(const CTraceModel& model);
 // The layout for a client rectangle between a tool bar and a status bar.
 TraceLayout ComputeTraceLayout(const CTraceModel& model, const CRect& rcClient, int nToolBarHeight,
                                int nStatusBarHeight);
-// The scroll position after W changed from nOldWidth, keeping the centre,
-// clamped; 0 and hidden when the whole trace fits.
+// The scroll position after the trace's width changed from the view's to
+// nNewWidth, keeping the centre when keepCentre, clamped; 0 and hidden when
+// the whole trace fits.
 void UpdateTraceScroll(TraceView& view, const TraceLayout& layout, std::int64_t nNewWidth, bool keepCentre);
 std::int64_t ClampTraceScroll(std::int64_t nPos, std::int64_t nTotalWidth, int nGraphWidth);
 
