@@ -126,6 +126,7 @@ BOOL CCommManager::Initialize()
         if (!CreateEx(0, className, u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr, 0)) return FALSE;
     }
     m_CommSet.hNotifyWnd = m_hWnd;
+    m_windowThread = ::GetWindowThreadProcessId(m_hWnd, nullptr);
     // Every link has its own locks: a name would make every manager of the process share them.
     if (!m_CommSet.hOutBufMutex) m_CommSet.hOutBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
     if (!m_CommSet.hInBufMutex) m_CommSet.hInBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
@@ -252,9 +253,7 @@ int CCommManager::SendData(const CString& strData)
     // after a round through the writer thread and this thread's messages; the
     // writer thread is woken only for what it does not take. The port pointer
     // is looked at on that thread only: the thread that closes the link.
-    const bool ownThread =
-        GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId();
-    if (ownThread) {
+    if (OnWindowThread()) {
         const bool direct = m_pTcpPort != nullptr;
         if (!InitBuffs(strData, !direct)) return 0;
         if (direct) {
@@ -486,8 +485,7 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
                                     const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
-    if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
-        return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
+    if (OnWindowThread()) return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
     if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
@@ -550,11 +548,19 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
     }
 }
 
+bool CCommManager::OnWindowThread() const
+{
+    const HWND window = GetSafeHwnd();
+    if (!window) return false;
+    const DWORD thread = m_windowThread.load(std::memory_order_relaxed);
+    return (thread != 0 ? thread : ::GetWindowThreadProcessId(window, nullptr)) == ::GetCurrentThreadId();
+}
+
 void CCommManager::GiveLineBack()
 {
     const DWORD self = ::GetCurrentThreadId();
     // The link's own thread gives its line back when it pumps its messages.
-    if (GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == self) return;
+    if (OnWindowThread()) return;
     if (m_link->LineHolder() != self) return;
     // What this thread still has to write goes out first, its delays kept
     // (within a bound: a line that takes nothing leaves the rest to the writer).

@@ -107,6 +107,9 @@ public:
     // Text has come in that this window's thread has not read yet (its read
     // event waits in the queue). Any thread may ask.
     bool HasUnreadInput() const;
+    // The calling thread is the one of this manager's window (the one that
+    // gets the link's events).
+    bool OnWindowThread() const;
     // The text handed to the port by the last write.
     CString GetOutBuffAtOnce();
     // Removes count characters at start from the in buffer; the new length.
@@ -239,6 +242,9 @@ private:
     // The window AllowReadsWithout named, and whether it is the attached one.
     HWND m_readsWithout;
     std::atomic<bool> m_waiterMayRead{false};
+    // The thread of the hidden window, found once by Initialize: a poll's
+    // commands ask for it each, without looking the window up.
+    std::atomic<DWORD> m_windowThread{0};
     // Where a thread that holds the line reads to.
     std::vector<BYTE> m_holdArea;
     // The last reply the thread that holds a serial line read came while the

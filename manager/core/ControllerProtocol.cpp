@@ -100,11 +100,7 @@ public:
         return m_link->HandOverOnWatcher([this] { m_engine->OnDataArrived(); });
     }
     void EndReaderHandOver() override { m_link->StopHandingOverOnWatcher(); }
-    bool WaitsAwayFromWindows() override
-    {
-        const HWND window = m_link->GetSafeHwnd();
-        return window && ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
-    }
+    bool WaitsAwayFromWindows() override { return m_link->GetSafeHwnd() && !m_link->OnWindowThread(); }
 
 private:
     CCommManager* m_link;
