@@ -216,9 +216,10 @@ std::u16string KeepLinesOfCommand(std::u16string_view text, std::u16string_view 
     return kept;
 }
 
-ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need)
-    : m_command(Trimmed(command)), m_need(need)
+ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need, std::u16string room)
+    : m_command(std::move(room)), m_need(need)
 {
+    m_command.assign(Trimmed(command));
     // Read once: a bulk read's reply has hundreds of lines to compare with it.
     LineAddress asked;
     if (ParseCommandAddress(m_command, asked)) {
@@ -256,14 +257,16 @@ void ReplyAttribution::Restart()
 bool ReplyAttribution::Take(std::u16string_view line, Token token)
 {
     line = WithoutLeadingLf(line);
-    if (IsCommandEcho(line, m_command)) {
+    // Trimmed once for the echo tests (the command is trimmed already).
+    const Text trimmed = Trimmed(line);
+    if (!m_command.empty() && trimmed == m_command) {
         // Whatever came before the command's own echo answered something else.
         m_ownEcho = true;
         m_inForeign = false;
         Restart();
         return true;
     }
-    if (IsOtherEcho(line, m_command)) {
+    if (!trimmed.empty() && trimmed.front() == u'@') {
         m_inForeign = true;
         Restart();
         return false;
@@ -278,7 +281,7 @@ bool ReplyAttribution::Take(std::u16string_view line, Token token)
     }
     switch (token) {
     case Token::None:
-        if (Trimmed(line).empty()) return true;
+        if (trimmed.empty()) return true;
         if (BelongsToCommand(line)) {
             m_answer.append(line);
             m_answer.append(u"\r\n");

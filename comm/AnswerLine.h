@@ -80,7 +80,8 @@ public:
         MaybeEmpty,   // a bulk read: its answer may have no line at all
     };
 
-    ReplyAttribution(std::u16string_view command, Need need);
+    // room: a string whose buffer keeps the command's text (see TakeCommand).
+    ReplyAttribution(std::u16string_view command, Need need, std::u16string room = {});
 
     // True when the line (without its line end) belongs to this command; for
     // a token line, when the token is this command's.
@@ -91,6 +92,9 @@ public:
     // Trades the answer's buffer with other's (a caller's room kept between
     // commands); the answer goes on from other's text.
     void SwapAnswer(std::u16string& other) { m_answer.swap(other); }
+    // Hands the command's text (and its room) to the caller, for the next
+    // command's attribution; this one takes no further line.
+    std::u16string TakeCommand() { return std::move(m_command); }
     // Room for this many more characters of answer: a long reply grows it once.
     void Reserve(size_t characters);
     // An OK came that closed no answer line of this query.

@@ -12,9 +12,10 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
-#include <utility>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,7 @@ BOOL CCommManager::Initialize()
         if (!CreateEx(0, className, u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr, 0)) return FALSE;
     }
     m_CommSet.hNotifyWnd = m_hWnd;
+    m_windowThread = ::GetWindowThreadProcessId(m_hWnd, nullptr);
     // Every link has its own locks: a name would make every manager of the process share them.
     if (!m_CommSet.hOutBufMutex) m_CommSet.hOutBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
     if (!m_CommSet.hInBufMutex) m_CommSet.hInBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
@@ -154,6 +156,7 @@ int CCommManager::Open()
     // Events still queued for an earlier link carry its number and are dropped.
     m_link->linkId.fetch_add(1);
     m_nOutSkipBytes = 0;
+    m_serialQueuedBound = -1;
     m_decoder.Reset();
     m_bWriteFailed = false;
     m_link->lazyHoldEnds = 0;
@@ -250,9 +253,7 @@ int CCommManager::SendData(const CString& strData)
     // after a round through the writer thread and this thread's messages; the
     // writer thread is woken only for what it does not take. The port pointer
     // is looked at on that thread only: the thread that closes the link.
-    const bool ownThread =
-        GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId();
-    if (ownThread) {
+    if (OnWindowThread()) {
         const bool direct = m_pTcpPort != nullptr;
         if (!InitBuffs(strData, !direct)) return 0;
         if (direct) {
@@ -271,13 +272,16 @@ int CCommManager::SendData(const CString& strData)
     const bool holder = m_waiterMayRead.load() && m_link->HoldLine(self);
     if (const DWORD rest = holder ? m_link->LazyHoldLeftMs() : 0; rest > 0) Sleep(rest);
     std::lock_guard guard(m_portLock);
-    if (!InitBuffs(strData, false)) return 0;
+    // Queued and written under one hold of the out buffer: a poll's command
+    // takes it once, not once for each step.
+    BufferLock outLock(m_CommSet.hOutBufMutex);
+    if (!outLock || (!strData.IsEmpty() && !InitBuffsLocked(strData, false))) return 0;
     if (holder && m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().PauseReadNotifications();
-    if (!(holder && WriteHeldOut())) {
+    if (!(holder && WriteHeldOut(nullptr, true))) {
         const bool port = m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted());
         if (port && m_link->TakeTurnHere()) {
-            if (m_pSerialPort) WriteSerial();
-            else WriteTcp();
+            if (m_pSerialPort) WriteSerialLocked();
+            else WriteTcpLocked();
             m_link->EndHandedOutTurn();
         } else if (m_link->outPending.load()) {
             m_link->SetOutPending(true);
@@ -286,20 +290,21 @@ int CCommManager::SendData(const CString& strData)
     return 1;
 }
 
-bool CCommManager::WriteHeldOut(bool* progressed)
+bool CCommManager::WriteHeldOut(bool* progressed, bool outLocked)
 {
     if (!m_link->outPending.load() || m_link->LazyHoldLeftMs() > 0) return false;
     if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
     {
-        BufferLock lock(m_CommSet.hOutBufMutex);
+        std::optional<BufferLock> lock;
+        if (!outLocked) lock.emplace(m_CommSet.hOutBufMutex);
         const auto left = [&] { return std::pair(m_CommSet.strOutBuff.GetLength(), m_nOutSkipBytes); };
         const auto before = left();
         if (m_pSerialPort) {
             m_bLazyDelay = true;
-            WriteSerial();
+            WriteSerialLocked();
             m_bLazyDelay = false;
         } else {
-            WriteTcp();
+            WriteTcpLocked();
         }
         if (progressed) *progressed = left() != before;
     }
@@ -314,7 +319,12 @@ bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
     // The out buffer stays locked until the in buffer is empty: the text cannot
     // go out, nor its reply come in, before (a sender on another thread).
     BufferLock outLock(m_CommSet.hOutBufMutex);
-    if (!outLock || !AddToOutBuf(strData, wakeWriter)) return false;
+    return outLock && InitBuffsLocked(strData, wakeWriter);
+}
+
+bool CCommManager::InitBuffsLocked(const CString& strData, bool wakeWriter)
+{
+    if (!AddToOutBufLocked(strData, wakeWriter)) return false;
     BufferLock inLock(m_CommSet.hInBufMutex);
     if (inLock) m_CommSet.strInBuff.Empty();
     return true;
@@ -323,9 +333,14 @@ bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
 bool CCommManager::AddToOutBuf(const CString& strData, bool wakeWriter)
 {
     BufferLock lock(m_CommSet.hOutBufMutex);
+    return lock && AddToOutBufLocked(strData, wakeWriter);
+}
+
+bool CCommManager::AddToOutBufLocked(const CString& strData, bool wakeWriter)
+{
     // Looked at again under the lock, under which Close empties the buffer: a
     // text queued after that would wait there and go out on the next link.
-    if (!lock || !m_CommSet.bOpen || !m_CommSet.bReady) return false;
+    if (!m_CommSet.bOpen || !m_CommSet.bReady) return false;
     m_CommSet.strOutBuff += strData;
     if (wakeWriter) {
         m_link->SetOutPending(!m_CommSet.strOutBuff.IsEmpty());
@@ -470,8 +485,7 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
                                     const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
-    if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
-        return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
+    if (OnWindowThread()) return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
     if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
@@ -534,11 +548,19 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
     }
 }
 
+bool CCommManager::OnWindowThread() const
+{
+    const HWND window = GetSafeHwnd();
+    if (!window) return false;
+    const DWORD thread = m_windowThread.load(std::memory_order_relaxed);
+    return (thread != 0 ? thread : ::GetWindowThreadProcessId(window, nullptr)) == ::GetCurrentThreadId();
+}
+
 void CCommManager::GiveLineBack()
 {
     const DWORD self = ::GetCurrentThreadId();
     // The link's own thread gives its line back when it pumps its messages.
-    if (GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == self) return;
+    if (OnWindowThread()) return;
     if (m_link->LineHolder() != self) return;
     // What this thread still has to write goes out first, its delays kept
     // (within a bound: a line that takes nothing leaves the rest to the writer).
@@ -570,9 +592,11 @@ bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
     BufferLock lock(m_CommSet.hInBufMutex);
     if (!lock) return false;
     TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), true);
-    // The rest of what is queued in the same read, as ReadSerial takes it.
+    // The rest of what is queued in the same read, as ReadSerial takes it. A
+    // read that did not fill the area found the queue empty: what comes after
+    // it is the next wait's, and the driver need not be asked.
     std::size_t total = got;
-    while (total < kMaxReadPassBytes && port.InputQueueBytes() > 0) {
+    while (got == kCommReceiveAreaBytes && total < kMaxReadPassBytes && port.InputQueueBytes() > 0) {
         got = 0;
         if (port.Read(m_holdArea.data(), kCommReceiveAreaBytes, 0, got) != platform::SerialStatus::Ok || got == 0) break;
         TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), false);
@@ -869,22 +893,30 @@ void CCommManager::WriteProc()
     }
 }
 
-void CCommManager::TakeWritten(std::size_t chunkCharacters, std::size_t written)
+void CCommManager::TakeWritten(const comm::SendChunk& chunk, std::size_t written)
 {
     CString& out = m_CommSet.strOutBuff;
     std::size_t skip = 0;
-    const std::size_t done =
-        comm::CompletedCharacters(out.view().substr(0, chunkCharacters), m_nOutSkipBytes, written, skip);
-    m_CommSet.strOutBuffAtOnce = out.Left(static_cast<int>(done));
+    // A chunk that went out whole needs no counting of its characters' bytes.
+    const std::size_t done = written == chunk.bytes.size()
+                                 ? chunk.characters
+                                 : comm::CompletedCharacters(out.view().substr(0, chunk.characters), m_nOutSkipBytes,
+                                                             written, skip);
+    // Into the room the last write's text left.
+    m_CommSet.strOutBuffAtOnce.str().assign(out.view().substr(0, done));
     out.Delete(0, static_cast<int>(done));
     m_nOutSkipBytes = skip;
 }
 
 void CCommManager::WriteSerial()
 {
-    if (!m_CommSet.bOpen || !m_CommSet.bReady || !m_pSerialPort->IsPortOpen()) return;
     BufferLock lock(m_CommSet.hOutBufMutex);
-    if (!lock) return;
+    if (lock) WriteSerialLocked();
+}
+
+void CCommManager::WriteSerialLocked()
+{
+    if (!m_CommSet.bOpen || !m_CommSet.bReady || !m_pSerialPort->IsPortOpen()) return;
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed) {
@@ -896,8 +928,15 @@ void CCommManager::WriteSerial()
             return;
         }
         platform::SerialPort& port = m_pSerialPort->Port();
-        const long queued = port.OutputQueueBytes();
         // Never more than the driver's queue can take without overflowing.
+        // The queue only drains between two writes, so the count last asked
+        // plus what went out since bounds it: the driver is asked again only
+        // when that bound leaves too little room for the text.
+        if (m_serialQueuedBound < 0 ||
+            m_serialQueuedBound + static_cast<long>(out.GetLength()) > kSerialWriteWindowBytes) {
+            m_serialQueuedBound = port.OutputQueueBytes();
+        }
+        const long queued = m_serialQueuedBound;
         const long room = queued < 0 ? 0 : kSerialWriteWindowBytes - queued;
         if (room > 0) {
             const comm::SendPacing pacing{m_CommSet.wDelayPerLine, m_CommSet.wDelayPerChar, m_CommSet.wCRSend};
@@ -908,7 +947,8 @@ void CCommManager::WriteSerial()
                 // While the line refuses output, later attempts wait only briefly, so the window stays live.
                 port.Write(chunk.bytes.data(), chunk.bytes.size(),
                            m_bWriteFailed ? kSerialRetryTimeoutMs : kSerialWriteTimeoutMs, written);
-                TakeWritten(chunk.characters, written);
+                m_serialQueuedBound += static_cast<long>(written);
+                TakeWritten(chunk, written);
                 if (written == chunk.bytes.size()) {
                     m_bWriteFailed = false;
                     if (chunk.delayMs > 0 && m_bLazyDelay) m_link->HoldLazily(chunk.delayMs);
@@ -926,9 +966,13 @@ void CCommManager::WriteSerial()
 
 void CCommManager::WriteTcp()
 {
-    if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
     BufferLock lock(m_CommSet.hOutBufMutex);
-    if (!lock) return;
+    if (lock) WriteTcpLocked();
+}
+
+void CCommManager::WriteTcpLocked()
+{
+    if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed && m_pTcpPort->IsStarted()) {
@@ -937,7 +981,7 @@ void CCommManager::WriteTcp()
         std::size_t sent = 0;
         // What the socket does not take now stays queued for the next turn.
         m_pTcpPort->Client().Send(chunk.bytes.data(), chunk.bytes.size(), sent, 0);
-        TakeWritten(chunk.characters, sent);
+        TakeWritten(chunk, sent);
     }
     m_link->outPending = !out.IsEmpty();
 }

@@ -37,6 +37,7 @@ class CTcpPort;
 
 namespace comm {
 struct LinkShared;
+struct SendChunk;
 }
 
 class CCommManager : public CWnd {
@@ -106,6 +107,9 @@ public:
     // Text has come in that this window's thread has not read yet (its read
     // event waits in the queue). Any thread may ask.
     bool HasUnreadInput() const;
+    // The calling thread is the one of this manager's window (the one that
+    // gets the link's events).
+    bool OnWindowThread() const;
     // The text handed to the port by the last write.
     CString GetOutBuffAtOnce();
     // Removes count characters at start from the in buffer; the new length.
@@ -171,7 +175,8 @@ private:
     // is queued once the send delay of its last line has ended, while it may
     // take the turn; false when it did not take a turn. progressed (when
     // given) tells whether the line took any of the text.
-    bool WriteHeldOut(bool* progressed = nullptr);
+    // outLocked: the caller holds the out-buffer lock already.
+    bool WriteHeldOut(bool* progressed = nullptr, bool outLocked = false);
     // With m_portLock held: reads what the held line brought into the
     // buffers; nothing read when it had nothing or failed (broken).
     bool ReadHeldSerial(int timeoutMs, bool& broken);
@@ -180,15 +185,21 @@ private:
     void TakeRead(std::string_view bytes, bool first);
     void WriteSerial();
     void WriteTcp();
+    // The same with the out-buffer lock held.
+    void WriteSerialLocked();
+    void WriteTcpLocked();
     // False when the text was not queued (the link closed meanwhile). Without
     // wakeWriter the caller writes at once and wakes the writer thread itself
     // for what is left.
     bool InitBuffs(const CString& strData, bool wakeWriter = true);
     bool AddToOutBuf(const CString& strData, bool wakeWriter = true);
+    // The same with the out-buffer lock held.
+    bool InitBuffsLocked(const CString& strData, bool wakeWriter);
+    bool AddToOutBufLocked(const CString& strData, bool wakeWriter);
     void DestroyPorts();
     void FinishDeferredClose();
     // Called with the out-buffer lock held.
-    void TakeWritten(std::size_t chunkCharacters, std::size_t written);
+    void TakeWritten(const comm::SendChunk& chunk, std::size_t written);
 
     BOOL m_bInitialized;
     CString m_strIniPath;
@@ -200,6 +211,10 @@ private:
     std::shared_ptr<comm::LinkShared> m_link;
     // Bytes of the out buffer's first character that already went out.
     std::size_t m_nOutSkipBytes = 0;
+    // At least as many bytes as the serial driver still queues to send (the
+    // count it gave last, plus what was written since); -1 when not known.
+    // Under the out-buffer lock.
+    long m_serialQueuedBound = -1;
     // A character cut between two reads waits here for its second half.
     platform::StreamDecoder m_decoder;
     // What a TCP read takes from the socket at once: all a long reply holds,
@@ -227,6 +242,9 @@ private:
     // The window AllowReadsWithout named, and whether it is the attached one.
     HWND m_readsWithout;
     std::atomic<bool> m_waiterMayRead{false};
+    // The thread of the hidden window, found once by Initialize: a poll's
+    // commands ask for it each, without looking the window up.
+    std::atomic<DWORD> m_windowThread{0};
     // Where a thread that holds the line reads to.
     std::vector<BYTE> m_holdArea;
     // The last reply the thread that holds a serial line read came while the

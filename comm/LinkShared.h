@@ -59,8 +59,10 @@ struct LinkShared {
     // it is: the two never read the same text.
     bool HoldLine(DWORD thread)
     {
+        // Only the holder gives its line back: a thread that finds it holds
+        // the line needs no lock to know.
+        if (m_lineHolder.load(std::memory_order_relaxed) == thread) return true;
         std::lock_guard guard(m_lineLock);
-        if (m_lineHolder == thread) return true;
         if (m_lineHolder != 0 || readsAnnounced.load() > 0) return false;
         m_lineHolder = thread;
         return true;
@@ -76,11 +78,7 @@ struct LinkShared {
         m_lineGiven.notify_all();
         return true;
     }
-    DWORD LineHolder()
-    {
-        std::lock_guard guard(m_lineLock);
-        return m_lineHolder;
-    }
+    DWORD LineHolder() const { return m_lineHolder.load(); }
     // The reader's announcement of a read, unless another thread holds the
     // line (held tells which, the announcement is then left to the holder).
     template <class Post>
@@ -273,7 +271,9 @@ private:
     std::function<bool()> m_postWrite;
     std::mutex m_lineLock;
     std::condition_variable m_lineGiven;
-    DWORD m_lineHolder = 0;
+    // Changed under m_lineLock (the waits on m_lineGiven see it there), read
+    // without it.
+    std::atomic<DWORD> m_lineHolder{0};
 };
 
 }  // namespace comm

@@ -26,6 +26,16 @@ SendChunk PlanSendChunk(std::u16string_view out, std::size_t skipBytes, const Se
     std::size_t at = 0;
     char16_t last = 0;
     while (at < out.size()) {
+        // Below 0x80 a character is its own byte in every code page the link
+        // speaks: a command line is mostly such, and needs no conversion.
+        if (out[at] < 0x80 && (at > 0 || skipBytes == 0)) {
+            if (chunk.bytes.size() + 1 > roomBytes) break;
+            chunk.bytes += static_cast<char>(out[at]);
+            last = out[at++];
+            if (oneCharacter) break;
+            if (untilLineEnd && last == lineEnd) break;
+            continue;
+        }
         const std::size_t units = CharacterUnits(out, at);
         std::string bytes = platform::FromWide(out.substr(at, units), codePage);
         if (at == 0) bytes.erase(0, std::min(skipBytes, bytes.size()));

@@ -62,6 +62,20 @@ TEST(SendChunk, TwoLinesWithPerLineDelayGoOutAsTwoWholeLines)
     EXPECT_EQ(writes, (std::vector<std::string>{"@?K1.1\r\n", "@?K2.1\r\n"}));
 }
 
+TEST(SendChunk, EveryCodePageSendsAsciiAsItsEncoderWould)
+{
+    std::u16string ascii;
+    for (char16_t c = 1; c < 0x80; ++c) ascii += c;
+    ascii += u"\u00e9\r";  // and one character that is not ASCII
+    for (const UINT codePage : {UINT(CP_WESTERN), UINT(CP_SHIFT_JIS), UINT(CP_UTF8)}) {
+        SCOPED_TRACE(codePage);
+        AnsiCodePageScope cp(codePage);
+        const auto chunk = PlanSendChunk(ascii, 0, {0, 0, 1}, 1024);
+        EXPECT_EQ(chunk.characters, ascii.size());
+        EXPECT_EQ(chunk.bytes, platform::FromWide(ascii, codePage));
+    }
+}
+
 TEST(SendChunk, ChunksNeverCutAMultiByteCharacter)
 {
     AnsiCodePageScope cp(CP_SHIFT_JIS);

@@ -109,6 +109,17 @@ bool AnswerOf(CControllerProtocol* protocol, CString& answer, Ask ask)
     return ask(answer) != FALSE;
 }
 
+// Room for the answer of a status query, kept on the thread (the poll asks
+// several a cycle), emptied for each. A query that runs inside another's wait
+// on the same thread is over before the outer one writes its answer, which
+// is read at once.
+CString& AnswerRoom()
+{
+    thread_local CString answer;
+    answer.Empty();
+    return answer;
+}
+
 bool QueryText(CControllerProtocol* protocol, int kind, int node, CString& out)
 {
     CString answer;
@@ -123,7 +134,7 @@ bool QueryText(CControllerProtocol* protocol, int kind, int node, CString& out)
 
 std::optional<std::int64_t> QueryNumber(CControllerProtocol* protocol, int kind, int node, int index)
 {
-    CString answer;
+    CString& answer = AnswerRoom();
     if (!AnswerOf(protocol, answer, [&](CString& a) { return protocol->QueryIndexed(kind, node, index, a); })) {
         return std::nullopt;
     }
@@ -144,7 +155,7 @@ std::optional<BYTE> CodeOf(const CString& answer)
 
 BOOL QueryCode(CControllerProtocol* protocol, int kind, int node, int index, BYTE& out)
 {
-    CString answer;
+    CString& answer = AnswerRoom();
     if (!AnswerOf(protocol, answer, [&](CString& a) { return protocol->QueryIndexed(kind, node, index, a); })) {
         return FALSE;
     }
@@ -159,7 +170,7 @@ BOOL QueryCode(CControllerProtocol* protocol, int kind, int node, int index, BYT
 // and the poll goes on; only a range answered by nothing at all fails.
 bool ReadDRange(CControllerProtocol* protocol, int node, int first, int last, ControllerStatus& status)
 {
-    CString answer;
+    CString& answer = AnswerRoom();
     if (!AnswerOf(protocol, answer, [&](CString& a) { return protocol->QueryRange(kCmdD, node, first, last, a); })) {
         return false;
     }

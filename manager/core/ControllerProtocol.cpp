@@ -64,6 +64,19 @@ CString LineOf(CString text, const Parts&... parts)
     return text;
 }
 
+// A query's line, keyword and parts with its line end, in room kept on the
+// thread: the status poll builds several a cycle. Valid up to the next
+// call on the thread; the command copies it as it starts.
+template <class... Parts>
+const CString& CommandLine(int kind, const Parts&... parts)
+{
+    thread_local CString line;
+    line.Empty();
+    line += CControllerProtocol::KeywordOfCommand(kind, TRUE);
+    (AppendPart(line, parts), ...);
+    return line;
+}
+
 class CommManagerLink : public ControllerLink {
 public:
     CommManagerLink(CCommManager* link, CControllerProtocol* engine) : m_link(link), m_engine(engine) {}
@@ -82,11 +95,7 @@ public:
         return m_link->HandOverOnWatcher([this] { m_engine->OnDataArrived(); });
     }
     void EndReaderHandOver() override { m_link->StopHandingOverOnWatcher(); }
-    bool WaitsAwayFromWindows() override
-    {
-        const HWND window = m_link->GetSafeHwnd();
-        return window && ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
-    }
+    bool WaitsAwayFromWindows() override { return m_link->GetSafeHwnd() && !m_link->OnWindowThread(); }
 
 private:
     CCommManager* m_link;
@@ -723,22 +732,31 @@ BOOL CControllerProtocol::SendAndCollectText(const CString& text, CString& out)
 
 BOOL CControllerProtocol::Query(int node, const CString& text, CString& answer)
 {
+    return QueryLine(node, text + kLineEnd, answer);
+}
+
+BOOL CControllerProtocol::QueryLine(int node, const CString& line, CString& answer)
+{
     std::uint32_t id = 0;
-    if (BeginCommand(node, text + kLineEnd, HWND(), id) != kReplySent) {
+    if (BeginCommand(node, line, HWND(), id) != kReplySent) {
         answer = kInProgressText;
         return FALSE;
     }
-    const CString command = CommandInFlight();
-    comm::ReplyAttribution attribution(command.view(), AnswerNeedOf(command.view()));
-    // The answer grows in room kept from the last query on this thread.
-    thread_local std::u16string room;
-    attribution.SwapAnswer(room);
+    // The command in flight is the line without its end (as BeginCommand keeps it).
+    std::u16string_view command = line.view();
+    while (!command.empty() && (command.back() == u'\r' || command.back() == u'\n')) command.remove_suffix(1);
+    // Answer and command grow in room kept from the last query on this thread.
+    thread_local std::u16string answerRoom;
+    thread_local std::u16string commandRoom;
+    comm::ReplyAttribution attribution(command, AnswerNeedOf(command), std::move(commandRoom));
+    attribution.SwapAnswer(answerRoom);
     struct GiveBack {
         comm::ReplyAttribution& attribution;
         ~GiveBack()
         {
-            attribution.SwapAnswer(room);
-            room.clear();
+            attribution.SwapAnswer(answerRoom);
+            answerRoom.clear();
+            commandRoom = attribution.TakeCommand();
         }
     } giveBack{attribution};
     const int result = AwaitOwnReply(id, attribution, false);
@@ -886,14 +904,8 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
         out = kInvalidNodeText;
         return FALSE;
     }
-    const CString keyword = KeywordOfCommand(kind, TRUE);
-    CString text;
-    if (node == 0) {
-        text = LineOf(keyword, index);
-        return SendAndCollectText(text, out);
-    }
-    text = LineOf(keyword, index, u".", node);
-    return Query(node, text, out);
+    if (node == 0) return SendAndCollectText(LineOf(KeywordOfCommand(kind, TRUE), index), out);
+    return QueryLine(node, CommandLine(kind, index, u".", node, kLineEnd), out);
 }
 
 BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CString& out)
@@ -907,7 +919,5 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         out = kInvalidNodeText;
         return FALSE;
     }
-    CString text;
-    text = LineOf(KeywordOfCommand(kind, TRUE), first, u"-", last, u".", node);
-    return Query(node, text, out);
+    return QueryLine(node, CommandLine(kind, first, u"-", last, u".", node, kLineEnd), out);
 }

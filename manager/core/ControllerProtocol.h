@@ -143,6 +143,8 @@ private:
     BOOL WaitForOk(std::uint32_t id, bool runEnds);
     CString CommandInFlight() const;
     BOOL Collect(std::uint32_t id, CString* out);
+    // Query with the line end already on the line.
+    BOOL QueryLine(int node, const CString& line, CString& answer);
     // Waits for text of the command id (0: whichever is in flight) up to ms,
     // or until text came or a command ended after the count seen was read.
     void WaitForText(std::uint32_t id, DWORD ms, std::uint64_t seen);

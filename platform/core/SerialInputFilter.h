@@ -19,12 +19,19 @@ public:
     // Appends the filtered form of raw to out; returns how many marked
     // characters raw completed.
     std::size_t Feed(std::string_view raw, std::string& out);
+    // The same in place, for a caller that reads straight into its own
+    // buffer: only while no mark is pending (Pending() == 0), from where the
+    // filtered form is never longer than the raw. Returns the filtered length;
+    // marks gets how many marked characters the bytes completed.
+    std::size_t FeedInPlace(char* data, std::size_t size, std::size_t& marks);
     // Raw bytes held back because a mark is not complete yet (0, 1 or 2).
     std::size_t Pending() const { return m_state; }
     void Reset() { m_state = 0; }
 
 private:
-    void Put(char c, std::string& out) const;
+    // Filters raw, handing each byte of the filtered form to emit.
+    template <class Emit>
+    std::size_t Filter(std::string_view raw, Emit emit);
 
     bool m_marked = false;
     char m_errorChar = '~';

@@ -301,24 +301,39 @@ SerialStatus SerialPort::Read(void* buffer, std::size_t size, int timeoutMs, std
     if (size == 0) return SerialStatus::Ok;
     std::lock_guard readLock(m_readMutex);
     const auto deadline = DeadlineAfter(timeoutMs);
+    char* const out = static_cast<char*>(buffer);
     for (;;) {
-        m_raw.resize(size);
-        const ssize_t n = ::read(fd, m_raw.data(), size);
+        // Settled (no mark cut by the last read), the bytes are read into the
+        // caller's buffer and filtered there, in one pass.
+        const bool inPlace = m_filter.Pending() == 0;
+        if (!inPlace) m_raw.resize(size);
+        const ssize_t n = ::read(fd, inPlace ? out : m_raw.data(), size);
         if (n > 0) {
-            m_filtered.clear();
-            std::size_t marks = m_filter.Feed(std::string_view(m_raw.data(), static_cast<std::size_t>(n)), m_filtered);
+            std::size_t marks = 0;
+            if (inPlace) {
+                bytesRead = m_filter.FeedInPlace(out, static_cast<std::size_t>(n), marks);
+            } else {
+                m_filtered.clear();
+                marks = m_filter.Feed(std::string_view(m_raw.data(), static_cast<std::size_t>(n)), m_filtered);
+                bytesRead = std::min(m_filtered.size(), size);
+                std::copy_n(m_filtered.data(), bytesRead, out);
+            }
             // The driver queues a mark whole, so the rest of a cut one is already there.
-            while (m_filter.Pending() > 0) {
-                char c;
-                if (::read(fd, &c, 1) != 1) break;
-                marks += m_filter.Feed(std::string_view(&c, 1), m_filtered);
+            if (m_filter.Pending() > 0) {
+                m_filtered.clear();
+                while (m_filter.Pending() > 0) {
+                    char c;
+                    if (::read(fd, &c, 1) != 1) break;
+                    marks += m_filter.Feed(std::string_view(&c, 1), m_filtered);
+                }
+                const std::size_t more = std::min(m_filtered.size(), size - bytesRead);
+                std::copy_n(m_filtered.data(), more, out + bytesRead);
+                bytesRead += more;
             }
             if (marks > 0) {
                 std::lock_guard errorLock(m_errorMutex);
                 m_markedErrors += static_cast<unsigned>(marks);
             }
-            bytesRead = std::min(m_filtered.size(), size);
-            std::copy_n(m_filtered.data(), bytesRead, static_cast<char*>(buffer));
             return SerialStatus::Ok;
         }
         if (n == 0) {

@@ -331,6 +331,40 @@ TEST_F(ProtocolFixture, QueryWhileBusyIsRefusedAndTheWaitingCommandGoesOn)
     EXPECT_EQ(link.Sent().size(), 1u);
 }
 
+// A window's handler may ask another controller while the user-interface
+// thread waits for a reply: the inner query runs inside the outer one's wait,
+// on the same thread, and neither answer takes from the other.
+TEST_F(ProtocolFixture, AQueryInsideAnotherQuerysWaitKeepsBothAnswersWhole)
+{
+    CControllerProtocol other;
+    FakeLink otherLink{other};
+    other.SetTimeOut(200);
+    otherLink.ReplyNext("@?D0-10.2\r\nD0.2=7\r\nD1.2=8\r\nOK.2\r\n");
+    link.ReplyNext("");
+    CString inner;
+    BOOL innerResult = FALSE;
+    bool asked = false;
+    link.onReaderHandOver = [&] {
+        if (asked) return;
+        asked = true;
+        innerResult = other.QueryRange(kCmdD, 2, 0, 10, inner);
+        link.Deliver("@?K1.1\r\nK1.1=500\r\nOK.1\r\n");
+    };
+    CString outer;
+    EXPECT_TRUE(protocol.QueryIndexed(kCmdK, 1, 1, outer)) << outer.ToUtf8();
+    link.onReaderHandOver = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(innerResult) << inner.ToUtf8();
+    EXPECT_EQ(inner.ToUtf8(), "D0.2=7\r\nD1.2=8\r\n");
+    EXPECT_EQ(outer.ToUtf8(), "K1.1=500\r\n");
+    EXPECT_EQ(link.Sent(), std::vector<std::string>{"@?K1.1\r\n"});
+    EXPECT_EQ(otherLink.Sent(), std::vector<std::string>{"@?D0-10.2\r\n"});
+    // The rooms the two left behind serve the next query as well.
+    link.ReplyNext("K1.1=501\r\nOK.1\r\n");
+    EXPECT_TRUE(protocol.QueryIndexed(kCmdK, 1, 1, outer));
+    EXPECT_EQ(outer.ToUtf8(), "K1.1=501\r\n");
+}
+
 TEST_F(ProtocolFixture, ClearingBusyEndsTheWaitAsFailure)
 {
     protocol.SetTimeOut(30000);

@@ -41,6 +41,26 @@ TEST(SerialInputFilter, MarksNullsAndCutMarks)
         EXPECT_EQ(out, r.expected);
         EXPECT_EQ(marks, r.marks);
         EXPECT_EQ(filter.Pending(), 0u);
+
+        // As a port's read does it: in place in the reader's buffer while no
+        // mark is pending, appended otherwise.
+        platform::SerialInputFilter inPlace;
+        inPlace.Configure(r.marked, r.errorChar, r.discardNulls);
+        std::string read;
+        std::size_t readMarks = 0;
+        for (std::string chunk : r.chunks) {
+            if (inPlace.Pending() > 0) {
+                readMarks += inPlace.Feed(chunk, read);
+                continue;
+            }
+            std::size_t completed = 0;
+            chunk.resize(inPlace.FeedInPlace(chunk.data(), chunk.size(), completed));
+            readMarks += completed;
+            read += chunk;
+        }
+        EXPECT_EQ(read, r.expected);
+        EXPECT_EQ(readMarks, r.marks);
+        EXPECT_EQ(inPlace.Pending(), 0u);
     }
 }
 
