@@ -142,11 +142,10 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address)
 namespace {
 
 // AnswerLineBelongsTo with the command's address read already, and what its
-// lines are called when it is a bulk read.
-bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
+// lines are called when it is a bulk read; line trimmed, equals where its "="
+// is.
+bool TrimmedLineAnswers(Text line, size_t equals, const LineAddress& asked, std::optional<Text> bulk)
 {
-    line = Trimmed(line);
-    const size_t equals = line.find(u'=');
     if (equals == Text::npos) return false;
     LineAddress answer;
     if (!ParseAnswerKey(line.substr(0, equals), answer)) return false;
@@ -158,6 +157,12 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> 
     if (node > 0 && answer.node && *answer.node != node) return false;
     if (bulk) return answer.keyword == *bulk && answer.first && !answer.last;
     return KeywordAnswers(asked.keyword, answer.keyword) && IndexAnswers(asked, answer);
+}
+
+bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
+{
+    line = Trimmed(line);
+    return TrimmedLineAnswers(line, line.find(u'='), asked, bulk);
 }
 
 }  // namespace
@@ -231,12 +236,12 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need)
     }
 }
 
-bool ReplyAttribution::BelongsToCommand(std::u16string_view line) const
+bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
-    return AnswerLineAnswers(line, asked, m_bulkLines);
+    return TrimmedLineAnswers(trimmed, equals, asked, m_bulkLines);
 }
 
 void ReplyAttribution::Reserve(size_t characters)
@@ -255,15 +260,18 @@ void ReplyAttribution::Restart()
 
 bool ReplyAttribution::Take(std::u16string_view line, Token token)
 {
+    // Every line of a reply passes here, hundreds for a bulk read: it is
+    // trimmed and its "=" looked for once (m_command is trimmed already).
     line = WithoutLeadingLf(line);
-    if (IsCommandEcho(line, m_command)) {
+    const Text trimmed = Trimmed(line);
+    if (!m_command.empty() && trimmed == Text(m_command)) {
         // Whatever came before the command's own echo answered something else.
         m_ownEcho = true;
         m_inForeign = false;
         Restart();
         return true;
     }
-    if (IsOtherEcho(line, m_command)) {
+    if (!trimmed.empty() && trimmed.front() == u'@') {
         m_inForeign = true;
         Restart();
         return false;
@@ -277,16 +285,18 @@ bool ReplyAttribution::Take(std::u16string_view line, Token token)
         return false;
     }
     switch (token) {
-    case Token::None:
-        if (Trimmed(line).empty()) return true;
-        if (BelongsToCommand(line)) {
+    case Token::None: {
+        if (trimmed.empty()) return true;
+        const size_t equals = trimmed.find(u'=');
+        if (BelongsToCommand(trimmed, equals)) {
             m_answer.append(line);
             m_answer.append(u"\r\n");
             return true;
         }
         // Lines without "=" (a trace sample, noise) answer nothing.
-        if (line.find(u'=') != Text::npos) m_foreignLines = true;
+        if (equals != Text::npos) m_foreignLines = true;
         return false;
+    }
     case Token::Ok: {
         bool ours = false;
         switch (m_need) {

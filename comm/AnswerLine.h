@@ -98,7 +98,7 @@ public:
 
 private:
     void Restart();
-    bool BelongsToCommand(std::u16string_view line) const;
+    bool BelongsToCommand(std::u16string_view trimmed, size_t equals) const;
 
     std::u16string m_command;
     Need m_need;
