@@ -175,18 +175,22 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
 
 std::u16string WithoutAnswerNode(std::u16string_view line)
 {
+    std::u16string room;
+    return std::u16string(WithoutAnswerNode(line, room));
+}
+
+std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room)
+{
     const size_t equals = line.find(u'=');
     const size_t dot = line.substr(0, equals).rfind(u'.');
-    if (dot == Text::npos) return std::u16string(line);
+    if (dot == Text::npos) return line;
     const size_t keyEnd = equals == Text::npos ? line.size() : equals;
-    if (dot + 1 == keyEnd) return std::u16string(line);
+    if (dot + 1 == keyEnd) return line;
     for (size_t i = dot + 1; i < keyEnd; ++i) {
-        if (!IsDigit(line[i])) return std::u16string(line);
+        if (!IsDigit(line[i])) return line;
     }
-    std::u16string out;
-    out.reserve(line.size() - (keyEnd - dot));
-    out.append(line.substr(0, dot)).append(line.substr(keyEnd));
-    return out;
+    room.assign(line.substr(0, dot)).append(line.substr(keyEnd));
+    return room;
 }
 
 bool IsEchoOfAnyCommand(std::u16string_view line)

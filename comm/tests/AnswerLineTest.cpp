@@ -111,9 +111,14 @@ TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
         {"K1.x=5", "K1.x=5"},
         {"K1.=5", "K1.=5"},
     };
+    // The room kept from line to line holds the last line with a node
+    // while the next is looked at: nothing of it shows through.
+    std::u16string room = u"PNT255=M1,P9999999,S100,AC100,DC100";
     for (const auto& [line, file] : cases) {
         SCOPED_TRACE(line);
         EXPECT_EQ(U(comm::WithoutAnswerNode(W(line))), file);
+        const std::u16string wide = W(line);
+        EXPECT_EQ(U(std::u16string(comm::WithoutAnswerNode(wide, room))), file);
     }
 }
 
