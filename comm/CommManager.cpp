@@ -12,6 +12,8 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 #include <limits>
 #include <mutex>
@@ -471,7 +473,7 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
     if (::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId())
-        return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
+        return WaitForInputOnOwnThread(timeoutMs, delivered, keepWaiting, lineBroken);
     if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
@@ -622,7 +624,8 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
 }
 
-bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered, bool* lineBroken)
+bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered,
+                                           const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return false;
     platform::TcpClient& client = m_pTcpPort->Client();
@@ -636,18 +639,33 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<vo
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
+    // In slices: what is queued for this thread meanwhile (taken after the
+    // post above) ends the wait within one, so a longer wait holds up the
+    // thread's messages no more than a short one would.
+    const std::uint64_t queued = platform::QueuedInputVersion();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto waitOn = [&](auto&& wait) {
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const int slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kOwnThreadSliceMs));
+            if (wait(slice)) return true;
+            if (left <= slice || platform::QueuedInputVersion() != queued || (keepWaiting && !keepWaiting()))
+                return false;
+        }
+    };
     if (delivered && m_waiterMayRead.load()) {
         // The attached window would only hand the text to the waiting
         // command: it goes there from here, without a read event, before
         // the line is given back (no later read can overtake it).
         bool broken = false;
-        const bool read = ReadHeldTcp(timeoutMs, broken);
+        const bool read = waitOn([&](int slice) { return ReadHeldTcp(slice, broken) || broken; }) && !broken;
         if (read) delivered();
         m_link->GiveLineBack(::GetCurrentThreadId());
         if (broken && lineBroken) *lineBroken = true;
         return read;
     }
-    const bool readable = client.WaitReadable(timeoutMs);
+    const bool readable = waitOn([&](int slice) { return client.WaitReadable(slice); });
     // The line is this thread's only while it waits on it: a poll may take it
     // while this thread is busy elsewhere (the watcher stays paused).
     m_link->GiveLineBack(::GetCurrentThreadId());

@@ -571,6 +571,11 @@ bool PumpPendingMessages()
     return !queue->QuitPending();
 }
 
+std::uint64_t QueuedInputVersion()
+{
+    return CurrentQueue()->Version();
+}
+
 int RunMessageLoop()
 {
     MSG msg;
