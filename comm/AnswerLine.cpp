@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace comm {
 namespace {
@@ -105,11 +106,30 @@ Text WithoutLeadingLf(Text line)
 
 bool IsOtherEcho(Text line, Text command) { return IsEchoOfAnyCommand(line) && !IsCommandEcho(line, command); }
 
+// Where the first CR of text is (npos without one). Every line of every
+// reply is cut here: the bytes are searched with the C library's memchr,
+// which looks at many at once, and a CR byte that is half of another
+// character is passed over.
+size_t FindCr(Text text)
+{
+    const char* const begin = reinterpret_cast<const char*>(text.data());
+    const size_t bytes = text.size() * sizeof(char16_t);
+    size_t from = 0;
+    while (from < bytes) {
+        const void* hit = std::memchr(begin + from, '\r', bytes - from);
+        if (!hit) return Text::npos;
+        const size_t unit = static_cast<size_t>(static_cast<const char*>(hit) - begin) / sizeof(char16_t);
+        if (text[unit] == u'\r') return unit;
+        from = (unit + 1) * sizeof(char16_t);
+    }
+    return Text::npos;
+}
+
 }  // namespace
 
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw)
 {
-    const size_t cr = text.find(u'\r');
+    const size_t cr = FindCr(text);
     if (cr == Text::npos) return false;
     size_t end = cr + 1;
     if (end < text.size() && text[end] == u'\n') ++end;
