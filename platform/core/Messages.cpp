@@ -1,4 +1,5 @@
 #include "platform/core/Messages.h"
+#include "platform/core/QueuedInput.h"
 
 #include "platform/core/CString.h"
 #include "platform/core/KernelObject.h"

@@ -378,11 +378,6 @@ bool PumpOneMessage();
 bool PumpPendingMessages();
 // The headless message loop of a thread: until WM_QUIT, returns its exit code.
 int RunMessageLoop();
-// A number that changes whenever a message, a send, a timer's message or the
-// quit is queued for the calling thread: a wait that keeps the thread from
-// its messages for a while looks whether anything came meanwhile. The
-// toolkit's own events are not counted.
-std::uint64_t QueuedInputVersion();
 
 // Suggested bound of a SendMessage to another thread that never begins to
 // handle it (a thread that does not pump): afterwards SendMessage gives up
