@@ -8,6 +8,7 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/MessageMap.h"
+#include "platform/core/QueuedInput.h"
 #include "platform/core/Synchronization.h"
 #include "platform/core/Time.h"
 
@@ -256,9 +257,8 @@ int CCommManager::SendData(const CString& strData)
         GetSafeHwnd() && ::GetWindowThreadProcessId(GetSafeHwnd(), nullptr) == ::GetCurrentThreadId();
     if (ownThread) {
         const bool direct = m_pTcpPort != nullptr;
-        if (!InitBuffs(strData, !direct)) return 0;
+        if (!InitBuffs(strData, !direct, direct)) return 0;
         if (direct) {
-            WriteTcp();
             if (m_link->outPending.load()) m_link->SetOutPending(true);
         }
         return 1;
@@ -300,8 +300,8 @@ bool CCommManager::WriteHeldOut(bool* progressed)
             m_bLazyDelay = true;
             WriteSerial();
             m_bLazyDelay = false;
-        } else {
-            WriteTcp();
+        } else if (lock) {
+            WriteTcpLocked();
         }
         if (progressed) *progressed = left() != before;
     }
@@ -310,24 +310,30 @@ bool CCommManager::WriteHeldOut(bool* progressed)
     return true;
 }
 
-bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
+bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter, bool writeTcp)
 {
-    if (strData.IsEmpty()) return true;
+    if (strData.IsEmpty()) {
+        if (writeTcp) WriteTcp();
+        return true;
+    }
     // The out buffer stays locked until the in buffer is empty: the text cannot
     // go out, nor its reply come in, before (a sender on another thread).
     BufferLock outLock(m_CommSet.hOutBufMutex);
     if (!outLock || !AddToOutBuf(strData, wakeWriter)) return false;
-    BufferLock inLock(m_CommSet.hInBufMutex);
-    if (inLock) m_CommSet.strInBuff.Empty();
+    {
+        BufferLock inLock(m_CommSet.hInBufMutex);
+        if (inLock) m_CommSet.strInBuff.Empty();
+    }
+    // Under the same hold of the lock: each hold costs more than the write.
+    if (writeTcp) WriteTcpLocked();
     return true;
 }
 
 bool CCommManager::AddToOutBuf(const CString& strData, bool wakeWriter)
 {
-    BufferLock lock(m_CommSet.hOutBufMutex);
     // Looked at again under the lock, under which Close empties the buffer: a
     // text queued after that would wait there and go out on the next link.
-    if (!lock || !m_CommSet.bOpen || !m_CommSet.bReady) return false;
+    if (!m_CommSet.bOpen || !m_CommSet.bReady) return false;
     m_CommSet.strOutBuff += strData;
     if (wakeWriter) {
         m_link->SetOutPending(!m_CommSet.strOutBuff.IsEmpty());
@@ -946,7 +952,12 @@ void CCommManager::WriteTcp()
 {
     if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
     BufferLock lock(m_CommSet.hOutBufMutex);
-    if (!lock) return;
+    if (lock) WriteTcpLocked();
+}
+
+void CCommManager::WriteTcpLocked()
+{
+    if (!m_CommSet.bOpen || !m_CommSet.bReady) return;
     m_CommSet.strOutBuffAtOnce.Empty();
     CString& out = m_CommSet.strOutBuff;
     if (!out.IsEmpty() && m_CommSet.bWriteAllowed && m_pTcpPort->IsStarted()) {

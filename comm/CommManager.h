@@ -188,10 +188,14 @@ private:
     void TakeRead(std::string_view bytes, bool first);
     void WriteSerial();
     void WriteTcp();
+    // With the out-buffer lock held.
+    void WriteTcpLocked();
     // False when the text was not queued (the link closed meanwhile). Without
     // wakeWriter the caller writes at once and wakes the writer thread itself
     // for what is left.
-    bool InitBuffs(const CString& strData, bool wakeWriter = true);
+    // With writeTcp the socket takes what is queued before the lock is let go.
+    bool InitBuffs(const CString& strData, bool wakeWriter = true, bool writeTcp = false);
+    // With the out-buffer lock held.
     bool AddToOutBuf(const CString& strData, bool wakeWriter = true);
     void DestroyPorts();
     void FinishDeferredClose();
