@@ -18,6 +18,7 @@
 #include <utility>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -648,16 +649,21 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<vo
     // In slices: what is queued for this thread meanwhile (taken after the
     // post above) ends the wait within one, so a longer wait holds up the
     // thread's messages no more than a short one would.
+    // The clock is read only once the first slice has passed: most replies
+    // come within it.
     const std::uint64_t queued = platform::QueuedInputVersion();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     const auto waitOn = [&](auto&& wait) {
+        std::int64_t left = timeoutMs;
         for (;;) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (deadline) {
+                left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+            }
             const int slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kOwnThreadSliceMs));
             if (wait(slice)) return true;
             if (left <= slice || platform::QueuedInputVersion() != queued || (keepWaiting && !keepWaiting()))
                 return false;
+            if (!deadline) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(left - slice);
         }
     };
     if (delivered && m_waiterMayRead.load()) {
