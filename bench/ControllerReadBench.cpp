@@ -210,14 +210,15 @@ bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, Te
         }
     };
     CString text;
+    std::u16string fileRoom;
     if (!step([&] { return ReadPointTable(nullptr, &protocol, kNode, text); })) return false;
     // Answer lines name their node ("PNT12.1=..."), as the data manager strips it.
-    eachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line), data); });
+    eachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line, fileRoom), data); });
     RobotParameterSet& set = data.paramSets.front();
     if (!step([&] { return ReadParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) { ParseParameterLine(comm::WithoutAnswerNode(line), set); });
+    eachLine(text, [&](std::u16string_view line) { ParseParameterLine(comm::WithoutAnswerNode(line, fileRoom), set); });
     if (!step([&] { return ReadHParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line), set); });
+    eachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line, fileRoom), set); });
     return data.points[254].number == 255;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace comm {
 namespace {
@@ -105,11 +106,30 @@ Text WithoutLeadingLf(Text line)
 
 bool IsOtherEcho(Text line, Text command) { return IsEchoOfAnyCommand(line) && !IsCommandEcho(line, command); }
 
+// Where the first CR of text is (npos without one). Every line of every
+// reply is cut here: the bytes are searched with the C library's memchr,
+// which looks at many at once, and a CR byte that is half of another
+// character is passed over.
+size_t FindCr(Text text)
+{
+    const char* const begin = reinterpret_cast<const char*>(text.data());
+    const size_t bytes = text.size() * sizeof(char16_t);
+    size_t from = 0;
+    while (from < bytes) {
+        const void* hit = std::memchr(begin + from, '\r', bytes - from);
+        if (!hit) return Text::npos;
+        const size_t unit = static_cast<size_t>(static_cast<const char*>(hit) - begin) / sizeof(char16_t);
+        if (text[unit] == u'\r') return unit;
+        from = (unit + 1) * sizeof(char16_t);
+    }
+    return Text::npos;
+}
+
 }  // namespace
 
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw)
 {
-    const size_t cr = text.find(u'\r');
+    const size_t cr = FindCr(text);
     if (cr == Text::npos) return false;
     size_t end = cr + 1;
     if (end < text.size() && text[end] == u'\n') ++end;
@@ -142,11 +162,10 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address)
 namespace {
 
 // AnswerLineBelongsTo with the command's address read already, and what its
-// lines are called when it is a bulk read.
-bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
+// lines are called when it is a bulk read; line trimmed, equals where its "="
+// is.
+bool TrimmedLineAnswers(Text line, size_t equals, const LineAddress& asked, std::optional<Text> bulk)
 {
-    line = Trimmed(line);
-    const size_t equals = line.find(u'=');
     if (equals == Text::npos) return false;
     LineAddress answer;
     if (!ParseAnswerKey(line.substr(0, equals), answer)) return false;
@@ -160,6 +179,12 @@ bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> 
     return KeywordAnswers(asked.keyword, answer.keyword) && IndexAnswers(asked, answer);
 }
 
+bool AnswerLineAnswers(Text line, const LineAddress& asked, std::optional<Text> bulk)
+{
+    line = Trimmed(line);
+    return TrimmedLineAnswers(line, line.find(u'='), asked, bulk);
+}
+
 }  // namespace
 
 bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
@@ -170,18 +195,22 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
 
 std::u16string WithoutAnswerNode(std::u16string_view line)
 {
+    std::u16string room;
+    return std::u16string(WithoutAnswerNode(line, room));
+}
+
+std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room)
+{
     const size_t equals = line.find(u'=');
     const size_t dot = line.substr(0, equals).rfind(u'.');
-    if (dot == Text::npos) return std::u16string(line);
+    if (dot == Text::npos) return line;
     const size_t keyEnd = equals == Text::npos ? line.size() : equals;
-    if (dot + 1 == keyEnd) return std::u16string(line);
+    if (dot + 1 == keyEnd) return line;
     for (size_t i = dot + 1; i < keyEnd; ++i) {
-        if (!IsDigit(line[i])) return std::u16string(line);
+        if (!IsDigit(line[i])) return line;
     }
-    std::u16string out;
-    out.reserve(line.size() - (keyEnd - dot));
-    out.append(line.substr(0, dot)).append(line.substr(keyEnd));
-    return out;
+    room.assign(line.substr(0, dot)).append(line.substr(keyEnd));
+    return room;
 }
 
 bool IsEchoOfAnyCommand(std::u16string_view line)
@@ -232,12 +261,12 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need, std::
     }
 }
 
-bool ReplyAttribution::BelongsToCommand(std::u16string_view line) const
+bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
-    return AnswerLineAnswers(line, asked, m_bulkLines);
+    return TrimmedLineAnswers(trimmed, equals, asked, m_bulkLines);
 }
 
 void ReplyAttribution::Reserve(size_t characters)
@@ -256,10 +285,11 @@ void ReplyAttribution::Restart()
 
 bool ReplyAttribution::Take(std::u16string_view line, Token token)
 {
+    // Every line of a reply passes here, hundreds for a bulk read: it is
+    // trimmed and its "=" looked for once (m_command is trimmed already).
     line = WithoutLeadingLf(line);
-    // Trimmed once for the echo tests (the command is trimmed already).
     const Text trimmed = Trimmed(line);
-    if (!m_command.empty() && trimmed == m_command) {
+    if (!m_command.empty() && trimmed == Text(m_command)) {
         // Whatever came before the command's own echo answered something else.
         m_ownEcho = true;
         m_inForeign = false;
@@ -280,16 +310,18 @@ bool ReplyAttribution::Take(std::u16string_view line, Token token)
         return false;
     }
     switch (token) {
-    case Token::None:
+    case Token::None: {
         if (trimmed.empty()) return true;
-        if (BelongsToCommand(line)) {
+        const size_t equals = trimmed.find(u'=');
+        if (BelongsToCommand(trimmed, equals)) {
             m_answer.append(line);
             m_answer.append(u"\r\n");
             return true;
         }
         // Lines without "=" (a trace sample, noise) answer nothing.
-        if (line.find(u'=') != Text::npos) m_foreignLines = true;
+        if (equals != Text::npos) m_foreignLines = true;
         return false;
+    }
     case Token::Ok: {
         bool ours = false;
         switch (m_need) {

@@ -46,6 +46,10 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command);
 // "PNT12=M1,..."): the form the controller data file reads. A line without
 // a node is returned as it is.
 std::u16string WithoutAnswerNode(std::u16string_view line);
+// The same without a string per line (a bulk read's answer has hundreds):
+// a line with a node is written into room, which the caller keeps from line
+// to line, and the view is of room; a line without one is its own view.
+std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room);
 
 // Whether the line is an echo of some command line (it begins with "@"):
 // an echo holds a command's text, never a reply token.
@@ -102,7 +106,7 @@ public:
 
 private:
     void Restart();
-    bool BelongsToCommand(std::u16string_view line) const;
+    bool BelongsToCommand(std::u16string_view trimmed, size_t equals) const;
 
     std::u16string m_command;
     Need m_need;

@@ -8,10 +8,13 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/core/MessageMap.h"
+#include "platform/core/QueuedInput.h"
 #include "platform/core/Synchronization.h"
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -255,9 +258,8 @@ int CCommManager::SendData(const CString& strData)
     // is looked at on that thread only: the thread that closes the link.
     if (OnWindowThread()) {
         const bool direct = m_pTcpPort != nullptr;
-        if (!InitBuffs(strData, !direct)) return 0;
+        if (!InitBuffs(strData, !direct, direct)) return 0;
         if (direct) {
-            WriteTcp();
             if (m_link->outPending.load()) m_link->SetOutPending(true);
         }
         return 1;
@@ -303,7 +305,7 @@ bool CCommManager::WriteHeldOut(bool* progressed, bool outLocked)
             m_bLazyDelay = true;
             WriteSerialLocked();
             m_bLazyDelay = false;
-        } else {
+        } else if (outLocked || *lock) {
             WriteTcpLocked();
         }
         if (progressed) *progressed = left() != before;
@@ -313,13 +315,19 @@ bool CCommManager::WriteHeldOut(bool* progressed, bool outLocked)
     return true;
 }
 
-bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter)
+bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter, bool writeTcp)
 {
-    if (strData.IsEmpty()) return true;
+    if (strData.IsEmpty()) {
+        if (writeTcp) WriteTcp();
+        return true;
+    }
     // The out buffer stays locked until the in buffer is empty: the text cannot
     // go out, nor its reply come in, before (a sender on another thread).
     BufferLock outLock(m_CommSet.hOutBufMutex);
-    return outLock && InitBuffsLocked(strData, wakeWriter);
+    if (!outLock || !InitBuffsLocked(strData, wakeWriter)) return false;
+    // Under the same hold of the lock: each hold costs more than the write.
+    if (writeTcp) WriteTcpLocked();
+    return true;
 }
 
 bool CCommManager::InitBuffsLocked(const CString& strData, bool wakeWriter)
@@ -328,12 +336,6 @@ bool CCommManager::InitBuffsLocked(const CString& strData, bool wakeWriter)
     BufferLock inLock(m_CommSet.hInBufMutex);
     if (inLock) m_CommSet.strInBuff.Empty();
     return true;
-}
-
-bool CCommManager::AddToOutBuf(const CString& strData, bool wakeWriter)
-{
-    BufferLock lock(m_CommSet.hOutBufMutex);
-    return lock && AddToOutBufLocked(strData, wakeWriter);
 }
 
 bool CCommManager::AddToOutBufLocked(const CString& strData, bool wakeWriter)
@@ -485,7 +487,7 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
                                     const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (timeoutMs <= 0 || !GetSafeHwnd()) return false;
-    if (OnWindowThread()) return WaitForInputOnOwnThread(timeoutMs, delivered, lineBroken);
+    if (OnWindowThread()) return WaitForInputOnOwnThread(timeoutMs, delivered, keepWaiting, lineBroken);
     if (!delivered || !m_waiterMayRead.load()) return false;
     const DWORD self = ::GetCurrentThreadId();
     // In slices, the port lock taken for one slice at a time: a close on the
@@ -646,7 +648,8 @@ void CCommManager::TakeRead(std::string_view bytes, bool first)
     if (m_CommSet.bAddToInBuff) m_CommSet.strInBuff.str().append(text, from, std::u16string::npos);
 }
 
-bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered, bool* lineBroken)
+bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered,
+                                           const std::function<bool()>& keepWaiting, bool* lineBroken)
 {
     if (!m_pTcpPort || !m_CommSet.bReady || !m_pTcpPort->IsStarted()) return false;
     platform::TcpClient& client = m_pTcpPort->Client();
@@ -660,18 +663,38 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<vo
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
+    // In slices: what is queued for this thread meanwhile (taken after the
+    // post above) ends the wait within one, so a longer wait holds up the
+    // thread's messages no more than a short one would.
+    // The clock is read only once the first slice has passed: most replies
+    // come within it.
+    const std::uint64_t queued = platform::QueuedInputVersion();
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    const auto waitOn = [&](auto&& wait) {
+        std::int64_t left = timeoutMs;
+        for (;;) {
+            if (deadline) {
+                left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+            }
+            const int slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kOwnThreadSliceMs));
+            if (wait(slice)) return true;
+            if (left <= slice || platform::QueuedInputVersion() != queued || (keepWaiting && !keepWaiting()))
+                return false;
+            if (!deadline) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(left - slice);
+        }
+    };
     if (delivered && m_waiterMayRead.load()) {
         // The attached window would only hand the text to the waiting
         // command: it goes there from here, without a read event, before
         // the line is given back (no later read can overtake it).
         bool broken = false;
-        const bool read = ReadHeldTcp(timeoutMs, broken);
+        const bool read = waitOn([&](int slice) { return ReadHeldTcp(slice, broken) || broken; }) && !broken;
         if (read) delivered();
         m_link->GiveLineBack(::GetCurrentThreadId());
         if (broken && lineBroken) *lineBroken = true;
         return read;
     }
-    const bool readable = client.WaitReadable(timeoutMs);
+    const bool readable = waitOn([&](int slice) { return client.WaitReadable(slice); });
     // The line is this thread's only while it waits on it: a poll may take it
     // while this thread is busy elsewhere (the watcher stays paused).
     m_link->GiveLineBack(::GetCurrentThreadId());

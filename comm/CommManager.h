@@ -75,7 +75,11 @@ public:
     //    AllowReadsWithout is the attached one, the text read goes into the
     //    buffers and `delivered` is called, no read event made; otherwise
     //    data that comes is handled as a read event at once, the attached
-    //    window included. The line is given back when the wait ends.
+    //    window included. The line is given back when the wait ends, and
+    //    the wait ends within kOwnThreadSliceMs once anything is queued for
+    //    the thread (a message, a send from another thread) or keepWaiting
+    //    says so: the thread's messages wait no longer than for a wait of
+    //    that length.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
@@ -146,6 +150,9 @@ public:
     static constexpr int kSerialRetryTimeoutMs = 50;
     static constexpr int kSerialReadTimeoutMs = 1000;
     static constexpr std::size_t kMaxReadPassBytes = 64 * 1024;
+    // The slices of a wait on the line on this window's thread: how long its
+    // messages may wait at most.
+    static constexpr int kOwnThreadSliceMs = 2;
     // The buffer locks are held for one buffer operation; this only guards against a fault.
     static constexpr DWORD kBufferLockTimeoutMs = 10000;
 
@@ -167,7 +174,8 @@ private:
     void ReadSerial();
     void ReadTcp();
     // On the link's own thread, over TCP.
-    bool WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered, bool* lineBroken);
+    bool WaitForInputOnOwnThread(int timeoutMs, const std::function<void()>& delivered,
+                                 const std::function<bool()>& keepWaiting, bool* lineBroken);
     // On the socket's watcher thread while a hand-over is set: reads what
     // came and calls delivered; false when the read is left to its event.
     bool ReadOnWatcher(const std::function<void()>& delivered);
@@ -191,7 +199,9 @@ private:
     // False when the text was not queued (the link closed meanwhile). Without
     // wakeWriter the caller writes at once and wakes the writer thread itself
     // for what is left.
-    bool InitBuffs(const CString& strData, bool wakeWriter = true);
+    // With writeTcp the socket takes what is queued before the lock is let go.
+    bool InitBuffs(const CString& strData, bool wakeWriter = true, bool writeTcp = false);
+    // With the out-buffer lock held.
     bool AddToOutBuf(const CString& strData, bool wakeWriter = true);
     // The same with the out-buffer lock held.
     bool InitBuffsLocked(const CString& strData, bool wakeWriter);

@@ -101,6 +101,42 @@ TEST(AnswerLine, AddressesReadTheNumberBeforeTheNode)
     }
 }
 
+TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
+{
+    // Characters with a CR byte in them (U+0D0A, U+200D, U+0D0D) are no line ends.
+    struct Case {
+        std::u16string text;
+        bool cut;
+        std::u16string line, raw;
+    };
+    const std::u16string longValue(100, u'7');
+    const Case cases[] = {
+        {u"OK.1\r\nK1.1=5\r\n", true, u"OK.1", u"OK.1\r\n"},
+        {u"OK.1\rK1", true, u"OK.1", u"OK.1\r"},
+        {u"\r\n", true, u"", u"\r\n"},
+        {u"\nOK.1\r", true, u"\nOK.1", u"\nOK.1\r"},
+        {u"OK.1", false, u"", u""},
+        {u"", false, u"", u""},
+        {u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n", true, u"M=\u0D0A\u200D\u0D0D\u0A0D", u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n"},
+        {u"\u200D\u0D0A", false, u"", u""},
+        {u"K1.1=" + longValue + u"\r\nOK.1\r\n", true, u"K1.1=" + longValue, u"K1.1=" + longValue + u"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U(c.text));
+        std::u16string_view text = c.text;
+        std::u16string_view line;
+        std::u16string_view raw;
+        ASSERT_EQ(comm::CutLine(text, line, raw), c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(text, c.text);
+            continue;
+        }
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(raw, c.raw);
+        EXPECT_EQ(std::u16string(raw) + std::u16string(text), c.text);
+    }
+}
+
 TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -111,9 +147,14 @@ TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
         {"K1.x=5", "K1.x=5"},
         {"K1.=5", "K1.=5"},
     };
+    // The room kept from line to line holds the last line with a node
+    // while the next is looked at: nothing of it shows through.
+    std::u16string room = u"PNT255=M1,P9999999,S100,AC100,DC100";
     for (const auto& [line, file] : cases) {
         SCOPED_TRACE(line);
         EXPECT_EQ(U(comm::WithoutAnswerNode(W(line))), file);
+        const std::u16string wide = W(line);
+        EXPECT_EQ(U(std::u16string(comm::WithoutAnswerNode(wide, room))), file);
     }
 }
 

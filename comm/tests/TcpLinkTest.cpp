@@ -173,6 +173,41 @@ TEST_F(TcpLinkTest, AWaitOnTheLineTakesTheReplyAsAReadEventAndLeavesLaterTextToT
     EXPECT_GT(log.Events().size(), before);
 }
 
+TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedForTheThread)
+{
+    emu::Emulator emulator;
+    emulator.AddController(1);
+    const uint16_t port = emulator.ServeTcp();
+    ASSERT_NE(port, 0) << emulator.LastError();
+    ASSERT_TRUE(testsupport::OpenTcpAndWait(link, port));
+    PumpFor(30ms);
+
+    // Nothing was asked, so nothing comes: only the message ends the wait,
+    // long as it may be, and nothing is handled or lost by it. The worker
+    // posts until the wait has ended, so one post comes after it began.
+    std::atomic<bool> ended{false};
+    std::atomic<int> posts{0};
+    std::thread worker([&] {
+        while (!ended.load()) {
+            if (PostMessageW(log.m_hWnd, WM_NULL, 0, 0)) ++posts;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    bool broken = false;
+    const std::size_t before = log.Events().size();
+    const bool read = link.WaitForInputHere(24 * 3600 * 1000, [] {}, {}, &broken);
+    ended = true;
+    worker.join();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(broken);
+    EXPECT_GT(posts.load(), 0);
+    EXPECT_EQ(log.Events().size(), before);
+
+    // The line was given back: a reply is read as before.
+    ASSERT_EQ(link.SendData(u"@?K12.1\r\n"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return log.Received().Find(u"OK.1\r\n") >= 0; }));
+}
+
 TEST_F(TcpLinkTest, ARefusedConnectionIsToldAndLeavesTheLinkClosed)
 {
     boxes.Answer(IDOK, u"Connection refused");

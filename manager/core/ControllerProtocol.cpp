@@ -44,8 +44,11 @@ constexpr const char16_t* kCancelledAnswerText = u"Cancelled";
 constexpr int kMaxIdleChars = 4096;
 // How long after a command went out its wait may sit on the line itself
 // (when the link can), not pumping this thread's messages meanwhile: a reply
-// that comes at once is taken without a round through another thread.
-constexpr auto kLineWait = std::chrono::milliseconds(2);
+// that comes at once is taken without a round through another thread. The
+// link's wait ends early once anything is queued for the thread; on a busy
+// machine a reply delayed by a few milliseconds is still taken there, not
+// through the socket's watcher, which costs two more wake-ups.
+constexpr auto kLineWait = std::chrono::milliseconds(20);
 // How long a reply that has come in but waits to be read (the thread that
 // reads the link is busy) may extend the wait.
 constexpr DWORD kUnreadGraceMs = 20000;

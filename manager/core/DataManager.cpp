@@ -447,6 +447,8 @@ BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoint
     if (!QueryComData(link, protocol, node, 7, text)) return FALSE;
     record.gateway = text;
 
+    // The file form of each answer line is written here, not into a string of its own.
+    std::u16string fileRoom;
     if (withPoints) {
         if (!ReadPointTable(link, protocol, node, text)) return FALSE;
         // The answer lists every point the controller holds: a point it does not
@@ -454,17 +456,17 @@ BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoint
         // window added and never wrote must not pass for the controller's).
         for (PointRecord& row : record.points) row.Clear();
         // Answer lines name their node ("PNT12.1=..."); the file's line form has none.
-        ForEachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line), record); });
+        ForEachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line, fileRoom), record); });
     }
     if (withParameters) {
         if (!ReadParameterTable(link, protocol, node, text)) return FALSE;
         // The node number is the record's own: the controller's answer never overwrites it.
         ForEachLine(text, [&](std::u16string_view line) {
-            const std::u16string fileLine = comm::WithoutAnswerNode(line);
+            const std::u16string_view fileLine = comm::WithoutAnswerNode(line, fileRoom);
             if (fileLine.substr(0, 4) != u"K38=") ParseParameterLine(fileLine, *set);
         });
         if (!ReadHParameterTable(link, protocol, node, text)) return FALSE;
-        ForEachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line), *set); });
+        ForEachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line, fileRoom), *set); });
     }
     target = std::move(record);
     return TRUE;

@@ -65,6 +65,13 @@ ReplyToken FindReplyToken(std::u16string_view line, int node, size_t* position)
         const size_t after = dot + 1 + digitCount;
         if (after > head.size() || head.substr(dot + 1, digitCount) != digits) continue;
         if (after < line.size() && IsDigit(line[after])) continue;
+        // A name must end just before the dot: an answer line's key
+        // ("PNT12.1") is passed over without comparing whole names.
+        if (dot == 0) continue;
+        const char16_t last = head[dot - 1];
+        if (std::none_of(kTokenOrder.begin(), kTokenOrder.end(),
+                         [&](const TokenName& t) { return t.name[t.name.size() - 2] == last; }))
+            continue;
         // Only a token before the best so far can take its place.
         for (size_t i = 0; i < best; ++i) {
             const std::u16string_view name = kTokenOrder[i].name.substr(0, kTokenOrder[i].name.size() - 1);

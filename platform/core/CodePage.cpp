@@ -342,15 +342,33 @@ void StreamDecoder::FeedInto(std::u16string& out, std::string_view bytes)
 {
     // Where no cut character waits, a byte below 0x80 is a character of its
     // own: the plain run at the start needs no conversion.
-    if (m_pending.empty()) {
+    // A reply of many kilobytes passes here: the run is widened and checked
+    // a block at a time, both loops simple enough for the compiler to do
+    // many bytes at once, and only the block with the first high byte is
+    // looked at byte by byte.
+    if (m_pending.empty() && !bytes.empty()) {
+        constexpr std::size_t kBlock = 64;
+        const std::size_t from = out.size();
+        out.resize(from + bytes.size());
+        char16_t* to = out.data() + from;
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
         std::size_t plain = 0;
-        while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) < 0x80) ++plain;
-        if (plain > 0) {
-            const std::size_t from = out.size();
-            out.resize(from + plain);
-            for (std::size_t i = 0; i < plain; ++i) out[from + i] = static_cast<char16_t>(bytes[i]);
-            bytes.remove_prefix(plain);
+        while (plain < bytes.size()) {
+            const std::size_t block = std::min(kBlock, bytes.size() - plain);
+            unsigned char high = 0;
+            for (std::size_t i = 0; i < block; ++i) {
+                high |= in[plain + i];
+                to[plain + i] = static_cast<char16_t>(in[plain + i]);
+            }
+            if (high < 0x80) {
+                plain += block;
+                continue;
+            }
+            while (in[plain] < 0x80) ++plain;
+            break;
         }
+        out.resize(from + plain);
+        bytes.remove_prefix(plain);
     }
     if (!bytes.empty()) out += Feed(bytes);
 }

@@ -1,4 +1,5 @@
 #include "platform/core/Messages.h"
+#include "platform/core/QueuedInput.h"
 
 #include "platform/core/CString.h"
 #include "platform/core/KernelObject.h"
@@ -569,6 +570,11 @@ bool PumpPendingMessages()
     while (queue->AnswerOneSend()) {
     }
     return !queue->QuitPending();
+}
+
+std::uint64_t QueuedInputVersion()
+{
+    return CurrentQueue()->Version();
 }
 
 int RunMessageLoop()

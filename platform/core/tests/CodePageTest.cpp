@@ -72,6 +72,10 @@ TEST(CodePage, StreamDecoderJoinsSplitCharacters)
         {CP_SHIFT_JIS, u"ab\\~ソあ表x\r\n"},
         {CP_UTF8, u"PNT1.1=é\U0001F600z\r\n"},
         {CP_WESTERN, u"OK.1\r\n\u20ACé\r\n"},
+        // Plain runs longer than the blocks they are widened in, a cut
+        // character on either side of a block's end.
+        {CP_SHIFT_JIS, u"PNT1.1=M1,P-89000,S201,AC30,DC30,Q0,ZL-5000,ZH5000,N1,J0,F0,C1,T100 あ"
+                       u"PNT2.1=M1,P-88000,S202,AC30,DC30,Q0,ZL-5000,ZH5000,N2,J0,F0,C2,T100\r\n表"},
     };
     for (const auto& c : cases) {
         const std::string encoded = platform::FromWide(c.text, c.cp);
