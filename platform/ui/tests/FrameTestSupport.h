@@ -301,7 +301,18 @@ class CFrameTestApp : public CWinApp {
 public:
     CFrameTestApp() : CWinApp(u"Frame Test") {}
 
+    // The template New makes its sheets with.
+    CDocTemplate* m_sheets = nullptr;
+
 protected:
+    // The application's own commands, the last target of the routing: New
+    // makes a sheet, Open is there to be enabled without one.
+    afx_msg void OnFileNew()
+    {
+        if (m_sheets) m_sheets->OpenDocumentFile(nullptr);
+    }
+    afx_msg void OnFileOpen() {}
+
     DECLARE_MESSAGE_MAP()
 };
 
@@ -368,8 +379,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CFrameTestApp, CWinApp)
-    ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+    ON_COMMAND(ID_FILE_NEW, &CFrameTestApp::OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, &CFrameTestApp::OnFileOpen)
 END_MESSAGE_MAP()
 
 inline FrameWorld::FrameWorld() : m_resources(u"frametest", "en")
@@ -384,6 +395,7 @@ inline FrameWorld::FrameWorld() : m_resources(u"frametest", "en")
     m_template = new CMultiDocTemplate(IDR_SHEET, RUNTIME_CLASS(CSheetDoc), RUNTIME_CLASS(CSheetFrame),
                                        RUNTIME_CLASS(CSheetView));
     m_app->AddDocTemplate(m_template);
+    m_app->m_sheets = m_template;
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_FRAME)) {
         ADD_FAILURE() << "the main frame was not made";
