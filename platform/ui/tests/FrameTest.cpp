@@ -427,12 +427,10 @@ TEST_F(FrameTest, DroppedFilesReachTheFrame)
     QCoreApplication::sendEvent(widget, &drop);
     uitest::Pump(10);
 
-    // Only the local files come, in order, with the place of the drop.
+    // Only the local files come, in order.
     ASSERT_EQ(world.Frame().m_dropped.size(), 2u);
     EXPECT_EQ(world.Frame().m_dropped[0], a);
     EXPECT_EQ(world.Frame().m_dropped[1], b);
-    EXPECT_EQ(world.Frame().m_dropPoint.x, 40);
-    EXPECT_EQ(world.Frame().m_dropPoint.y, 60);
 }
 
 TEST_F(FrameTest, DefaultDropOpensEachFileAsASheet)
@@ -447,7 +445,7 @@ TEST_F(FrameTest, DefaultDropOpensEachFileAsASheet)
     CFrameWnd* plain = new CFrameWnd;
     ASSERT_TRUE(plain->Create(nullptr, u"Plain", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr, nullptr,
                               WS_EX_ACCEPTFILES));
-    platform::DeliverDroppedFiles(plain->GetSafeHwnd(), {a, missing}, POINT{5, 5});
+    platform::DeliverDroppedFiles(plain->GetSafeHwnd(), {a, missing});
     uitest::Pump(10);
     ASSERT_EQ(world.Template().GetDocumentCount(), 1);
     ASSERT_EQ(CTrackedDoc::Live().size(), 1u);

@@ -225,7 +225,6 @@ public:
     int m_iconSize = 16;
     bool m_labels = false;
     std::vector<CString> m_dropped;
-    POINT m_dropPoint{};
     int m_dropDowns = 0;
     CString m_linkText = u"Link: offline";
 
@@ -284,7 +283,6 @@ protected:
             ::DragQueryFileW(hDropInfo, i, buffer, 512);
             m_dropped.emplace_back(buffer);
         }
-        ::DragQueryPoint(hDropInfo, &m_dropPoint);
         ::DragFinish(hDropInfo);
     }
     void OnDropDown(NMHDR* header, LRESULT* result)
