@@ -112,11 +112,8 @@ TEST_F(FrameTest, TwoSheetsInChildFramesWithNestedSplitters)
         form->GetDlgItem(id)->GetWindowRect(&edit);
         EXPECT_LE(edit.right, formRect.right);
     }
-    int cur = 0;
-    int min = 0;
-    frame1->m_inner.GetRowInfo(0, cur, min);
-    EXPECT_EQ(cur, 120);
-    EXPECT_EQ(min, 10);
+    // The first row keeps its ideal height; the last takes the rest.
+    EXPECT_EQ(treeRect.Height(), 120);
 }
 
 TEST_F(FrameTest, ActivationMovesCommandsAndMenus)

@@ -163,8 +163,15 @@ public:
         if (!m_inner.CreateView(0, 0, RUNTIME_CLASS(CAxisTreeView), CSize(160, 120), pContext)) return FALSE;
         if (!m_inner.CreateView(1, 0, RUNTIME_CLASS(CSheetForm), CSize(160, 100), pContext)) return FALSE;
         if (!m_outer.CreateView(0, 1, pContext->m_pNewViewClass, CSize(200, 220), pContext)) return FALSE;
-        // The left column is as wide as the form, so its edits are whole.
-        const int formWidth = static_cast<CFormView*>(m_inner.GetPane(1, 0))->GetTotalSize().cx;
+        // The left column is as wide as the form's controls, so its edits are whole.
+        CWnd* form = m_inner.GetPane(1, 0);
+        int formWidth = 0;
+        for (CWnd* control = form->GetWindow(GW_CHILD); control; control = control->GetWindow(GW_HWNDNEXT)) {
+            CRect rect;
+            control->GetWindowRect(&rect);
+            form->ScreenToClient(&rect);
+            formWidth = std::max(formWidth, static_cast<int>(rect.right));
+        }
         m_outer.SetColumnInfo(0, std::max(160, formWidth + 4), 10);
         m_outer.SetColumnInfo(1, 200, 10);
         m_inner.SetRowInfo(0, 120, 10);
