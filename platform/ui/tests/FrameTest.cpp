@@ -379,7 +379,7 @@ TEST_F(FrameTest, CascadeTileMaximiseAndPlacement)
     WINDOWPLACEMENT before;
     ASSERT_TRUE(frame2->GetWindowPlacement(&before));
     EXPECT_EQ(before.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
-    frame2->MDIMaximize();
+    frame2->ShowWindow(SW_SHOWMAXIMIZED);
     uitest::Pump(10);
     EXPECT_TRUE(frame2->IsZoomed());
     WINDOWPLACEMENT maximised;
