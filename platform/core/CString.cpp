@@ -705,20 +705,6 @@ int CString::Remove(char16_t ch)
     return static_cast<int>(before - m_text.size());
 }
 
-int CString::Insert(int index, char16_t ch)
-{
-    index = std::clamp(index, 0, GetLength());
-    m_text.insert(m_text.begin() + index, ch);
-    return GetLength();
-}
-
-int CString::Insert(int index, const char16_t* text)
-{
-    index = std::clamp(index, 0, GetLength());
-    if (text) m_text.insert(static_cast<std::size_t>(index), std::u16string(text));
-    return GetLength();
-}
-
 int CString::Delete(int index, int count)
 {
     if (index < 0) index = 0;

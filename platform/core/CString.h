@@ -160,8 +160,6 @@ public:
     int Replace(char16_t from, char16_t to);
     int Replace(const char16_t* from, const char16_t* to);
     int Remove(char16_t ch);
-    int Insert(int index, char16_t ch);
-    int Insert(int index, const char16_t* text);
     int Delete(int index, int count = 1);
     void Truncate(int length);
 

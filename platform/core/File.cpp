@@ -415,14 +415,6 @@ BOOL CFile::Write(const void* buffer, UINT count)
     return TRUE;
 }
 
-LONGLONG CFile::Seek(LONGLONG offset, SeekPosition from)
-{
-    if (!m_file) return -1;
-    const int whence = from == begin ? SEEK_SET : (from == current ? SEEK_CUR : SEEK_END);
-    if (::fseeko(m_file, static_cast<off_t>(offset), whence) != 0) return -1;
-    return static_cast<LONGLONG>(::ftello(m_file));
-}
-
 ULONGLONG CFile::GetLength() const
 {
     if (!m_file) return 0;

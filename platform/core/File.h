@@ -50,7 +50,6 @@ public:
         // Write to a temporary file and rename it over the target on Close().
         modeAtomic = 0x100000,
     };
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
 
     CFile() = default;
     virtual ~CFile();
@@ -66,7 +65,6 @@ public:
 
     UINT Read(void* buffer, UINT count);
     BOOL Write(const void* buffer, UINT count);
-    LONGLONG Seek(LONGLONG offset, SeekPosition from);
     ULONGLONG GetLength() const;
     BOOL Flush();
 

@@ -46,7 +46,7 @@ public:
         return ERROR_SUCCESS;
     }
 
-    // Joins the block's users; size 0 opens an existing block only.
+    // Joins the block's users, making the block when it has none.
     DWORD Join(ULONGLONG size, bool& existed)
     {
         std::string folder;
@@ -57,20 +57,15 @@ public:
         m_folder = folder;
         m_path = folder + "/shm-" + encoded;
 
-        const bool create = size != 0;
         detail::FolderGuard guard(folder);
         if (guard.Error() != ERROR_SUCCESS) return guard.Error();
-        error = m_file.Open(m_path, create);
+        error = m_file.Open(m_path, true);
         if (error != ERROR_SUCCESS) return error;
         bool first = false;
         error = detail::JoinUsers(m_file, first);
         if (error != ERROR_SUCCESS) return error;
         m_joined = true;
         if (first) {
-            if (!create) {
-                RemoveFile();
-                return ERROR_FILE_NOT_FOUND;
-            }
             // Whatever users that died left behind is dropped here.
             if (::ftruncate(m_file.Descriptor(), 0) != 0 ||
                 ::ftruncate(m_file.Descriptor(), static_cast<off_t>(size)) != 0) {
@@ -83,7 +78,7 @@ public:
         struct stat st {};
         if (::fstat(m_file.Descriptor(), &st) != 0) return ErrorFromErrno(errno);
         m_size = static_cast<ULONGLONG>(st.st_size);
-        if (m_size == 0 || m_size < size) return ERROR_INVALID_PARAMETER;
+        if (m_size < size) return ERROR_INVALID_PARAMETER;
         existed = true;
         return ERROR_SUCCESS;
     }
@@ -177,7 +172,7 @@ HANDLE FindOrMakeMapping(LPCWSTR name, ULONGLONG size, bool writable, DWORD acce
         }
     }
     const HANDLE handle = AddKernelObject(mapping, access);
-    if (handle) SetLastError(existed && size != 0 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    if (handle) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
 
@@ -216,15 +211,6 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES /*attributes*/, DWO
         return handle;
     }
     return platform::FindOrMakeMapping(name, size, writable, access);
-}
-
-HANDLE OpenFileMappingW(DWORD access, BOOL /*inheritHandle*/, LPCWSTR name)
-{
-    if (name == nullptr || *name == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return platform::FindOrMakeMapping(name, 0, true, access);
 }
 
 LPVOID MapViewOfFile(HANDLE handle, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes)

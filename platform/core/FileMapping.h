@@ -33,8 +33,6 @@ inline constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 // (SEC_COMMIT may be added). ERROR_ALREADY_EXISTS when the block existed.
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCWSTR name);
-// ERROR_FILE_NOT_FOUND when no process has the block.
-HANDLE OpenFileMappingW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 // bytes 0 maps from the offset to the end. The offset is a multiple of 64 KiB.
 // FILE_MAP_COPY alone gives a private copy-on-write view.
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);

@@ -21,12 +21,6 @@ DWORD NewThreadId()
     return id;
 }
 
-bool IsValidPriority(int p)
-{
-    return p == THREAD_PRIORITY_IDLE || p == THREAD_PRIORITY_TIME_CRITICAL ||
-           (p >= THREAD_PRIORITY_LOWEST && p <= THREAD_PRIORITY_HIGHEST);
-}
-
 // Everything but the routine and the id lives under the wait lock.
 class ThreadObject : public KernelObject {
 public:
@@ -60,7 +54,6 @@ public:
     bool started = false;
     bool parked = false;
     bool finished = false;
-    int priority = THREAD_PRIORITY_NORMAL;
 };
 
 // The object of the calling thread when CreateThread made it.
@@ -222,25 +215,4 @@ DWORD ResumeThread(HANDLE handle)
     }
     if (previous == 1) platform::NotifyWaiters();
     return previous;
-}
-
-BOOL SetThreadPriority(HANDLE handle, int priority)
-{
-    if (!platform::IsValidPriority(priority)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto thread = platform::FindThread(handle);
-    if (!thread) return FALSE;
-    std::lock_guard<std::mutex> lock(platform::WaitLock());
-    thread->priority = priority;
-    return TRUE;
-}
-
-int GetThreadPriority(HANDLE handle)
-{
-    auto thread = platform::FindThread(handle);
-    if (!thread) return THREAD_PRIORITY_ERROR_RETURN;
-    std::lock_guard<std::mutex> lock(platform::WaitLock());
-    return thread->priority;
 }

@@ -37,14 +37,6 @@ inline constexpr DWORD STACK_SIZE_PARAM_IS_A_RESERVATION = 0x00010000;
 inline constexpr DWORD MAXIMUM_SUSPEND_COUNT = 127;
 inline constexpr DWORD THREAD_ALL_ACCESS = 0x001FFFFF;
 
-inline constexpr int THREAD_PRIORITY_IDLE = -15;
-inline constexpr int THREAD_PRIORITY_LOWEST = -2;
-inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
-inline constexpr int THREAD_PRIORITY_NORMAL = 0;
-inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
-inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
-inline constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
-inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 
 // The stack size is a least size: the platform's default is used when it is
 // larger. An exception that escapes the routine ends the thread.
@@ -56,9 +48,6 @@ DWORD GetCurrentThreadId();
 // ERROR_ACCESS_DENIED, a count above MAXIMUM_SUSPEND_COUNT ERROR_SIGNAL_REFUSED).
 DWORD SuspendThread(HANDLE thread);
 DWORD ResumeThread(HANDLE thread);
-// Priorities are hints: they are kept and read back, not applied.
-BOOL SetThreadPriority(HANDLE thread, int priority);
-int GetThreadPriority(HANDLE thread);
 
 namespace platform {
 

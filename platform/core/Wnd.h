@@ -206,7 +206,6 @@ public:
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     CMenu* GetSystemMenu(BOOL bRevert) const;
     CDC* GetDC();
-    CDC* GetWindowDC();
     int ReleaseDC(CDC* pDC);
     // Takes over a window that has no object (a control of a dialog).
     BOOL SubclassWindow(HWND hWnd);

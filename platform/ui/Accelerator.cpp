@@ -11,14 +11,9 @@
 
 namespace {
 
-struct Table {
-    std::vector<ACCEL> entries;
-    bool shared = false;
-};
-
 struct Tables {
     std::mutex mutex;
-    std::map<std::uint32_t, Table> byIndex;
+    std::map<std::uint32_t, std::vector<ACCEL>> byIndex;
     // Shared tables by their resource bytes, so a swapped resource module
     // never hands out another module's table.
     std::map<std::string, HACCEL> shared;
@@ -31,20 +26,13 @@ Tables& AllTables()
     return *tables;
 }
 
-HACCEL AddLocked(Tables& t, std::vector<ACCEL> entries, bool shared)
-{
-    const std::uint32_t index = t.nextIndex++;
-    t.byIndex[index] = Table{std::move(entries), shared};
-    return HACCEL::Make(index, 1);
-}
-
 bool Copy(HACCEL table, std::vector<ACCEL>& out)
 {
     Tables& t = AllTables();
     std::lock_guard lock(t.mutex);
     const auto it = t.byIndex.find(table.Index());
     if (!table || table.Generation() != 1 || it == t.byIndex.end()) return false;
-    out = it->second.entries;
+    out = it->second;
     return true;
 }
 
@@ -71,38 +59,20 @@ HACCEL LoadAcceleratorsW(HMODULE module, LPCWSTR name)
     for (const platform::AcceleratorEntry& e : *parsed) entries.push_back(ACCEL{e.flags, e.key, e.command});
     std::lock_guard lock(t.mutex);
     if (const auto it = t.shared.find(content); it != t.shared.end()) return it->second;
-    const HACCEL handle = AddLocked(t, std::move(entries), true);
+    const std::uint32_t index = t.nextIndex++;
+    t.byIndex[index] = std::move(entries);
+    const HACCEL handle = HACCEL::Make(index, 1);
     t.shared.emplace(std::move(content), handle);
     return handle;
-}
-
-HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count)
-{
-    if (!entries || count <= 0) return {};
-    Tables& t = AllTables();
-    std::lock_guard lock(t.mutex);
-    return AddLocked(t, std::vector<ACCEL>(entries, entries + count), false);
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table)
 {
     Tables& t = AllTables();
     std::lock_guard lock(t.mutex);
-    const auto it = t.byIndex.find(table.Index());
-    if (!table || table.Generation() != 1 || it == t.byIndex.end()) return FALSE;
-    // Shared tables stay: other windows hold the same handle.
-    if (!it->second.shared) t.byIndex.erase(it);
-    return TRUE;
-}
-
-int CopyAcceleratorTableW(HACCEL table, ACCEL* destination, int count)
-{
-    std::vector<ACCEL> entries;
-    if (!Copy(table, entries)) return 0;
-    if (!destination) return static_cast<int>(entries.size());
-    const int n = std::min(count, static_cast<int>(entries.size()));
-    for (int i = 0; i < n; ++i) destination[i] = entries[static_cast<std::size_t>(i)];
-    return std::max(0, n);
+    // Every table is shared: other windows hold the same handle, so it stays.
+    const bool known = t.byIndex.find(table.Index()) != t.byIndex.end();
+    return table && table.Generation() == 1 && known ? TRUE : FALSE;
 }
 
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG* msg)

@@ -1,5 +1,5 @@
 // Accelerator tables: keys that become commands. A table comes from an
-// ACCELERATORS resource or from code; TranslateAccelerator turns a key-down
+// ACCELERATORS resource; TranslateAccelerator turns a key-down
 // (virtual-key entries, with exactly the Shift, Ctrl and Alt of the entry)
 // or a character (character entries) into WM_COMMAND with the entry's id and
 // 1 as notification code, sent to the given window.
@@ -22,13 +22,10 @@ struct ACCEL {
     WORD cmd = 0;
 };
 
-// Tables from resources are shared: loading the same table again gives the
-// same handle, and they live as long as the process.
+// Tables are shared: loading the same table again gives the same handle, and
+// they live as long as the process (a destroy only checks the handle).
 HACCEL LoadAcceleratorsW(HMODULE module, LPCWSTR name);
-HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
-// With a null destination: the number of entries; else copies up to count.
-int CopyAcceleratorTableW(HACCEL table, ACCEL* destination, int count);
 int TranslateAcceleratorW(HWND hwnd, HACCEL table, MSG* msg);
 
 inline int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) { return TranslateAcceleratorW(hwnd, table, msg); }

@@ -99,10 +99,6 @@ public:
     BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
     CPoint GetCurrentPosition() const { POINT p{}; ::GetCurrentPositionEx(m_hDC, &p); return p; }
     BOOL Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count); }
-    BOOL PolyPolyline(const POINT* points, const DWORD* counts, int polylines)
-    {
-        return ::PolyPolyline(m_hDC, points, counts, static_cast<DWORD>(polylines));
-    }
     BOOL Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
     BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
     BOOL Rectangle(const RECT* rc) { return rc && Rectangle(rc->left, rc->top, rc->right, rc->bottom); }
@@ -112,9 +108,6 @@ public:
     BOOL Ellipse(const RECT* rc) { return rc && Ellipse(rc->left, rc->top, rc->right, rc->bottom); }
     BOOL Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) { return ::Pie(m_hDC, l, t, r, b, x1, y1, x2, y2); }
     BOOL Pie(const RECT* rc, POINT a, POINT b) { return rc && Pie(rc->left, rc->top, rc->right, rc->bottom, a.x, a.y, b.x, b.y); }
-    BOOL Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) { return ::Arc(m_hDC, l, t, r, b, x1, y1, x2, y2); }
-    BOOL Arc(const RECT* rc, POINT a, POINT b) { return rc && Arc(rc->left, rc->top, rc->right, rc->bottom, a.x, a.y, b.x, b.y); }
-    BOOL Chord(int l, int t, int r, int b, int x1, int y1, int x2, int y2) { return ::Chord(m_hDC, l, t, r, b, x1, y1, x2, y2); }
     COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
     COLORREF SetPixel(POINT p, COLORREF c) { return ::SetPixel(m_hDC, p.x, p.y, c); }
     BOOL SetPixelV(int x, int y, COLORREF c) { return ::SetPixelV(m_hDC, x, y, c); }
@@ -135,7 +128,6 @@ public:
         FillSolidRect(&rc, color);
     }
     void FrameRect(const RECT* rc, CBrush* brush) { if (brush) ::FrameRect(m_hDC, rc, *brush); }
-    void InvertRect(const RECT* rc) { ::InvertRect(m_hDC, rc); }
     void Draw3dRect(const RECT* rc, COLORREF topLeft, COLORREF bottomRight)
     {
         if (rc) Draw3dRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top, topLeft, bottomRight);
@@ -269,21 +261,6 @@ public:
     {
     }
     ~CClientDC() override
-    {
-        if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
-    }
-
-    HWND m_hWnd;
-};
-
-class CWindowDC : public CDC {
-public:
-    explicit CWindowDC(HWND window) : m_hWnd(window) { Attach(::GetWindowDC(window)); }
-    template <class W, class = decltype(std::declval<W*>()->GetSafeHwnd())>
-    explicit CWindowDC(W* window) : CWindowDC(window ? window->GetSafeHwnd() : HWND())
-    {
-    }
-    ~CWindowDC() override
     {
         if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
     }

@@ -1078,18 +1078,6 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     return WithDc(hdc, [&](DeviceContext& dc) { return StrokePolyline(dc, PolylinePoints{std::nullopt, points, count}); });
 }
 
-BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines)
-{
-    if (!points || !counts) return FALSE;
-    for (DWORD i = 0; i < polylines; ++i)
-        if (counts[i] < 2) return FALSE;
-    for (DWORD i = 0; i < polylines; ++i) {
-        if (!Polyline(hdc, points, static_cast<int>(counts[i]))) return FALSE;
-        points += counts[i];
-    }
-    return TRUE;
-}
-
 namespace {
 
 bool FillAndStrokePolygons(DeviceContext& dc, const std::vector<QPolygon>& polys)
@@ -1172,11 +1160,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
     });
 }
 
-namespace {
-
-enum class ArcKind { Arc, Pie, Chord };
-
-BOOL ArcShape(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
 {
     return WithDc(hdc, [&](DeviceContext& dc) {
         const QRect box = BoxOf(left, top, right, bottom);
@@ -1189,36 +1173,10 @@ BOOL ArcShape(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, i
         int span = end - start;
         while (span <= 0) span += 360 * 16;
         return Paint(dc, ShapeBounds(dc, box), [&](QPainter& p) {
-            if (kind != ArcKind::Arc) {
-                FillWithBrush(dc, p, [&](QPainter& q) {
-                    if (kind == ArcKind::Pie) q.drawPie(shape, start, span);
-                    else q.drawChord(shape, start, span);
-                });
-            }
-            StrokeWithPen(dc, p, [&](QPainter& q) {
-                if (kind == ArcKind::Pie) q.drawPie(shape, start, span);
-                else if (kind == ArcKind::Chord) q.drawChord(shape, start, span);
-                else q.drawArc(shape, start, span);
-            });
+            FillWithBrush(dc, p, [&](QPainter& q) { q.drawPie(shape, start, span); });
+            StrokeWithPen(dc, p, [&](QPainter& q) { q.drawPie(shape, start, span); });
         });
     });
-}
-
-}  // namespace
-
-BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
-{
-    return ArcShape(hdc, ArcKind::Pie, left, top, right, bottom, x1, y1, x2, y2);
-}
-
-BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
-{
-    return ArcShape(hdc, ArcKind::Arc, left, top, right, bottom, x1, y1, x2, y2);
-}
-
-BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
-{
-    return ArcShape(hdc, ArcKind::Chord, left, top, right, bottom, x1, y1, x2, y2);
 }
 
 namespace {
@@ -1284,15 +1242,6 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     const QRegion frame = QRegion(r) - QRegion(r.adjusted(1, 1, -1, -1));
     FillSurfaceRegion(*dc, frame.translated(dc->Offset()), *b);
     return 1;
-}
-
-BOOL InvertRect(HDC hdc, const RECT* rect)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc || !rect) return FALSE;
-    const QRect r = QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
-    if (!r.isEmpty()) InvertSurfaceRegion(*dc, QRegion(r.translated(dc->Offset())));
-    return TRUE;
 }
 
 BOOL DrawFocusRect(HDC hdc, const RECT* rect)

@@ -15,15 +15,9 @@
 
 namespace {
 
-struct DropData {
-    std::vector<CString> paths;
-    POINT at{};
-    bool inClient = true;
-};
-
 struct DropTable {
     std::mutex mutex;
-    std::map<std::uint64_t, DropData> drops;
+    std::map<std::uint64_t, std::vector<CString>> drops;
     std::uint32_t next = 1;
 };
 
@@ -62,8 +56,7 @@ public:
             platform::ui::WidgetPeer* peer = platform::ui::WidgetPeer::FromWidget(object);
             if (paths.empty() || !peer) return false;
             drop->acceptProposedAction();
-            const QPoint p = drop->position().toPoint();
-            platform::DeliverDroppedFiles(peer->Handle(), paths, POINT{p.x(), p.y()});
+            platform::DeliverDroppedFiles(peer->Handle(), paths);
             return true;
         }
         default:
@@ -103,7 +96,7 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size)
     std::lock_guard lock(t.mutex);
     const auto it = t.drops.find(drop.Value());
     if (it == t.drops.end()) return 0;
-    const std::vector<CString>& paths = it->second.paths;
+    const std::vector<CString>& paths = it->second;
     if (index == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());
     if (index >= paths.size()) return 0;
     const CString& path = paths[index];
@@ -116,16 +109,6 @@ UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size)
     return n;
 }
 
-BOOL DragQueryPoint(HDROP drop, POINT* point)
-{
-    DropTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    const auto it = t.drops.find(drop.Value());
-    if (it == t.drops.end() || !point) return FALSE;
-    *point = it->second.at;
-    return it->second.inClient ? TRUE : FALSE;
-}
-
 void DragFinish(HDROP drop)
 {
     DropTable& t = Table();
@@ -135,15 +118,12 @@ void DragFinish(HDROP drop)
 
 namespace platform {
 
-void DeliverDroppedFiles(HWND hWnd, const std::vector<CString>& paths, POINT at)
+void DeliverDroppedFiles(HWND hWnd, const std::vector<CString>& paths)
 {
     // The nearest window that accepts files takes the drop.
     HWND target = hWnd;
     for (int depth = 0; target && depth < 256; ++depth) {
         if (::GetWindowLongPtrW(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) break;
-        POINT p = at;
-        ::MapWindowPoints(target, ::GetParent(target), &p, 1);
-        at = p;
         target = ::GetParent(target);
     }
     if (!target || paths.empty()) return;
@@ -152,13 +132,7 @@ void DeliverDroppedFiles(HWND hWnd, const std::vector<CString>& paths, POINT at)
     {
         std::lock_guard lock(t.mutex);
         drop = HDROP::Make(t.next++, 1);
-        DropData data;
-        data.paths = paths;
-        data.at = at;
-        RECT client{};
-        ::GetClientRect(target, &client);
-        data.inClient = at.x >= 0 && at.y >= 0 && at.x < client.right && at.y < client.bottom;
-        t.drops[drop.Value()] = std::move(data);
+        t.drops[drop.Value()] = paths;
     }
     ::SendMessageW(target, WM_DROPFILES, static_cast<WPARAM>(drop.Value()), 0);
     // A handler that forgot DragFinish does not leak the drop.

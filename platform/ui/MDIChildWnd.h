@@ -22,7 +22,6 @@ public:
     CMDIFrameWnd* GetMDIFrame() const;
     void MDIActivate();
     void MDIDestroy();
-    void MDIMaximize();
     void MDIRestore();
 
     void ActivateFrame(int nCmdShow = -1) override;

@@ -375,11 +375,6 @@ void CMDIFrameWnd::MDIIconArrange()
     }
 }
 
-void CMDIFrameWnd::MDIMaximize(CWnd* pWnd)
-{
-    if (QMdiSubWindow* sub = pWnd ? platform::ui::SubWindowOf(pWnd->GetSafeHwnd()) : nullptr) sub->showMaximized();
-}
-
 void CMDIFrameWnd::MDIRestore(CWnd* pWnd)
 {
     if (QMdiSubWindow* sub = pWnd ? platform::ui::SubWindowOf(pWnd->GetSafeHwnd()) : nullptr) sub->showNormal();
@@ -613,11 +608,6 @@ void CMDIChildWnd::MDIActivate()
 }
 
 void CMDIChildWnd::MDIDestroy() { DestroyWindow(); }
-
-void CMDIChildWnd::MDIMaximize()
-{
-    if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIMaximize(this);
-}
 
 void CMDIChildWnd::MDIRestore()
 {

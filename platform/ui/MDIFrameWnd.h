@@ -29,7 +29,6 @@ public:
     void MDICascade();
     void MDITile(int nType = MDITILE_VERTICAL);
     void MDIIconArrange();
-    void MDIMaximize(CWnd* pWnd);
     void MDIRestore(CWnd* pWnd);
     // The child frames in creation order.
     std::vector<CMDIChildWnd*> MDIGetChildren() const;

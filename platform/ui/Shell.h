@@ -29,11 +29,6 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // operation or link scheme or when the desktop has no opener.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         INT showCommand);
-inline HINSTANCE ShellExecute(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                              INT showCommand)
-{
-    return ShellExecuteW(hwnd, operation, file, parameters, directory, showCommand);
-}
 
 inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
 inline constexpr UINT HH_DISPLAY_TOC = 0x0001;

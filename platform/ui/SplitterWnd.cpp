@@ -89,14 +89,6 @@ CWnd* CSplitterWnd::GetPane(int row, int col) const
     return GetDlgItem(IdFromRowCol(row, col));
 }
 
-void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const
-{
-    cyCur = cyMin = 0;
-    if (row < 0 || row >= m_nRows) return;
-    cyCur = m_rowInfo[static_cast<std::size_t>(row)].nCurSize;
-    cyMin = m_rowInfo[static_cast<std::size_t>(row)].nMinSize;
-}
-
 void CSplitterWnd::SetRowInfo(int row, int cyIdeal, int cyMin)
 {
     if (row < 0 || row >= m_nRows) return;

@@ -6,7 +6,6 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameIds.h"
 #include "platform/ui/FrameWnd.h"
-#include "platform/ui/PrintPreviewFrame.h"
 #include "platform/ui/WidgetPeer.h"
 
 #include <algorithm>
@@ -48,18 +47,6 @@ void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*)
     }
 }
 
-void CView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
-{
-    // Printing stops after the first page unless the view says otherwise.
-    if (pInfo && pDC && pInfo->GetMaxPage() == 0xFFFF && pInfo->m_nCurPage > 1) pInfo->m_bContinuePrinting = FALSE;
-}
-
-BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
-
-void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
-
-BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) { return pInfo ? platform::DoPreparePrinting(*pInfo) : FALSE; }
-
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
@@ -72,7 +59,7 @@ BOOL CView::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResul
     // Views draw through OnDraw; views over a control let the control paint.
     if (message == WM_PAINT && !IsKindOf(RUNTIME_CLASS(CCtrlView)) && !IsKindOf(RUNTIME_CLASS(CFormView))) {
         CPaintDC dc(this);
-        OnPrepareDC(&dc, nullptr);
+        OnPrepareDC(&dc);
         OnDraw(&dc);
         if (pResult) *pResult = 0;
         return TRUE;
@@ -117,26 +104,6 @@ LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
 {
     OnInitialUpdate();
     return 0;
-}
-
-void CView::OnFilePrint()
-{
-    CPrintInfo info;
-    if (!OnPreparePrinting(&info)) return;
-    CString title = m_pDocument ? m_pDocument->GetTitle() : CString();
-    platform::PrintDocument(info, *this, title);
-}
-
-void CView::OnFilePrintPreview()
-{
-    if (CPrintPreviewFrame* open = CPrintPreviewFrame::Of(this)) {
-        open->ActivateFrame();
-        return;
-    }
-    auto info = std::make_unique<CPrintInfo>();
-    info->m_bPreview = TRUE;
-    if (!OnPreparePrinting(info.get())) return;
-    CPrintPreviewFrame::Show(this, std::move(info));
 }
 
 // ---------------------------------------------------------------- CScrollView
@@ -266,10 +233,9 @@ void CScrollView::ScrollContents(int dx, int dy)
     Invalidate(TRUE);
 }
 
-void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
+void CScrollView::OnPrepareDC(CDC* pDC)
 {
-    if (pDC && !pInfo) pDC->SetViewportOrg(-m_ptScroll.x, -m_ptScroll.y);
-    CView::OnPrepareDC(pDC, pInfo);
+    if (pDC) pDC->SetViewportOrg(-m_ptScroll.x, -m_ptScroll.y);
 }
 
 void CScrollView::OnSize(UINT nType, int cx, int cy)

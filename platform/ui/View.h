@@ -1,13 +1,9 @@
 // Views: the windows that show a document inside a frame.
 //
-// CView draws through OnDraw (painting, printing and the print preview use
-// the same code), joins its document when it is created (the frame's
-// CCreateContext) and leaves it when destroyed, and passes commands it does
-// not handle on to its document. It deletes itself when its window is gone.
-// Printing: OnFilePrint and OnFilePrintPreview (ID_FILE_PRINT,
-// ID_FILE_PRINT_PREVIEW in a view's map) run the print loop of PrintJob.h
-// with the view's OnPreparePrinting, OnBeginPrinting, OnPrint and
-// OnEndPrinting.
+// CView draws through OnDraw, joins its document when it is created (the
+// frame's CCreateContext) and leaves it when destroyed, and passes commands
+// it does not handle on to its document. It deletes itself when its window
+// is gone. (Tables print through their grid, not through a view.)
 //
 // CScrollView keeps a scroll position over a total size and shows scroll
 // bars (child scroll-bar windows) when the window is smaller than the total;
@@ -19,8 +15,6 @@
 #include "platform/core/Geometry.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FrameIds.h"
-#include "platform/ui/PrintInfo.h"
-#include "platform/ui/PrintJob.h"
 #include "platform/ui/ResourceTemplates.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/TreeCtrl.h"
@@ -35,7 +29,7 @@ inline constexpr DWORD AFX_WS_DEFAULT_VIEW = WS_CHILD | WS_VISIBLE | WS_BORDER;
 // The frame a window belongs to (its nearest CFrameWnd ancestor), or null.
 CFrameWnd* AfxGetParentFrame(const CWnd* pWnd);
 
-class CView : public CWnd, public platform::IPrintable {
+class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 
 public:
@@ -50,23 +44,13 @@ public:
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
     virtual void OnActivateFrame(UINT, CFrameWnd*) {}
-    // The DC's set-up before drawing (also the print loop's, per page).
-    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
-
-    // Printing. OnPreparePrinting's default asks the print dialog.
-    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
-    void OnBeginPrinting(CDC*, CPrintInfo*) override {}
-    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
-    void OnEndPrinting(CDC*, CPrintInfo*) override {}
-    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // The DC's set-up before drawing.
+    virtual void OnPrepareDC(CDC*) {}
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
     void PostNcDestroy() override;
-
-    afx_msg void OnFilePrint();
-    afx_msg void OnFilePrintPreview();
 
 protected:
     CView();
@@ -100,7 +84,6 @@ public:
     void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = sizeDefault,
                         const SIZE& sizeLine = sizeDefault);
     CPoint GetScrollPosition() const { return m_ptScroll; }
-    CSize GetTotalSize() const { return m_totalLog; }
     void ScrollToPosition(POINT pt);
     // Whether a bar is shown now.
     BOOL IsBarShown(int nBar) const;
@@ -108,7 +91,7 @@ public:
     // area, over whatever a child window sized to all of it puts under them.
     CRect GetViewArea() const;
 
-    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    void OnPrepareDC(CDC* pDC) override;
 
 protected:
     CScrollView();

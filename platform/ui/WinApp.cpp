@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -38,24 +37,6 @@ int AppMessageBox(LPCTSTR text, UINT type, UINT helpId)
 {
     if (g_app) return g_app->DoMessageBox(text, type, helpId);
     return platform::ShowAppMessageBox(HWND(), text, type);
-}
-
-// The command-line arguments of the process after the program's name.
-std::vector<CString> ProcessArguments()
-{
-    std::vector<CString> out;
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t pos = 0;
-    bool first = true;
-    while (pos < all.size()) {
-        std::size_t end = all.find('\0', pos);
-        if (end == std::string::npos) end = all.size();
-        if (!first) out.push_back(platform::ToWide(all.substr(pos, end - pos), CP_UTF8));
-        first = false;
-        pos = end + 1;
-    }
-    return out;
 }
 
 // Keeps the last part of a long path for a menu ("...\folder\name").
@@ -90,18 +71,6 @@ bool IsUserInput(UINT message)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- command line
-
-void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL)
-{
-    if (bFlag) return;
-    // The first plain argument is the file to open.
-    if (m_strFileName.IsEmpty() && pszParam && *pszParam) {
-        m_strFileName = pszParam;
-        if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
-    }
-}
 
 // ---------------------------------------------------------------- recent files
 
@@ -394,21 +363,6 @@ int CWinApp::GetOpenDocumentCount() const
     return n;
 }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) { ParseCommandLine(rCmdInfo, ProcessArguments()); }
-
-void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo, const std::vector<CString>& arguments)
-{
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const CString& arg = arguments[i];
-        // A switch starts with '-', or with '/' when the rest has no '/' and
-        // names no file: "/ini" is a switch, "/home/me/a.sht" a file.
-        bool flag = !arg.IsEmpty() && arg[0] == u'-';
-        if (!arg.IsEmpty() && arg[0] == u'/' && arg.Find(u'/', 1) < 0) flag = !platform::FileExists(arg.GetString());
-        const CString param = flag ? arg.Mid(1) : arg;
-        rCmdInfo.ParseParam(param.GetString(), flag ? TRUE : FALSE, i + 1 == arguments.size() ? TRUE : FALSE);
-    }
-}
-
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     if (!lpszRegistryKey) return;
@@ -499,19 +453,6 @@ BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
     return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CWinApp::OnFileNew()
-{
-    if (m_templates.empty()) return;
-    m_templates.front()->OpenDocumentFile(nullptr);
-}
-
-void CWinApp::OnFileOpen()
-{
-    CString path;
-    if (!DoPromptFileName(path, 0, 0, TRUE, nullptr)) return;
-    OpenDocumentFile(path.GetString());
-}
-
 BOOL CWinApp::OnOpenRecentFile(UINT nID)
 {
     if (!m_pRecentFileList) return FALSE;
@@ -535,30 +476,6 @@ void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 void CWinApp::OnAppExit()
 {
     if (m_pMainWnd && ::IsWindow(m_pMainWnd->GetSafeHwnd())) m_pMainWnd->SendMessage(WM_CLOSE);
-}
-
-BOOL CWinApp::DoPromptFileName(CString& fileName, UINT, DWORD lFlags, BOOL bOpenFileDialog, CDocTemplate* pTemplate)
-{
-    platform::FileDialogRequest request;
-    request.owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : HWND();
-    request.open = bOpenFileDialog != FALSE;
-    request.fileName = fileName;
-    request.flags = lFlags;
-    CDocTemplate* t = pTemplate ? pTemplate : (m_templates.empty() ? nullptr : m_templates.front());
-    if (t) {
-        CString name;
-        CString ext;
-        if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt) &&
-            !ext.IsEmpty()) {
-            request.filters.emplace_back(name, CString(u"*") + ext);
-            request.defaultExtension = ext.Left(1) == u"." ? ext.Mid(1) : ext;
-        }
-    }
-    request.filters.emplace_back(CString(u"All Files (*.*)"), CString(u"*.*"));
-    const platform::FileDialogResult result = platform::ShowFileDialog(request);
-    if (!result.ok || result.paths.empty()) return FALSE;
-    fileName = result.paths.front();
-    return TRUE;
 }
 
 CWinApp* AfxGetApp() { return g_app; }

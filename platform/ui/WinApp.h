@@ -44,22 +44,6 @@ class CDocument;
 class CCmdUI;
 class CWnd;
 
-// What the command line asks for.
-class CCommandLineInfo {
-public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing = -1 };
-
-    virtual ~CCommandLineInfo() = default;
-    // One argument: pszParam without its leading '/' or '-' when bFlag.
-    virtual void ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL bLast);
-
-    ShellCommand m_nShellCommand = FileNew;
-    CString m_strFileName;
-    BOOL m_bShowSplash = TRUE;
-    BOOL m_bRunEmbedded = FALSE;
-    BOOL m_bRunAutomated = FALSE;
-};
-
 // The most recently used files, newest first, kept in the profile as
 // <section>\<entry format with 1-based number>.
 class CRecentFileList {
@@ -126,12 +110,6 @@ public:
     void CloseAllDocuments(BOOL bEndSession);
     int GetOpenDocumentCount() const;
 
-    // Command line: a switch starts with '-', or with '/' when the rest has
-    // no '/' and names no file (paths here start with '/'); ParseParam gets
-    // it without that first character.
-    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
-    void ParseCommandLine(CCommandLineInfo& rCmdInfo, const std::vector<CString>& arguments);
-
     // Profile: the registry key "Software\<key>\<application name>" ...
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
     void SetRegistryKey(UINT nIDRegistryKey);
@@ -168,17 +146,11 @@ public:
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 
     // The standard commands of the application.
-    afx_msg void OnFileNew();
-    afx_msg void OnFileOpen();
     afx_msg BOOL OnOpenRecentFile(UINT nID);
     afx_msg void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     afx_msg void OnAppExit();
 
 protected:
-    // Asks the open dialog for a path; FALSE when cancelled.
-    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
-                                  CDocTemplate* pTemplate);
-
     DECLARE_MESSAGE_MAP()
 
 private:

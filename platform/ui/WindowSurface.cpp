@@ -124,7 +124,6 @@ HBITMAP BitmapFromImage(const QImage& image, bool dibSection)
 
 HDC GetDC(HWND window) { return MakeWindowDc(window, platform::WindowDcKind::Client, nullptr); }
 
-HDC GetWindowDC(HWND window) { return MakeWindowDc(window, platform::WindowDcKind::Window, nullptr); }
 
 int ReleaseDC(HWND, HDC hdc)
 {

@@ -15,15 +15,14 @@
 
 namespace platform {
 
-enum class WindowDcKind { Client, Window, Paint };
+enum class WindowDcKind { Client, Paint };
 
 struct WindowSurface {
     // The backing image: 32 bits per pixel (Format_RGB32, ARGB32 or
     // ARGB32_Premultiplied), not shared with another QImage while a DC draws
     // into it.
     std::shared_ptr<QImage> image;
-    // Where the DC's (0, 0) lies in the image: the client area's corner for a
-    // client or paint DC, the window's corner for a window DC.
+    // Where the DC's (0, 0) lies in the image: the client area's corner.
     QPoint origin;
     // What the DC may draw, in DC coordinates; empty = the whole image area.
     QRegion visible;
@@ -40,7 +39,7 @@ public:
     // (or no screen image): the DC is then refused.
     virtual bool Acquire(HWND window, WindowDcKind kind, WindowSurface& surface) = 0;
     // The DC is gone; 'drawn' is the image area drawn through it (may be
-    // empty). Client and window DCs schedule a repaint of it; paint DCs end
+    // empty). Client DCs schedule a repaint of it; paint DCs end
     // the paint.
     virtual void Release(HWND window, WindowDcKind kind, const QRect& drawn) = 0;
 };

@@ -155,10 +155,10 @@ TEST_F(ManagerOfflineTest, DroppedFilesOpenOnlyDataFilesAndTheSameOneOnce)
     const CString data = WriteDataFile(world.Path("dropped.yvekd"));
     const CString text = world.Path("notes.txt");
     std::ofstream(world.Folder() / "notes.txt") << "not controller data\n";
-    platform::DeliverDroppedFiles(world.FrameHwnd(), {data, text}, POINT{50, 50});
+    platform::DeliverDroppedFiles(world.FrameHwnd(), {data, text});
     uitest::Pump(20);
     EXPECT_EQ(world.ChildCount(), 1);
-    platform::DeliverDroppedFiles(world.FrameHwnd(), {data}, POINT{50, 50});
+    platform::DeliverDroppedFiles(world.FrameHwnd(), {data});
     uitest::Pump(20);
     EXPECT_EQ(world.ChildCount(), 1) << "the same file activates its window";
     EXPECT_TRUE(world.Boxes().Shown().empty()) << "the text file is skipped without a message";
@@ -187,7 +187,7 @@ TEST_F(ManagerOfflineTest, AFileThatCannotBeReadLeavesNoWindowAndSaysWhichAndWhy
         std::function<void(const CString&)> open;
     } roads[] = {{"File > Open", [&](const CString& path) { OpenFromMenu(world, path); }},
                  {"dropped", [&](const CString& path) {
-                      platform::DeliverDroppedFiles(world.FrameHwnd(), {path}, POINT{50, 50});
+                      platform::DeliverDroppedFiles(world.FrameHwnd(), {path});
                       uitest::Pump(20);
                   }},
                  {"recent file", [&](const CString& path) { world.App().OpenDataFile(path); }}};

@@ -45,9 +45,8 @@ TEST(TextFile, WritesCrLfAndReadsBothLineEnds)
 }
 
 // Lines come whole however they lie against the stream's buffer: longer than
-// it, with a NUL byte inside, a CR alone, a last line without its end; and a
-// seek between reads starts the next line where it points.
-TEST(TextFile, ReadsLinesWholeAcrossTheBufferAndAfterASeek)
+// it, with a NUL byte inside, a CR alone, a last line without its end.
+TEST(TextFile, ReadsLinesWholeAcrossTheBuffer)
 {
     TempDir dir;
     const std::string longLine(200000, 'x');
@@ -75,12 +74,6 @@ TEST(TextFile, ReadsLinesWholeAcrossTheBufferAndAfterASeek)
     EXPECT_TRUE(line.IsEmpty());
     EXPECT_FALSE(f.Failed());
 
-    f.Seek(static_cast<LONGLONG>(longLine.size()) + 2, CFile::begin);
-    ASSERT_TRUE(f.ReadString(line));
-    EXPECT_EQ(line.GetLength(), 3);
-    f.Seek(-3, CFile::end);
-    ASSERT_TRUE(f.ReadString(line));
-    EXPECT_EQ(line, u"end");
     f.Close();
 }
 

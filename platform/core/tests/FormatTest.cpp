@@ -88,8 +88,6 @@ TEST(CStringOps, SlicingSearchAndEditing)
     EXPECT_EQ(r, u"a;;b;;;;c");
     EXPECT_EQ(r.Remove(u';'), 6);
     EXPECT_EQ(r, u"abc");
-    r.Insert(1, u"XY");
-    EXPECT_EQ(r, u"aXYbc");
     r.Delete(1, 10);
     EXPECT_EQ(r, u"a");
 

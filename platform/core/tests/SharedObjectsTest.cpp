@@ -140,7 +140,9 @@ int RunChild(const std::string& role)
     }
     if (role == "turns") {
         const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-        const HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, (name + u".block").c_str());
+        // The parent made the block; the same name and size open it.
+        const HANDLE mapping =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, (name + u".block").c_str());
         auto* block = mapping ? static_cast<TurnBlock*>(MapBlock(mapping)) : nullptr;
         if (!mutex || !block) {
             Say("failed");
@@ -152,7 +154,8 @@ int RunChild(const std::string& role)
     }
     if (role == "check-and-write") {
         // Checks the parent's pattern, then leaves its own.
-        const HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+        const HANDLE mapping =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes, name.c_str());
         void* view = mapping ? MapBlock(mapping) : nullptr;
         if (!view) {
             Say("failed");
@@ -583,12 +586,17 @@ TEST(FileMapping, ViewsShareTheBlockAndKeepItAlive)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(CloseHandle(named));
     {
-        const OwnedHandle reopened(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Kept.By.View"));
+        const OwnedHandle reopened(CreateBlock(u"Kept.By.View"));
         EXPECT_TRUE(reopened);
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     }
     EXPECT_TRUE(UnmapViewOfFile(view));
-    EXPECT_FALSE(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Kept.By.View"));
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    {
+        // The last view gone, the name makes a new block.
+        const OwnedHandle made(CreateBlock(u"Kept.By.View"));
+        EXPECT_TRUE(made);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    }
     EXPECT_FALSE(UnmapViewOfFile(view));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
 }
@@ -597,7 +605,8 @@ TEST(FileMapping, RefusalsSayWhy)
 {
     RuntimeFolderScope scope;
     const OwnedHandle block(CreateBlock(u"Refusals", 4096));
-    const OwnedHandle readOnly(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Refusals"));
+    // The read-write block opened for reading: a handle with read access only.
+    const OwnedHandle readOnly(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 4096, u"Refusals"));
     const OwnedHandle readOnlyBlock(
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 64, nullptr));
     const OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, u"Refusals.Event"));
@@ -639,8 +648,6 @@ TEST(FileMapping, RefusalsSayWhy)
         {"view beyond the end", [&] { return mapFails(blockHandle, FILE_MAP_READ, 0, 4097); }, ERROR_ACCESS_DENIED},
         {"unaligned offset", [&] { return mapFails(blockHandle, FILE_MAP_READ, 100, 10); }, ERROR_MAPPED_ALIGNMENT},
         {"view of an event", [&] { return mapFails(eventHandle, FILE_MAP_READ, 0, 0); }, ERROR_INVALID_HANDLE},
-        {"open a block nobody made", [&] { return static_cast<bool>(OpenFileMappingW(FILE_MAP_READ, FALSE, u"None")); },
-         ERROR_FILE_NOT_FOUND},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

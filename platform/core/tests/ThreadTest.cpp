@@ -1,6 +1,5 @@
 #include "platform/core/Synchronization.h"
 #include "platform/core/Thread.h"
-#include "platform/core/WinThread.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
 
 #include <gtest/gtest.h>
@@ -289,7 +288,7 @@ TEST(Thread, ClosingTheHandleDoesNotStopTheThread)
     EXPECT_EQ(WaitForSingleObject(done, kLongWaitMs), WAIT_OBJECT_0);
 }
 
-TEST(Thread, ThreadIdsAndPriorities)
+TEST(Thread, ThreadIds)
 {
     const DWORD mine = GetCurrentThreadId();
     EXPECT_NE(mine, 0u);
@@ -298,18 +297,6 @@ TEST(Thread, ThreadIdsAndPriorities)
     std::thread([&] { other = GetCurrentThreadId(); }).join();
     EXPECT_NE(other, 0u);
     EXPECT_NE(other, mine);
-
-    Worker worker;
-    WorkerThread thread(worker, CREATE_SUSPENDED);
-    EXPECT_EQ(GetThreadPriority(thread.handle()), THREAD_PRIORITY_NORMAL);
-    for (int p : {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_ABOVE_NORMAL,
-                  THREAD_PRIORITY_TIME_CRITICAL}) {
-        SCOPED_TRACE(p);
-        EXPECT_TRUE(SetThreadPriority(thread.handle(), p));
-        EXPECT_EQ(GetThreadPriority(thread.handle()), p);
-    }
-    EXPECT_FALSE(SetThreadPriority(thread.handle(), 7));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(Thread, AbandonedMutexIsFreeOnceTheThreadHandleIsSignalled)
@@ -327,32 +314,6 @@ TEST(Thread, AbandonedMutexIsFreeOnceTheThreadHandleIsSignalled)
     ASSERT_EQ(WaitForSingleObject(thread, kLongWaitMs), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
     ReleaseMutex(mutex);
-}
-
-TEST(WinThread, KeptObjectWaitsAndAutoDeletedObjectCleansUp)
-{
-    static std::atomic<int> runs{0};
-    struct Body {
-        static UINT Run(LPVOID p)
-        {
-            ++runs;
-            return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(p));
-        }
-    };
-    CWinThread* kept = AfxBeginThread(Body::Run, reinterpret_cast<LPVOID>(std::uintptr_t{5}),
-                                      THREAD_PRIORITY_BELOW_NORMAL, 0, CREATE_SUSPENDED);
-    ASSERT_NE(kept, nullptr);
-    kept->m_bAutoDelete = FALSE;
-    EXPECT_EQ(kept->GetThreadPriority(), THREAD_PRIORITY_BELOW_NORMAL);
-    EXPECT_NE(kept->m_nThreadID, 0u);
-    EXPECT_EQ(kept->ResumeThread(), 1u);
-    ASSERT_EQ(WaitForSingleObject(kept->m_hThread, kLongWaitMs), WAIT_OBJECT_0);
-    EXPECT_EQ(runs.load(), 1);
-    delete kept;
-
-    // Deletes itself: the leak checker would report it otherwise.
-    ASSERT_NE(AfxBeginThread(Body::Run, nullptr), nullptr);
-    EXPECT_TRUE(Eventually([] { return runs.load() == 2; }));
 }
 
 }  // namespace

@@ -28,31 +28,17 @@ protected:
     uitest::ScopedResources m_resources{u"uitest", "en"};
 };
 
-TEST_F(AcceleratorTest, TableFromTheResourcesIsSharedAndCopied)
+TEST_F(AcceleratorTest, TableFromTheResourcesIsShared)
 {
     const HACCEL table = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS));
     ASSERT_TRUE(table);
     EXPECT_EQ(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS)), table);
     EXPECT_FALSE(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(9999)));
-    ASSERT_EQ(::CopyAcceleratorTableW(table, nullptr, 0), 4);
-    ACCEL entries[4];
-    ASSERT_EQ(::CopyAcceleratorTableW(table, entries, 4), 4);
-    EXPECT_EQ(entries[0].key, 'O');
-    EXPECT_EQ(entries[0].fVirt, FVIRTKEY | FCONTROL);
-    EXPECT_EQ(entries[0].cmd, ID_FILE_OPEN);
-    EXPECT_EQ(entries[2].key, 3);  // "^C"
-    EXPECT_EQ(entries[2].fVirt, 0);
-    EXPECT_EQ(entries[3].key, VK_F5);
-    // A shared table stays usable after a destroy.
+    // A destroy by one window leaves the table to the others (the key test
+    // below translates through it afterwards).
     EXPECT_TRUE(::DestroyAcceleratorTable(table));
-    EXPECT_EQ(::CopyAcceleratorTableW(table, nullptr, 0), 4);
-
-    const ACCEL mine[] = {{FVIRTKEY, VK_F2, 77}};
-    const HACCEL own = ::CreateAcceleratorTableW(mine, 1);
-    ASSERT_TRUE(own);
-    EXPECT_TRUE(::DestroyAcceleratorTable(own));
-    EXPECT_EQ(::CopyAcceleratorTableW(own, nullptr, 0), 0);
-    EXPECT_FALSE(::DestroyAcceleratorTable(own));
+    EXPECT_EQ(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS)), table);
+    EXPECT_FALSE(::DestroyAcceleratorTable(HACCEL()));
 }
 
 TEST_F(AcceleratorTest, KeysOfTheTableBecomeCommandsAndOthersAreTyped)
@@ -72,6 +58,8 @@ TEST_F(AcceleratorTest, KeysOfTheTableBecomeCommandsAndOthersAreTyped)
         {"F5", Qt::Key_F5, Qt::NoModifier, ID_VIEW_ZOOM, u""},
         {"plain o is typed", Qt::Key_O, Qt::NoModifier, 0, u"o"},
     };
+    // A table another window destroyed still translates.
+    ASSERT_TRUE(::DestroyAcceleratorTable(::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TEST_KEYS))));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         KeyedDialog dlg;

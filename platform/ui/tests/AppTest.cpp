@@ -216,28 +216,4 @@ TEST(App, TheToolkitsEventsAreHandledWhileMessagesKeepComing)
     uitest::FlushDeletedWidgets();
 }
 
-TEST(App, CommandLineNamesTheFileToOpen)
-{
-    struct Row {
-        const char* name;
-        std::vector<CString> arguments;
-        CCommandLineInfo::ShellCommand command;
-        const char16_t* file;
-    };
-    const Row rows[] = {
-        {"nothing", {}, CCommandLineInfo::FileNew, u""},
-        {"a file", {u"/data/axis.sht"}, CCommandLineInfo::FileOpen, u"/data/axis.sht"},
-        {"switches are not files", {u"/ini", u"-x", u"axis.sht", u"other.sht"}, CCommandLineInfo::FileOpen, u"axis.sht"},
-        {"only switches", {u"/ini"}, CCommandLineInfo::FileNew, u""},
-    };
-    LoopApp app;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CCommandLineInfo info;
-        app.ParseCommandLine(info, row.arguments);
-        EXPECT_EQ(info.m_nShellCommand, row.command);
-        EXPECT_EQ(info.m_strFileName, row.file);
-    }
-}
-
 }  // namespace

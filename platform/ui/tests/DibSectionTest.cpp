@@ -187,8 +187,8 @@ TEST(DibSection, LinesDrawTheDeviceBitmapsPixels)
         const POINT back[] = {{57, 5}, {40, 40}, {12, 30}, {40, 20}, {13, 21}};
         dc.Polyline(back, 5);
         const POINT pair[] = {{1, 1}, {30, 12}, {50, 3}, {2, 30}, {20, 46}};
-        const DWORD counts[] = {3, 2};
-        dc.PolyPolyline(pair, counts, 2);
+        dc.Polyline(pair, 3);
+        dc.Polyline(pair + 3, 2);
         dc.SelectObject(old);
         dc.SetROP2(R2_COPYPEN);
         dc.SetViewportOrg(0, 0);

@@ -96,7 +96,7 @@ TEST_F(EditControlTest, MultiLineTextKeepsItsLineBreaks)
         EXPECT_EQ(notes->GetWindowTextLength(), CString(row.read).GetLength());
     }
     notes->SetWindowText(u"ab\r\ncd");
-    EXPECT_EQ(notes->LineIndex(1), 4);
+    EXPECT_EQ(notes->SendMessage(EM_LINEINDEX, 1), 4);
     char16_t line[8] = {};
     line[0] = 8;  // the buffer's size, in its first word
     EXPECT_EQ(notes->SendMessage(EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 2);

@@ -163,8 +163,15 @@ public:
         if (!m_inner.CreateView(0, 0, RUNTIME_CLASS(CAxisTreeView), CSize(160, 120), pContext)) return FALSE;
         if (!m_inner.CreateView(1, 0, RUNTIME_CLASS(CSheetForm), CSize(160, 100), pContext)) return FALSE;
         if (!m_outer.CreateView(0, 1, pContext->m_pNewViewClass, CSize(200, 220), pContext)) return FALSE;
-        // The left column is as wide as the form, so its edits are whole.
-        const int formWidth = static_cast<CFormView*>(m_inner.GetPane(1, 0))->GetTotalSize().cx;
+        // The left column is as wide as the form's controls, so its edits are whole.
+        CWnd* form = m_inner.GetPane(1, 0);
+        int formWidth = 0;
+        for (CWnd* control = form->GetWindow(GW_CHILD); control; control = control->GetWindow(GW_HWNDNEXT)) {
+            CRect rect;
+            control->GetWindowRect(&rect);
+            form->ScreenToClient(&rect);
+            formWidth = std::max(formWidth, static_cast<int>(rect.right));
+        }
         m_outer.SetColumnInfo(0, std::max(160, formWidth + 4), 10);
         m_outer.SetColumnInfo(1, 200, 10);
         m_inner.SetRowInfo(0, 120, 10);
@@ -225,7 +232,6 @@ public:
     int m_iconSize = 16;
     bool m_labels = false;
     std::vector<CString> m_dropped;
-    POINT m_dropPoint{};
     int m_dropDowns = 0;
     CString m_linkText = u"Link: offline";
 
@@ -284,7 +290,6 @@ protected:
             ::DragQueryFileW(hDropInfo, i, buffer, 512);
             m_dropped.emplace_back(buffer);
         }
-        ::DragQueryPoint(hDropInfo, &m_dropPoint);
         ::DragFinish(hDropInfo);
     }
     void OnDropDown(NMHDR* header, LRESULT* result)
@@ -301,7 +306,18 @@ class CFrameTestApp : public CWinApp {
 public:
     CFrameTestApp() : CWinApp(u"Frame Test") {}
 
+    // The template New makes its sheets with.
+    CDocTemplate* m_sheets = nullptr;
+
 protected:
+    // The application's own commands, the last target of the routing: New
+    // makes a sheet, Open is there to be enabled without one.
+    afx_msg void OnFileNew()
+    {
+        if (m_sheets) m_sheets->OpenDocumentFile(nullptr);
+    }
+    afx_msg void OnFileOpen() {}
+
     DECLARE_MESSAGE_MAP()
 };
 
@@ -368,8 +384,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CFrameTestApp, CWinApp)
-    ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+    ON_COMMAND(ID_FILE_NEW, &CFrameTestApp::OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, &CFrameTestApp::OnFileOpen)
 END_MESSAGE_MAP()
 
 inline FrameWorld::FrameWorld() : m_resources(u"frametest", "en")
@@ -384,6 +400,7 @@ inline FrameWorld::FrameWorld() : m_resources(u"frametest", "en")
     m_template = new CMultiDocTemplate(IDR_SHEET, RUNTIME_CLASS(CSheetDoc), RUNTIME_CLASS(CSheetFrame),
                                        RUNTIME_CLASS(CSheetView));
     m_app->AddDocTemplate(m_template);
+    m_app->m_sheets = m_template;
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_FRAME)) {
         ADD_FAILURE() << "the main frame was not made";

@@ -176,7 +176,7 @@ TEST_F(ListControlsTest, ListViewColumnsComeOutWithTheirCells)
     column.mask = LVCF_TEXT | LVCF_FMT;
     column.pszText = text;
     column.cchTextMax = 16;
-    ASSERT_TRUE(table->GetColumn(1, &column));
+    ASSERT_TRUE(table->SendMessage(LVM_GETCOLUMN, 1, reinterpret_cast<LPARAM>(&column)));
     EXPECT_EQ(CString(text), CString(u"C"));
     EXPECT_EQ(column.fmt, LVCFMT_LEFT);
     // A column that is not there is refused, and deleting ends.

@@ -73,12 +73,10 @@ void DrawShapes(CDC& dc)
     dc.RoundRect(40, 70, 76, 95, 12, 10);
     dc.Ellipse(80, 70, 116, 95);
     dc.Pie(120, 66, 156, 100, 156, 66, 120, 66);  // the upper quarter, counter-clockwise
-    dc.Chord(160, 66, 196, 100, 196, 100, 160, 66);
     CPen thick(PS_INSIDEFRAME, 4, RGB(200, 0, 0));
     dc.SelectObject(&thick);
     dc.Rectangle(200, 66, 234, 100);
     dc.SelectObject(&pen);
-    dc.Arc(6, 104, 46, 134, 46, 119, 26, 104);
     const POINT star[] = {{70, 104}, {80, 134}, {55, 115}, {85, 115}, {60, 134}};
     dc.SetPolyFillMode(ALTERNATE);
     dc.Polygon(star, 5);
@@ -109,8 +107,6 @@ void DrawEdges(CDC& dc)
     dc.FrameRect(&frame, &black);
     RECT focus{186, 146, 216, 170};
     dc.DrawFocusRect(&focus);
-    RECT inverted{6, 176, 60, 194};
-    dc.InvertRect(&inverted);
     dc.Draw3dRect(70, 176, 40, 18, RGB(255, 255, 255), RGB(64, 64, 64));
 }
 

@@ -720,7 +720,7 @@ TEST_P(TraceFileWindowTest, AShownTraceIsMeasuredWithTheCursorsZoomedAndKeptWhen
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
         KeepPicture(d, "trace-window-empty-" + lang);
         // Dropping one file shows it.
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())});
         uitest::Pump(50);
         EXPECT_TRUE(dlg.Model().IsFileShown());
         KeepPicture(d, "trace-window-dropped-" + lang);
@@ -956,7 +956,7 @@ TEST_P(TraceFileWindowTest, ACursorMoveRepaintsOnlyTheCursorsOldAndNewPlacesAndT
 {
     CKXWatcherDlg dlg;
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())});
         uitest::Pump(50);
         ASSERT_TRUE(dlg.Model().IsFileShown());
         ASSERT_TRUE(dlg.Model().m_Options.AB_DETAILS);
@@ -1039,7 +1039,7 @@ TEST_P(TraceFileWindowTest, AZoomRedrawsTheGraphsAndTheTimeAxisAroundTheSameMidd
 {
     CKXWatcherDlg dlg;
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())});
         uitest::Pump(50);
         ASSERT_TRUE(dlg.Model().IsFileShown());
         ASSERT_EQ(dlg.Model().m_GraphSet.ZOOM, 3);
@@ -1111,11 +1111,11 @@ TEST_P(TraceFileWindowTest, AFileThatCannotBeOpenedIsToldOnceWithoutAStep)
     CKXWatcherDlg dlg;
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
         boxes.Answer(IDOK);
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(settings.Path() + "/gone.trd")}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(settings.Path() + "/gone.trd")});
         uitest::Pump(50);
         EXPECT_EQ(boxes.PendingAnswers(), 0u);
 
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(Good())});
         uitest::Pump(50);
         ASSERT_TRUE(dlg.Model().IsFileShown());
         boxes.Answer(IDOK);

@@ -559,7 +559,7 @@ TEST_P(TraceSetupPagesTest, AShownFileIsRelabelledButItsRecordingIsNotForChangin
     });
     CKXWatcherDlg dlg;
     const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
-        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(file)}, POINT{200, 200});
+        platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(file)});
         uitest::Pump(50);
         ASSERT_TRUE(dlg.Model().IsFileShown());
         Command(d, ID_KXW_TRACE_SETTING);
@@ -664,7 +664,7 @@ TEST_P(TraceSetupPagesTest, TheOptionsSheetChangesTheWindowAndIsKept)
             Command(d, ID_KXW_TOOL_OPTION);
             EXPECT_EQ(sheets, 2);
             // With a trace file shown the view choice is not offered.
-            platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(file)}, POINT{200, 200});
+            platform::DeliverDroppedFiles(d.Dialog(), {CString::FromUtf8(file)});
             uitest::Pump(50);
             ASSERT_TRUE(dlg.Model().IsFileShown());
             Command(d, ID_KXW_TOOL_OPTION);

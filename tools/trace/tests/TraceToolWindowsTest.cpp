@@ -450,8 +450,8 @@ TEST_P(TraceToolWindowsTest, AFileThatDoesNotLoadLeavesNoViewerAndTheViewersClos
         Command(second, ID_KXW_TOOL_CALC);
         ASSERT_TRUE(dlg.ToolWindows()->ABCursor() && dlg.ToolWindows()->Calculator());
         // Dropping two files on a viewer does nothing.
-        platform::DeliverDroppedFiles(second, {CString::FromUtf8(Path("known.trd")), CString::FromUtf8(Path("notes.trd"))},
-                                      POINT{200, 200});
+        platform::DeliverDroppedFiles(second,
+                                      {CString::FromUtf8(Path("known.trd")), CString::FromUtf8(Path("notes.trd"))});
         uitest::Pump(50);
         EXPECT_TRUE(boxes.Shown().size() == 1u);
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
