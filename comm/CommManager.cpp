@@ -301,11 +301,13 @@ bool CCommManager::WriteHeldOut(bool* progressed, bool outLocked)
         if (!outLocked) lock.emplace(m_CommSet.hOutBufMutex);
         const auto left = [&] { return std::pair(m_CommSet.strOutBuff.GetLength(), m_nOutSkipBytes); };
         const auto before = left();
-        if (m_pSerialPort) {
+        if (!outLocked && !*lock) {
+            // The lock timed out (a fault): nothing is written.
+        } else if (m_pSerialPort) {
             m_bLazyDelay = true;
             WriteSerialLocked();
             m_bLazyDelay = false;
-        } else if (outLocked || *lock) {
+        } else {
             WriteTcpLocked();
         }
         if (progressed) *progressed = left() != before;

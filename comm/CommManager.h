@@ -201,8 +201,6 @@ private:
     // for what is left.
     // With writeTcp the socket takes what is queued before the lock is let go.
     bool InitBuffs(const CString& strData, bool wakeWriter = true, bool writeTcp = false);
-    // With the out-buffer lock held.
-    bool AddToOutBuf(const CString& strData, bool wakeWriter = true);
     // The same with the out-buffer lock held.
     bool InitBuffsLocked(const CString& strData, bool wakeWriter);
     bool AddToOutBufLocked(const CString& strData, bool wakeWriter);
