@@ -174,9 +174,18 @@ bool CToolBar::HasText() const
     return std::any_of(m_buttons.begin(), m_buttons.end(), [](const Button& b) { return !b.text.IsEmpty(); });
 }
 
+// In list style the text stands beside the image, so a bar without images
+// (a row of menu titles) is only as tall as its text.
+int CToolBar::ImagePart() const
+{
+    if (!(m_ctrlStyle & TBSTYLE_LIST)) return m_sizeImage.cx + kImagePadX;
+    return m_images ? m_sizeImage.cx + kImagePadX : 0;
+}
+
 CSize CToolBar::ButtonSize() const
 {
     if (m_fixedButtonSize) return m_sizeButton;
+    const bool list = (m_ctrlStyle & TBSTYLE_LIST) != 0;
     CSize size(m_sizeImage.cx + kImagePadX, m_sizeImage.cy + kImagePadY);
     if (HasText()) {
         int widest = 0;
@@ -187,10 +196,29 @@ CSize CToolBar::ButtonSize() const
             height = std::max<int>(height, text.cy);
         }
         if (height == 0) height = TextExtent(m_hWnd, CString(u"Ag")).cy;
-        size.cx = std::max<int>(size.cx, widest + kTextPad);
-        size.cy += height + 2;
+        if (list) {
+            size.cx = ImagePart() + widest + kTextPad;
+            size.cy = std::max<int>(m_images ? m_sizeImage.cy : 0, height) + kImagePadY;
+        } else {
+            size.cx = std::max<int>(size.cx, widest + kTextPad);
+            size.cy += height + 2;
+        }
     }
     return size;
+}
+
+// An autosized button is as wide as its own text, not the widest one's.
+int CToolBar::ButtonExtent(int index, bool horz, CSize button) const
+{
+    const Button& b = m_buttons[static_cast<std::size_t>(index)];
+    if (b.style & TBSTYLE_SEP) return kSeparatorWidth;
+    if (!horz) return button.cy;
+    int width = button.cx;
+    if ((b.style & TBSTYLE_AUTOSIZE) && !m_fixedButtonSize && !b.text.IsEmpty()) {
+        const int text = TextExtent(m_hWnd, b.text).cx + kTextPad;
+        width = (m_ctrlStyle & TBSTYLE_LIST) ? ImagePart() + text : std::max(ImagePart(), text);
+    }
+    return width + DropArrowWidth(index);
 }
 
 int CToolBar::DropArrowWidth(int index) const
@@ -213,7 +241,7 @@ CRect CToolBar::ButtonRect(int index) const
             if (i == index) return CRect();
             continue;
         }
-        const int extent = (b.style & TBSTYLE_SEP) ? kSeparatorWidth : (horz ? button.cx + DropArrowWidth(i) : button.cy);
+        const int extent = ButtonExtent(i, horz, button);
         CRect r = horz ? CRect(x, y, x + extent, y + button.cy) : CRect(x, y, x + button.cx, y + extent);
         if (i == index) return r;
         (horz ? x : y) += extent;
@@ -228,7 +256,7 @@ CSize CToolBar::CalcFixedLayout(BOOL, BOOL bHorz)
     for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         const Button& b = m_buttons[static_cast<std::size_t>(i)];
         if (b.state & TBSTATE_HIDDEN) continue;
-        extent += (b.style & TBSTYLE_SEP) ? kSeparatorWidth : (bHorz ? button.cx + DropArrowWidth(i) : button.cy);
+        extent += ButtonExtent(i, bHorz != FALSE, button);
     }
     const int gripper = (m_dwStyle & CBRS_GRIPPER) ? kGripperWidth : 0;
     if (bHorz) {
@@ -418,16 +446,24 @@ void CToolBar::OnPaint()
         }
         const int offset = pressed ? 1 : 0;
         const bool text = !b.text.IsEmpty();
-        const int imageX = face.left + (face.Width() - m_sizeImage.cx) / 2 + offset;
-        const int imageY = (HasText() ? face.top + 3 : face.top + (face.Height() - m_sizeImage.cy) / 2) + offset;
+        const bool listStyle = (m_ctrlStyle & TBSTYLE_LIST) != 0;
+        const int imageX = (listStyle ? face.left + kImagePadX / 2 : face.left + (face.Width() - m_sizeImage.cx) / 2) + offset;
+        const int imageY =
+            (HasText() && !listStyle ? face.top + 3 : face.top + (face.Height() - m_sizeImage.cy) / 2) + offset;
         if (b.image >= 0 && m_images) {
             const HIMAGELIST list = enabled ? m_images : DisabledImages();
             if (list) ImageList_Draw(list, b.image, dc, imageX, imageY, ILD_TRANSPARENT);
         }
         if (text) {
-            CRect textRect(face.left + 1 + offset, imageY + m_sizeImage.cy + 1, face.right - 1 + offset, face.bottom - 1);
             dc.SetTextColor(::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-            ::DrawText(dc, b.text.GetString(), b.text.GetLength(), &textRect, DT_CENTER | DT_SINGLELINE | DT_TOP);
+            if (listStyle) {
+                CRect textRect(face.left + ImagePart() + offset, face.top + offset, face.right + offset, face.bottom + offset);
+                const UINT align = ImagePart() ? DT_LEFT : DT_CENTER;
+                ::DrawText(dc, b.text.GetString(), b.text.GetLength(), &textRect, align | DT_VCENTER | DT_SINGLELINE);
+            } else {
+                CRect textRect(face.left + 1 + offset, imageY + m_sizeImage.cy + 1, face.right - 1 + offset, face.bottom - 1);
+                ::DrawText(dc, b.text.GetString(), b.text.GetLength(), &textRect, DT_CENTER | DT_SINGLELINE | DT_TOP);
+            }
         }
     }
     ::SelectObject(dc, oldFont);

@@ -196,6 +196,8 @@ private:
     };
 
     CSize ButtonSize() const;
+    int ButtonExtent(int index, bool horz, CSize button) const;
+    int ImagePart() const;
     CRect ButtonRect(int index) const;
     int ButtonAt(CPoint point) const;
     bool InDropArrow(int index, CPoint point) const;

@@ -141,6 +141,43 @@ TEST_F(BarsTest, ButtonsGrowWithTheirImagesAndLabels)
     }
 }
 
+// A row of menu titles: list style, no images, each button autosized to its
+// own text, so short titles do not stand in the width of the longest one.
+TEST_F(BarsTest, AutosizedListButtonsFitTheirOwnText)
+{
+    FrameWorld world;
+    ASSERT_TRUE(world.Ready());
+    const UINT ids[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_EDIT_COPY};
+    const char16_t* texts[] = {u"F", u"Window", u"Help"};
+    auto build = [&](CToolBar& bar, DWORD ctrlStyle, UINT barId) {
+        ASSERT_TRUE(bar.CreateEx(&world.Frame(), ctrlStyle, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0),
+                                 barId));
+        ASSERT_TRUE(bar.SetButtons(ids, 3));
+        for (int i = 0; i < 3; ++i) {
+            bar.SetButtonStyle(i, TBBS_BUTTON | TBSTYLE_AUTOSIZE);
+            bar.SetButtonText(i, texts[i]);
+        }
+    };
+    CToolBar menus;
+    CToolBar plain;
+    build(menus, TBSTYLE_FLAT | TBSTYLE_LIST, 0xE900);
+    build(plain, TBSTYLE_FLAT, 0xE901);
+    CRect r[3];
+    for (int i = 0; i < 3; ++i) menus.GetItemRect(i, &r[i]);
+    EXPECT_LT(r[0].Width(), r[1].Width());
+    EXPECT_LT(r[2].Width(), r[1].Width());
+    EXPECT_EQ(r[1].left, r[0].right);
+    EXPECT_EQ(r[2].left, r[1].right);
+    // The bar asks for the sum of its buttons, not three times the widest.
+    const int barWidth = menus.CalcFixedLayout(TRUE, TRUE).cx;
+    EXPECT_GE(barWidth, r[2].right);
+    EXPECT_LT(barWidth, 3 * r[1].Width());
+    // Without images beside the text the row is only as tall as a line.
+    CRect under;
+    plain.GetItemRect(0, &under);
+    EXPECT_LT(r[0].Height(), under.Height() - 10);
+}
+
 TEST_F(BarsTest, ToolBarControlCalls)
 {
     FrameWorld world;
