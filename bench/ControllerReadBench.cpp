@@ -134,6 +134,7 @@ public:
     {
         return m_inner.WaitForInput(ms, keepWaiting, lineBroken);
     }
+    void WakeWaitForInput() override { m_inner.WakeWaitForInput(); }
     bool BeginReaderHandOver() override { return m_inner.BeginReaderHandOver(); }
     void EndReaderHandOver() override { m_inner.EndReaderHandOver(); }
     bool WaitsAwayFromWindows() override { return m_inner.WaitsAwayFromWindows(); }

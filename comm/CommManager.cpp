@@ -552,6 +552,12 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
     }
 }
 
+void CCommManager::WakeLineWait()
+{
+    // Anything queued for the thread ends its wait on the line.
+    if (const HWND window = GetSafeHwnd()) ::PostMessageW(window, WM_NULL, 0, 0);
+}
+
 bool CCommManager::OnWindowThread() const
 {
     const HWND window = GetSafeHwnd();
@@ -616,6 +622,11 @@ bool CCommManager::ReadHeldTcp(int timeoutMs, bool& broken)
         broken = !client.IsConnected();
         return false;
     }
+    return ReceiveHeldTcp(broken);
+}
+
+bool CCommManager::ReceiveHeldTcp(bool& broken)
+{
     if (m_holdArea.size() < kMaxReadPassBytes) m_holdArea.resize(kMaxReadPassBytes);
     BufferLock lock(m_CommSet.hInBufMutex);
     if (!lock) return false;
@@ -665,38 +676,49 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<vo
         client.PauseReadNotifications();
         PostMessage(kWatchAgainMessage, m_link->linkId.load(), 0);
     }
-    // In slices: what is queued for this thread meanwhile (taken after the
-    // post above) ends the wait within one, so a longer wait holds up the
-    // thread's messages no more than a short one would.
-    // The clock is read only once the first slice has passed: most replies
-    // come within it.
+    // One wait on the socket for the whole time, which also ends as soon as
+    // anything is queued for this thread (taken after the post above; see
+    // WakeLineWait for keepWaiting): the thread is not woken every few
+    // milliseconds to look, and sets no short timer for each command, whose
+    // arming and cancelling cost more than the reply's own wake-up. Without
+    // the wake descriptor it looks in slices as before.
     const std::uint64_t queued = platform::QueuedInputVersion();
-    std::optional<std::chrono::steady_clock::time_point> deadline;
+    platform::QueuedInputWake wake;
+    const int sliceCap = wake.Descriptor() >= 0 ? std::numeric_limits<int>::max() : kOwnThreadSliceMs;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     const auto waitOn = [&](auto&& wait) {
-        std::int64_t left = timeoutMs;
         for (;;) {
-            if (deadline) {
-                left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
-            }
-            const int slice = static_cast<int>(std::clamp<std::int64_t>(left, 0, kOwnThreadSliceMs));
-            if (wait(slice)) return true;
-            if (left <= slice || platform::QueuedInputVersion() != queued || (keepWaiting && !keepWaiting()))
-                return false;
-            if (!deadline) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(left - slice);
+            if (platform::QueuedInputVersion() != queued || (keepWaiting && !keepWaiting())) return false;
+            const std::int64_t left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            if (wait(static_cast<int>(std::min<std::int64_t>(left, sliceCap)))) return true;
+            // A line gone makes nothing readable any more.
+            if (!client.IsConnected()) return false;
         }
+    };
+    // Readable; a wake-up empties the descriptor and the loop above looks why.
+    const auto waitReadable = [&](int ms) {
+        const platform::TcpClient::Wait result = client.WaitReadableOr(wake.Descriptor(), ms);
+        if (result == platform::TcpClient::Wait::Woken) wake.Clear();
+        return result == platform::TcpClient::Wait::Readable;
     };
     if (delivered && m_waiterMayRead.load()) {
         // The attached window would only hand the text to the waiting
         // command: it goes there from here, without a read event, before
         // the line is given back (no later read can overtake it).
         bool broken = false;
-        const bool read = waitOn([&](int slice) { return ReadHeldTcp(slice, broken) || broken; }) && !broken;
+        const bool read = waitOn([&](int ms) {
+            if (waitReadable(ms)) return ReceiveHeldTcp(broken) || broken;
+            broken = !client.IsConnected();
+            return broken;
+        }) && !broken;
         if (read) delivered();
         m_link->GiveLineBack(::GetCurrentThreadId());
         if (broken && lineBroken) *lineBroken = true;
         return read;
     }
-    const bool readable = waitOn([&](int slice) { return client.WaitReadable(slice); });
+    const bool readable = waitOn(waitReadable);
     // The line is this thread's only while it waits on it: a poll may take it
     // while this thread is busy elsewhere (the watcher stays paused).
     m_link->GiveLineBack(::GetCurrentThreadId());

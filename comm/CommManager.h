@@ -76,10 +76,11 @@ public:
     //    buffers and `delivered` is called, no read event made; otherwise
     //    data that comes is handled as a read event at once, the attached
     //    window included. The line is given back when the wait ends, and
-    //    the wait ends within kOwnThreadSliceMs once anything is queued for
-    //    the thread (a message, a send from another thread) or keepWaiting
-    //    says so: the thread's messages wait no longer than for a wait of
-    //    that length.
+    //    the wait ends as soon as anything is queued for the thread (a
+    //    message, a send from another thread; within kOwnThreadSliceMs where
+    //    the thread's queue cannot wake a socket wait), and keepWaiting is
+    //    asked again then (WakeLineWait): the thread's messages do not wait
+    //    for the line.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
@@ -92,6 +93,10 @@ public:
     // hang-up, a port that failed, a peer that closed): no reply will come.
     bool WaitForInputHere(int timeoutMs, const std::function<void()>& delivered = {},
                           const std::function<bool()>& keepWaiting = {}, bool* lineBroken = nullptr);
+    // From any thread: a wait of this window's thread on the line ends now,
+    // so that its caller looks at what keepWaiting looks at (a command ended
+    // from another thread).
+    void WakeLineWait();
     // Gives back the line the calling thread held for WaitForInputHere; the
     // port's reader reads again. Nothing when the thread holds no line.
     void GiveLineBack();
@@ -189,6 +194,8 @@ private:
     // buffers; nothing read when it had nothing or failed (broken).
     bool ReadHeldSerial(int timeoutMs, bool& broken);
     bool ReadHeldTcp(int timeoutMs, bool& broken);
+    // The read of ReadHeldTcp once the socket was found readable.
+    bool ReceiveHeldTcp(bool& broken);
     // With the in-buffer lock: the text of a read into the buffers.
     void TakeRead(std::string_view bytes, bool first);
     void WriteSerial();

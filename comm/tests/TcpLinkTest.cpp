@@ -173,7 +173,7 @@ TEST_F(TcpLinkTest, AWaitOnTheLineTakesTheReplyAsAReadEventAndLeavesLaterTextToT
     EXPECT_GT(log.Events().size(), before);
 }
 
-TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedForTheThread)
+TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedOrItsCallerIsTold)
 {
     emu::Emulator emulator;
     emulator.AddController(1);
@@ -182,30 +182,47 @@ TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedForThe
     ASSERT_TRUE(testsupport::OpenTcpAndWait(link, port));
     PumpFor(30ms);
 
-    // Nothing was asked, so nothing comes: only the message ends the wait,
-    // long as it may be, and nothing is handled or lost by it. The worker
-    // posts until the wait has ended, so one post comes after it began.
-    std::atomic<bool> ended{false};
-    std::atomic<int> posts{0};
-    std::thread worker([&] {
-        while (!ended.load()) {
-            if (PostMessageW(log.m_hWnd, WM_NULL, 0, 0)) ++posts;
-            std::this_thread::sleep_for(1ms);
-        }
-    });
-    bool broken = false;
-    const std::size_t before = log.Events().size();
-    const bool read = link.WaitForInputHere(24 * 3600 * 1000, [] {}, {}, &broken);
-    ended = true;
-    worker.join();
-    EXPECT_FALSE(read);
-    EXPECT_FALSE(broken);
-    EXPECT_GT(posts.load(), 0);
-    EXPECT_EQ(log.Events().size(), before);
+    // Nothing was asked, so nothing comes: only the message (or the word
+    // that the caller's reason to wait has gone) ends the wait, long as it
+    // may be, and nothing is handled or lost by it. The worker goes on until
+    // the wait has ended, so one of its steps comes after it began.
+    struct Case {
+        const char* name;
+        bool tellOnly;  // no message of its own: keepWaiting turns, the link is told
+    };
+    for (const Case& c : {Case{"a posted message", false}, Case{"keepWaiting turned on another thread", true}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> ended{false};
+        std::atomic<bool> keep{true};
+        std::atomic<int> steps{0};
+        std::thread worker([&] {
+            while (!ended.load()) {
+                if (c.tellOnly) {
+                    keep = false;
+                    link.WakeLineWait();
+                    ++steps;
+                } else if (PostMessageW(log.m_hWnd, WM_NULL, 0, 0)) {
+                    ++steps;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        bool broken = false;
+        const std::size_t before = log.Events().size();
+        const bool read = link.WaitForInputHere(24 * 3600 * 1000, [] {}, [&] { return keep.load(); }, &broken);
+        ended = true;
+        worker.join();
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(broken);
+        EXPECT_GT(steps.load(), 0);
+        EXPECT_EQ(log.Events().size(), before);
+        PumpFor(5ms);
 
-    // The line was given back: a reply is read as before.
-    ASSERT_EQ(link.SendData(u"@?K12.1\r\n"), 1);
-    EXPECT_TRUE(PumpUntil([&] { return log.Received().Find(u"OK.1\r\n") >= 0; }));
+        // The line was given back: a reply is read as before.
+        const int replies = log.Received().GetLength();
+        ASSERT_EQ(link.SendData(u"@?K12.1\r\n"), 1);
+        EXPECT_TRUE(PumpUntil([&] { return log.Received().Find(u"OK.1\r\n", replies) >= 0; }));
+    }
 }
 
 TEST_F(TcpLinkTest, ARefusedConnectionIsToldAndLeavesTheLinkClosed)

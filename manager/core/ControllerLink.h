@@ -34,6 +34,10 @@ public:
     {
         return false;
     }
+    // From any thread: a WaitForInput running on another thread asks its
+    // keepWaiting again soon (a link that waits in short slices needs no
+    // telling).
+    virtual void WakeWaitForInput() {}
     // While the calling thread sleeps for a reply (its messages pumped), the
     // link's own reader may take the reply off the line and hand it to the
     // engine (OnDataArrived) on the reader's thread, which wakes the wait

@@ -93,6 +93,7 @@ public:
         return m_link->WaitForInputHere(static_cast<int>(ms), [this] { m_engine->OnDataArrived(); }, keepWaiting,
                                         &lineBroken);
     }
+    void WakeWaitForInput() override { m_link->WakeLineWait(); }
     bool BeginReaderHandOver() override
     {
         return m_link->HandOverOnWatcher([this] { m_engine->OnDataArrived(); });
@@ -365,6 +366,11 @@ void CControllerProtocol::SignalText()
     // sleep yet sees the count change first (both sides count before they
     // look at the other's count).
     if (m_textSleepers.load() > 0) SetEvent(m_textEvent);
+    // The same for a wait on the line of another thread; the thread that
+    // waits there signals only text it read itself.
+    if (const DWORD waiter = m_lineWaiter.load(); waiter != 0 && waiter != GetCurrentThreadId()) {
+        if (ControllerLink* link = m_link.load()) link->WakeWaitForInput();
+    }
 }
 
 void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t signals)
@@ -386,7 +392,13 @@ void CControllerProtocol::WaitForText(std::uint32_t id, DWORD ms, std::uint64_t 
                 lineMs = std::min<DWORD>(ms, static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
         bool broken = false;
-        if (lineMs > 0 && link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; }, broken)) return;
+        if (lineMs > 0) {
+            // Told while it waits: a command ended from another thread ends the wait.
+            m_lineWaiter.store(GetCurrentThreadId());
+            const bool read = link->WaitForInput(lineMs, [&] { return m_textSignals.load() == signals; }, broken);
+            m_lineWaiter.store(0);
+            if (read) return;
+        }
         // No reply comes over a line that has gone: the command ends now, as
         // the link's own report of the loss would end it, not at its time-out
         // (which would tell of a controller that does not answer).

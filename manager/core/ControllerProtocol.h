@@ -182,6 +182,7 @@ private:
     std::atomic<std::uint32_t> m_lastId{0};
     HANDLE m_textEvent;  // set when reply text arrives or a command is ended while a wait sleeps on it
     std::atomic<std::uint64_t> m_textSignals{0};  // counts the arrivals and ends
+    std::atomic<DWORD> m_lineWaiter{0};           // the thread in a wait on the line, 0 none
     std::atomic<int> m_textSleepers{0};  // waits about to sleep on m_textEvent, or asleep
     std::atomic<std::int64_t> m_sentAt{0};  // when the last command went out, steady clock
     // The link whose reader hands replies over to the waiting command, if any.

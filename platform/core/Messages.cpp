@@ -577,6 +577,18 @@ std::uint64_t QueuedInputVersion()
     return CurrentQueue()->Version();
 }
 
+QueuedInputWake::QueuedInputWake() : m_descriptor(CurrentQueue()->BeginDescriptorWait()) {}
+
+QueuedInputWake::~QueuedInputWake()
+{
+    if (m_descriptor >= 0) CurrentQueue()->EndDescriptorWait();
+}
+
+void QueuedInputWake::Clear()
+{
+    if (m_descriptor >= 0) CurrentQueue()->DrainWakeDescriptor();
+}
+
 int RunMessageLoop()
 {
     MSG msg;

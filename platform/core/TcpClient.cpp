@@ -501,14 +501,18 @@ long TcpClient::AvailableBytes() const
     return waiting;
 }
 
-bool TcpClient::WaitReadable(int timeoutMs) const
+bool TcpClient::WaitReadable(int timeoutMs) const { return WaitReadableOr(-1, timeoutMs) == Wait::Readable; }
+
+TcpClient::Wait TcpClient::WaitReadableOr(int also, int timeoutMs) const
 {
     // Close waits for the lock, so the descriptor stays this connection's.
     std::shared_lock closeLock(m_closeLock);
     const int fd = m_socket;
-    if (fd < 0 || !m_connected) return false;
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, std::max(timeoutMs, 0)) > 0 && (p.revents & POLLIN) != 0;
+    if (fd < 0 || !m_connected) return Wait::TimedOut;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {also, POLLIN, 0}};
+    if (::poll(fds, also >= 0 ? 2 : 1, std::max(timeoutMs, 0)) <= 0) return Wait::TimedOut;
+    if (fds[0].revents & POLLIN) return Wait::Readable;
+    return also >= 0 && fds[1].revents != 0 ? Wait::Woken : Wait::TimedOut;
 }
 
 bool TcpClient::PauseReadNotifications()

@@ -132,6 +132,11 @@ public:
     // Waits on the calling thread, up to timeoutMs, until data waits to be
     // received (or the peer closed); false when nothing came or not connected.
     bool WaitReadable(int timeoutMs) const;
+    // As WaitReadable, and the wait also ends when `also` turns readable (a
+    // descriptor of the caller's, -1 for none): Woken then, unless data
+    // waits too.
+    enum class Wait { Readable, Woken, TimedOut };
+    Wait WaitReadableOr(int also, int timeoutMs) const;
 
     // While paused, `readable` is held back (`closed` is not). False when a
     // `readable` was announced before that no Receive has answered yet.

@@ -5,6 +5,9 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -229,7 +232,43 @@ void ThreadQueue::Wake()
         { std::lock_guard lock(platform::WaitLock()); }
         platform::WakeWaiterSlot(m_handleWaiter);
     }
+    WakeDescriptorWaiter();
     WakeDispatcher();
+}
+
+void ThreadQueue::WakeDescriptorWaiter()
+{
+    // Made before the count is raised, and closed only with the queue.
+    if (m_descriptorWaiters.load() > 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeDescriptor, &one, sizeof one);
+    }
+}
+
+ThreadQueue::~ThreadQueue()
+{
+    if (m_wakeDescriptor >= 0) ::close(m_wakeDescriptor);
+}
+
+int ThreadQueue::BeginDescriptorWait()
+{
+    if (m_wakeDescriptor < 0) m_wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeDescriptor < 0) return -1;
+    ++m_descriptorWaiters;
+    return m_wakeDescriptor;
+}
+
+void ThreadQueue::EndDescriptorWait()
+{
+    // Not emptied here: most waits are never woken, and a wake-up left over
+    // ends the next wait's first look at once, which then empties it.
+    --m_descriptorWaiters;
+}
+
+void ThreadQueue::DrainWakeDescriptor()
+{
+    std::uint64_t value;
+    [[maybe_unused]] const ssize_t n = ::read(m_wakeDescriptor, &value, sizeof value);
 }
 
 void ThreadQueue::WakeDispatcher()
@@ -268,6 +307,8 @@ bool ThreadQueue::Post(const MSG& msg)
     // first of them wakes the thread, which takes them all at once.
     if (first)
         Wake();
+    else
+        WakeDescriptorWaiter();  // it looks at every change, not only at the first post
     return true;
 }
 

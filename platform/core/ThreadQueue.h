@@ -55,6 +55,7 @@ DWORD TickNow();
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     explicit ThreadQueue(DWORD threadId);
+    ~ThreadQueue();
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
@@ -116,8 +117,19 @@ public:
     void EndHandleWait();
     // Any thread: wakes the dispatcher's thread (an object it waits on changed).
     void WakeDispatcher();
+    // While the owning thread waits on descriptors of its own (a socket),
+    // whatever is queued also makes the queue's descriptor readable; -1 when
+    // it cannot be made. The descriptor is the queue's, so a post that comes
+    // late never writes to a closed one.
+    int BeginDescriptorWait();
+    // Ends the wait; the descriptor may stay readable from a late post.
+    void EndDescriptorWait();
+    // Empties the descriptor during the wait (it was found readable).
+    void DrainWakeDescriptor();
 
 private:
+    void WakeDescriptorWaiter();
+
     struct Posted {
         MSG msg;
         bool timer = false;
@@ -231,6 +243,10 @@ private:
     std::atomic<IMessageDispatcher*> m_dispatcher{nullptr};
     std::atomic<int> m_handleWaiters{0};
     platform::ObjectWaiter* m_handleWaiter = nullptr;
+    // An eventfd made on the first descriptor wait, written by Wake while
+    // m_descriptorWaiters is non-zero.
+    std::atomic<int> m_descriptorWaiters{0};
+    int m_wakeDescriptor = -1;
 };
 
 // The calling thread's queue, created on first use; it lives until the thread

@@ -7,6 +7,8 @@
 #include "manager/core/ControllerProtocol.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -44,6 +46,32 @@ public:
     // Called when a wait is about to sleep and asks the link's reader to
     // hand its reply over meanwhile; without it the link has no reader.
     std::function<void()> onReaderHandOver;
+    // With it set, a wait on the line looks at keepWaiting when it begins and
+    // then only when it is told (WakeWaitForInput), up to that long: a link
+    // that never looks on its own. Nothing comes over its line.
+    std::optional<std::chrono::milliseconds> lineWaitUntilTold;
+    std::atomic<int> lineWaits{0};  // begun
+    std::atomic<int> lineWaitsEndedByTheWord{0};
+    bool WaitForInput(DWORD, const std::function<bool()>& keepWaiting, bool&) override
+    {
+        if (!lineWaitUntilTold || (keepWaiting && !keepWaiting())) return false;
+        std::unique_lock guard(m_lock);
+        const int told = m_told;
+        ++lineWaits;
+        if (m_toldChanged.wait_for(guard, *lineWaitUntilTold, [&] { return m_told != told; }) && keepWaiting &&
+            !keepWaiting()) {
+            ++lineWaitsEndedByTheWord;
+        }
+        return false;
+    }
+    void WakeWaitForInput() override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_told;
+        }
+        m_toldChanged.notify_all();
+    }
     bool BeginReaderHandOver() override
     {
         if (!onReaderHandOver) return false;
@@ -109,6 +137,8 @@ private:
     bool m_refuse = false;
     int m_acceptLimit = -1;
     int m_accepted = 0;
+    int m_told = 0;
+    std::condition_variable m_toldChanged;
 };
 
 }  // namespace testsupport

@@ -380,6 +380,25 @@ TEST_F(ProtocolFixture, ClearingBusyEndsTheWaitAsFailure)
     EXPECT_FALSE(protocol.IsBusy());
 }
 
+TEST_F(ProtocolFixture, ClearingBusyFromAnotherThreadEndsAWaitOnTheLineThatIsToldOnly)
+{
+    protocol.SetTimeOut(30000);
+    link.lineWaitUntilTold = 30s;
+    link.ReplyNext("");
+    std::thread stopper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (link.lineWaits.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        protocol.ClearBusy();
+    });
+    CString out;
+    EXPECT_FALSE(protocol.QueryIndexed(kCmdK, 1, 1, out));
+    stopper.join();
+    EXPECT_EQ(out.ToUtf8(), "Cancelled");
+    EXPECT_EQ(link.lineWaits.load(), 1);
+    EXPECT_EQ(link.lineWaitsEndedByTheWord.load(), 1) << "the wait on the line was not told";
+}
+
 // Reports a line error from inside a command's wait, as the window that holds
 // the link does when its event arrives.
 class CLineErrorWnd : public CWnd {

@@ -1,9 +1,12 @@
 #include "platform/core/MessageDispatcher.h"
+#include "platform/core/QueuedInput.h"
 #include "platform/core/Synchronization.h"
 #include "platform/core/Wnd.h"
 #include "platform/core/tests/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <future>
@@ -794,6 +797,72 @@ TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
             receiver.detach();
         }
     }
+}
+
+// A thread that waits on a socket wakes through the descriptor for whatever
+// is queued for it, a post behind others not yet taken included, and a wake
+// left over from an earlier wait is cleared without losing anything.
+TEST(MessageQueue, AQueuedInputDescriptorWakesTheWaitForEveryQueuedThing)
+{
+    CWorkWnd window;
+    ASSERT_TRUE(window.Create());
+    const HWND target = window.m_hWnd;
+    const DWORD self = GetCurrentThreadId();
+    const auto readable = [](int fd, std::chrono::milliseconds patience) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(patience.count())) == 1;
+    };
+    const auto drain = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, {}, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+    struct Case {
+        const char* name;
+        bool behindAnother;  // an earlier post is still queued, not taken
+        bool send;           // the other thread waits for the answer
+        std::function<void()> fromOtherThread;
+    };
+    const Case cases[] = {
+        {"a post", false, false, [&] { PostMessageW(target, WM_SEQ, 1, 1); }},
+        {"a post behind another", true, false, [&] { PostMessageW(target, WM_SEQ, 1, 2); }},
+        {"a thread message", false, false, [&] { PostThreadMessageW(self, WM_SEQ, 2, 1); }},
+        {"a send", false, true, [&] { SendMessageW(target, WM_DOUBLE, 4, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drain();
+        if (c.behindAnother) PostMessageW(target, WM_SEQ, 1, 0);
+        platform::QueuedInputWake wake;
+        ASSERT_GE(wake.Descriptor(), 0);
+        // A wake of an earlier wait may be left: cleared, it no longer shows.
+        wake.Clear();
+        const std::uint64_t before = platform::QueuedInputVersion();
+        EXPECT_FALSE(readable(wake.Descriptor(), 0ms));
+        std::thread other(c.fromOtherThread);
+        EXPECT_TRUE(readable(wake.Descriptor(), kPatience));
+        EXPECT_NE(platform::QueuedInputVersion(), before);
+        // A send is answered while its sender waits.
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        while (c.send && window.doubles.load() == 0 && std::chrono::steady_clock::now() < until) drain();
+        other.join();
+        drain();
+    }
+    EXPECT_EQ(window.doubles.load(), 1);
+    {
+        std::lock_guard lock(window.mutex);
+        EXPECT_EQ(window.sequences[1], (std::vector<LPARAM>{1, 0, 2}));
+    }
+    // Nobody waits: a post reaches the queue as ever, the descriptor untouched.
+    {
+        platform::QueuedInputWake earlier;
+        earlier.Clear();
+    }
+    std::thread([&] { PostMessageW(target, WM_SEQ, 3, 1); }).join();
+    platform::QueuedInputWake later;
+    EXPECT_FALSE(readable(later.Descriptor(), 0ms));
+    drain();
+    std::lock_guard lock(window.mutex);
+    EXPECT_EQ(window.sequences[3], (std::vector<LPARAM>{1}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -57,14 +58,19 @@ protected:
         m_stop = true;
         if (m_feeder.joinable()) m_feeder.join();
     }
-    // Appends the texts, each after its delay.
+    // Appends the texts, each its delay after the one before, as the clock
+    // tells it: on a busy machine each short sleep may overrun, and the
+    // overruns of a long delay made of many of them would add up.
     void Feed(std::vector<std::pair<int, CString>> steps)
     {
         m_feeder = std::thread([this, steps] {
+            auto due = std::chrono::steady_clock::now();
             for (const auto& [delayMs, text] : steps) {
-                for (int waited = 0; waited < delayMs && !m_stop; waited += 5) Sleep(5);
+                due += std::chrono::milliseconds(delayMs);
+                while (!m_stop && std::chrono::steady_clock::now() < due) Sleep(5);
                 if (m_stop) return;
                 receiver.Append(text);
+                due = std::chrono::steady_clock::now();
             }
         });
     }
@@ -86,8 +92,9 @@ protected:
 
 TEST_F(SessionReadTest, ARunReplyRestartsTheWaitUntilTheOkArrives)
 {
+    // The OK comes after one time-out from the send, but within one from the RUN.
     ScopedReplyTimeOut timeOut(2000);
-    Feed({{50, u"RUN.3\r\n"}, {1500, u"OK.3\r\n"}});
+    Feed({{1200, u"RUN.3\r\n"}, {1200, u"OK.3\r\n"}});
     EXPECT_TRUE(session.SendAndWait(3, u"@START1.3"));
 }
 
