@@ -18,7 +18,7 @@
 // or goes, or its thread ends, while it waits. A thread that lives but never
 // pumps (blocked in a plain wait) cannot answer: after
 // platform::kSendMessageTimeoutMs the send is withdrawn, reported on stderr
-// and returns 0 (SendMessageTimeoutW takes a bound of its own). Once the
+// and returns 0. Once the
 // window's thread has begun to handle it, the sender waits for the end, since
 // the handler may use memory the sender lent it through the parameters.
 // GetMessageW waits for the next message without a limit: it is the idle
@@ -262,12 +262,6 @@ inline constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
 inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
-// Options of SendMessageTimeoutW (accepted; the send never gives up on a
-// message that the window has already begun to handle).
-inline constexpr UINT SMTO_NORMAL = 0x0000;
-inline constexpr UINT SMTO_BLOCK = 0x0001;
-inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
-
 struct MSG {
     HWND hwnd;
     UINT message = 0;
@@ -305,12 +299,6 @@ using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time
 
 // Messages.
 LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Like SendMessageW, but a send to another thread gives up after timeoutMs
-// when that thread has not begun to handle it (the message is then withdrawn
-// and never handled). *result gets the handler's result; returns 0 on a
-// time-out or an invalid window, non-zero otherwise.
-LRESULT SendMessageTimeoutW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            DWORD_PTR* result);
 BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

@@ -152,9 +152,6 @@ private:
     std::vector<std::pair<std::pair<ResourceKey, ResourceKey>, std::string>> m_items;
 };
 
-// CRC-32 (the common reflected 0xEDB88320 polynomial) of the resource files.
-std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
-
 // The language of the resource modules to load: "ja" or "en".
 //  1. QV_LANG, when it begins with "ja" or "en";
 //  2. key "Language" of section [Resources] in the settings file

@@ -107,7 +107,6 @@ public:
 
     int GetDlgCtrlID() const;
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
     CWnd* GetParent() const;
 
     platform::IWindowPeer* GetPeer() const;

@@ -11,7 +11,6 @@ inline constexpr const char16_t* WC_HEADER = u"SysHeader32";
 inline constexpr const char16_t* WC_IPADDRESS = u"SysIPAddress32";
 inline constexpr const char16_t* UPDOWN_CLASS = u"msctls_updown32";
 inline constexpr const char16_t* PROGRESS_CLASS = u"msctls_progress32";
-inline constexpr const char16_t* TRACKBAR_CLASS = u"msctls_trackbar32";
 
 // Notifications every common control may send.
 inline constexpr UINT NM_FIRST = 0;

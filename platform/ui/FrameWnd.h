@@ -96,8 +96,6 @@ public:
     void LoadBarState(LPCTSTR lpszProfileName);
     // The status bar's message pane.
     virtual CWnd* GetMessageBar();
-    void SetMessageText(LPCTSTR lpszText);
-    void SetMessageText(UINT nID);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

@@ -161,7 +161,7 @@ void CPropertySheet::RemovePage(int nPage)
             if (!ShowPage(next)) return;
         }
         if (page->GetSafeHwnd()) page->DestroyWindow();
-        if (CTabCtrl* tab = GetTabControl()) tab->DeleteItem(nPage);
+        if (CTabCtrl* tab = GetTabControl()) tab->SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(nPage));
         if (static_cast<std::size_t>(nPage) < m_templates.size()) m_templates.erase(m_templates.begin() + nPage);
         if (m_active > nPage) --m_active;
         if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(m_active);

@@ -39,11 +39,10 @@ LRESULT OnWindowThread(HWND hwnd, const std::function<LRESULT()>& f)
     if (!::IsWindow(hwnd)) return 0;
     if (OwnedHere(hwnd)) return f();
     std::function<LRESULT()> call = f;
-    DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&call), SMTO_NORMAL,
-                               platform::kSendMessageTimeoutMs, &result))
-        return 0;
-    return static_cast<LRESULT>(result);
+    LRESULT result = 0;
+    platform::detail::SendMessageWithin(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&call),
+                                        platform::kSendMessageTimeoutMs, result);
+    return result;
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)); }
