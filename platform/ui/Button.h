@@ -87,7 +87,6 @@ public:
     void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE) { SendMessage(BM_SETSTYLE, nStyle, bRedraw ? TRUE : FALSE); }
     HICON SetIcon(HICON hIcon);
     HICON GetIcon() const;
-    HBITMAP SetBitmap(HBITMAP hBitmap);
     HBITMAP GetBitmap() const;
     void Click() { SendMessage(BM_CLICK); }
 

@@ -69,7 +69,6 @@ public:
     CView* GetActiveView() const { return m_pViewActive; }
     void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
     virtual CDocument* GetActiveDocument();
-    virtual CFrameWnd* GetActiveFrame() { return this; }
     CFrameWnd* GetParentFrame() const;
     CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);

@@ -605,17 +605,9 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage);
-inline constexpr DWORD CBM_INIT = 0x04;
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage);
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits);
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL GdiFlush();
 
 // ---------------------------------------------------------------- device contexts
@@ -623,7 +615,6 @@ BOOL GdiFlush();
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
 int GetDeviceCaps(HDC dc, int index);
@@ -635,23 +626,11 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 int SetROP2(HDC dc, int mode);
-int GetROP2(HDC dc);
 int SetPolyFillMode(HDC dc, int mode);
-int GetPolyFillMode(HDC dc);
-int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
-int SetArcDirection(HDC dc, int direction);
-int SetMapMode(HDC dc, int mode);
-int GetMapMode(HDC dc);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old);
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL GetWindowOrgEx(HDC dc, POINT* origin);
-BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL LPtoDP(HDC dc, POINT* points, int count);
 BOOL DPtoLP(HDC dc, POINT* points, int count);
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
@@ -697,12 +676,10 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgnIndirect(const RECT* rect);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, RECT* box);
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 BOOL PtInRegion(HRGN region, int x, int y);
 BOOL RectInRegion(HRGN region, const RECT* rect);
 BOOL EqualRgn(HRGN a, HRGN b);
@@ -712,7 +689,6 @@ int SelectClipRgn(HDC dc, HRGN region);
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
-int OffsetClipRgn(HDC dc, int dx, int dy);
 int GetClipBox(HDC dc, RECT* rect);
 
 // Icons.

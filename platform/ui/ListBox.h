@@ -108,5 +108,4 @@ public:
     }
     // The nearest item in the low word, 1 in the high word when the point
     // lies outside every item.
-    int SetTopIndex(int nIndex) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(nIndex))); }
 };

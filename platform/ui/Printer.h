@@ -97,11 +97,6 @@ HBITMAP RenderPrinterPage(HDC printer, int width, int height, const std::functio
 // driver is ignored; device names the printer (null or empty: the default
 // printer); output, when given, is a PDF file the pages go to; mode, when
 // given, overrides what its dmFields name.
-HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mode);
-inline HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mode)
-{
-    return CreateDCW(driver, device, output, mode);
-}
 
 // A positive job number, or SP_ERROR (a document already open, no place to
 // write to, a failed printer).

@@ -131,8 +131,6 @@ public:
     ~CPropertySheet() override;
 
     void AddPage(CPropertyPage* pPage);
-    void RemovePage(CPropertyPage* pPage);
-    void RemovePage(int nPage);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int nPage) const;
     int GetPageIndex(CPropertyPage* pPage) const;
@@ -142,7 +140,6 @@ public:
     BOOL SetActivePage(CPropertyPage* pPage);
     CTabCtrl* GetTabControl() const;
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
-    void PressButton(int nButton);
     void EndDialog(int nEndID);
 
     virtual INT_PTR DoModal();

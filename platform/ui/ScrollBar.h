@@ -47,7 +47,6 @@ struct SCROLLINFO {
 
 // The scroll bar controls (SB_CTL) of a window.
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw);
-BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos);
 int SetScrollInfo(HWND hWnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hWnd, int bar, SCROLLINFO* info);
 
@@ -60,10 +59,6 @@ public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int SetScrollPos(int nPos, BOOL bRedraw = TRUE) { return static_cast<int>(SendMessage(SBM_SETPOS, static_cast<WPARAM>(nPos), bRedraw)); }
-    void GetScrollRange(int* lpMinPos, int* lpMaxPos) const
-    {
-        SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(lpMinPos), reinterpret_cast<LPARAM>(lpMaxPos));
-    }
     BOOL SetScrollInfo(SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE)
     {
         SendMessage(SBM_SETSCROLLINFO, bRedraw, reinterpret_cast<LPARAM>(lpScrollInfo));

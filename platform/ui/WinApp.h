@@ -108,7 +108,6 @@ public:
     // Asks every document to save its changes; FALSE when one refuses.
     virtual BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);
-    int GetOpenDocumentCount() const;
 
     // Profile: the registry key "Software\<key>\<application name>" ...
     void SetRegistryKey(LPCTSTR lpszRegistryKey);

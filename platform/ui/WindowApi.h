@@ -391,7 +391,6 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* msg);
 BOOL EndDialog(HWND hDlg, INT_PTR result);
 // Dialog units of a dialog to pixels.
 BOOL MapDialogRect(HWND hDlg, RECT* rect);
-LONG GetDialogBaseUnits();
 
 // Key and mouse state as the user-interface thread last saw it (the high bit
 // set while down); GetAsyncKeyState asks the toolkit for mouse buttons.
@@ -539,26 +538,6 @@ struct Scroll {
     }
 };
 
-// Reflected WM_HSCROLL / WM_VSCROLL: the code and the position only.
-struct ScrollReflect {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        (object.*handler)(LOWORD(call.wParam), HIWORD(call.wParam));
-        return true;
-    }
-};
-
-struct MeasureItem {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        (object.*handler)(static_cast<int>(call.wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(call.lParam));
-        call.result = TRUE;
-        return true;
-    }
-};
-
 struct Activate {
     template <class T, class Fn>
     static bool Invoke(T& object, Fn handler, MessageCall& call)
@@ -677,8 +656,6 @@ struct NotifyReflectEx {
 #define ON_WM_SETCURSOR() QV_WM_ENTRY(WM_SETCURSOR, SetCursor, OnSetCursor, BOOL (ThisClass::*)(CWnd*, UINT, UINT))
 #define ON_WM_HSCROLL() QV_WM_ENTRY(WM_HSCROLL, Scroll, OnHScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
 #define ON_WM_VSCROLL() QV_WM_ENTRY(WM_VSCROLL, Scroll, OnVScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
-#define ON_WM_MEASUREITEM() \
-    QV_WM_ENTRY(WM_MEASUREITEM, MeasureItem, OnMeasureItem, void (ThisClass::*)(int, MEASUREITEMSTRUCT*))
 #define ON_WM_ACTIVATE() QV_WM_ENTRY(WM_ACTIVATE, Activate, OnActivate, void (ThisClass::*)(UINT, CWnd*, BOOL))
 #define ON_WM_ENABLE() QV_WM_ENTRY(WM_ENABLE, BoolArg, OnEnable, void (ThisClass::*)(BOOL))
 #define ON_WM_CONTEXTMENU() QV_WM_ENTRY(WM_CONTEXTMENU, ContextMenu, OnContextMenu, void (ThisClass::*)(CWnd*, CPoint))
@@ -714,9 +691,3 @@ struct NotifyReflectEx {
 #define ON_WM_CTLCOLOR_REFLECT()                                                                             \
     MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, ::platform::crack::CtlColorReflect, &ThisClass::CtlColor, \
                          HBRUSH (ThisClass::*)(CDC*, UINT))
-#define ON_WM_HSCROLL_REFLECT()                                                                              \
-    MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, ::platform::crack::ScrollReflect, &ThisClass::HScroll, \
-                         void (ThisClass::*)(UINT, UINT))
-#define ON_WM_VSCROLL_REFLECT()                                                                              \
-    MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, ::platform::crack::ScrollReflect, &ThisClass::VScroll, \
-                         void (ThisClass::*)(UINT, UINT))
