@@ -49,11 +49,8 @@ inline constexpr UINT CB_GETTOPINDEX = 0x015B;
 inline constexpr UINT CB_SETTOPINDEX = 0x015C;
 inline constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 
-inline constexpr int CB_OKAY = 0;
 inline constexpr int CB_ERR = -1;
-inline constexpr int CB_ERRSPACE = -2;
 
-inline constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1);
 inline constexpr WORD CBN_SELCHANGE = 1;
 inline constexpr WORD CBN_DBLCLK = 2;
 inline constexpr WORD CBN_SETFOCUS = 3;

@@ -159,4 +159,3 @@ CFrameWnd* AfxGetParentFrame(const CWnd* pWnd);
 
 // Messages of frames and bars.
 inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
-inline constexpr UINT WM_SIZEPARENT = 0x0361;

@@ -7,11 +7,6 @@
 #include "platform/ui/WindowApi.h"
 
 // Flags of the menu calls.
-inline constexpr UINT MF_INSERT = 0x0000;
-inline constexpr UINT MF_CHANGE = 0x0080;
-inline constexpr UINT MF_APPEND = 0x0100;
-inline constexpr UINT MF_DELETE = 0x0200;
-inline constexpr UINT MF_REMOVE = 0x1000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
@@ -31,14 +26,9 @@ inline constexpr UINT MF_DEFAULT = 0x1000;
 inline constexpr UINT MF_HELP = 0x4000;
 inline constexpr UINT MFT_RADIOCHECK = 0x0200;
 
-inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
-inline constexpr UINT TPM_CENTERALIGN = 0x0004;
-inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;
-inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
-inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
 

@@ -28,11 +28,9 @@ inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
 inline constexpr UINT SIF_RANGE = 0x0001;
 inline constexpr UINT SIF_PAGE = 0x0002;
 inline constexpr UINT SIF_POS = 0x0004;
-inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
 inline constexpr UINT SIF_TRACKPOS = 0x0010;
 inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 
-inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
 inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
 
 struct SCROLLINFO {
