@@ -85,8 +85,7 @@ bool PathExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
-
+// The device the fixed rule gives a number; empty when it gives none.
 std::string ComPortRuleDevice(int number)
 {
     for (const Family& f : kFamilies)
@@ -95,6 +94,7 @@ std::string ComPortRuleDevice(int number)
     return std::string();
 }
 
+// The number the fixed rule gives a device path; 0 when it gives none.
 int ComPortRuleNumber(std::string_view devicePath)
 {
     for (const Family& f : kFamilies) {
@@ -112,6 +112,8 @@ int ComPortRuleNumber(std::string_view devicePath)
     }
     return 0;
 }
+
+}  // namespace
 
 std::string ComPortsFilePath()
 {

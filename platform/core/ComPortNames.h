@@ -28,11 +28,6 @@ inline constexpr int kMaxComPortNumber = 0xFFFF;
 // Environment variable naming a ports file to use instead of the default one.
 inline constexpr const char* kPortsFileVariable = "QUORVANE_PORTS_FILE";
 
-// The device the fixed rule gives a number; empty when it gives none.
-std::string ComPortRuleDevice(int number);
-// The number the fixed rule gives a device path; 0 when it gives none.
-int ComPortRuleNumber(std::string_view devicePath);
-
 // Full path of the ports file in use (UTF-8).
 std::string ComPortsFilePath();
 

@@ -59,7 +59,6 @@ public:
 
     void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
     void SetRectEmpty() { left = top = right = bottom = 0; }
-    void CopyRect(const RECT* r) { if (r) *static_cast<RECT*>(this) = *r; }
     void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
     void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
     void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
@@ -144,10 +143,4 @@ inline BOOL UnionRect(RECT* out, const RECT* a, const RECT* b)
     const BOOL ok = c.UnionRect(a, b);
     *out = c;
     return ok;
-}
-inline BOOL CopyRect(RECT* out, const RECT* in)
-{
-    if (!out || !in) return FALSE;
-    *out = *in;
-    return TRUE;
 }

@@ -33,13 +33,9 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Access rights. They are accepted everywhere; only file mappings tell read
 // from write access.
-inline constexpr DWORD DELETE = 0x00010000;
 inline constexpr DWORD SYNCHRONIZE = 0x00100000;
-inline constexpr DWORD STANDARD_RIGHTS_REQUIRED = 0x000F0000;
 inline constexpr DWORD GENERIC_ALL = 0x10000000;
-inline constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
 inline constexpr DWORD MUTEX_ALL_ACCESS = 0x001F0001;
-inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 inline constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
 
 inline constexpr DWORD WAIT_ABANDONED_0 = WAIT_ABANDONED;

@@ -23,7 +23,6 @@ inline constexpr UINT MB_ICONHAND = 0x00000010;
 inline constexpr UINT MB_ICONQUESTION = 0x00000020;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 inline constexpr UINT MB_ICONASTERISK = 0x00000040;
-inline constexpr UINT MB_USERICON = 0x00000080;
 inline constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
 inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
@@ -34,22 +33,11 @@ inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 inline constexpr UINT MB_DEFBUTTON4 = 0x00000300;
 // Modality and placement.
-inline constexpr UINT MB_APPLMODAL = 0x00000000;
-inline constexpr UINT MB_SYSTEMMODAL = 0x00001000;
 inline constexpr UINT MB_TASKMODAL = 0x00002000;
-inline constexpr UINT MB_HELP = 0x00004000;
-inline constexpr UINT MB_NOFOCUS = 0x00008000;
-inline constexpr UINT MB_SETFOREGROUND = 0x00010000;
-inline constexpr UINT MB_DEFAULT_DESKTOP_ONLY = 0x00020000;
-inline constexpr UINT MB_TOPMOST = 0x00040000;
-inline constexpr UINT MB_RIGHT = 0x00080000;
-inline constexpr UINT MB_RTLREADING = 0x00100000;
 // Masks.
 inline constexpr UINT MB_TYPEMASK = 0x0000000F;
 inline constexpr UINT MB_ICONMASK = 0x000000F0;
 inline constexpr UINT MB_DEFMASK = 0x00000F00;
-inline constexpr UINT MB_MODEMASK = 0x00003000;
-inline constexpr UINT MB_MISCMASK = 0x0000C000;
 
 // Results (also the ids of the standard dialog buttons).
 inline constexpr int IDOK = 1;

@@ -295,16 +295,6 @@ LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT SendMessageTimeoutW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
-                            DWORD_PTR* result)
-{
-    LRESULT value = 0;
-    const SendOutcome outcome = Send(hWnd, message, wParam, lParam, timeoutMs, &value);
-    if (result)
-        *result = static_cast<DWORD_PTR>(value);
-    return outcome == SendOutcome::kDone ? TRUE : 0;
-}
-
 BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hWnd)
@@ -540,6 +530,16 @@ BOOL KillTimer(HWND hWnd, UINT_PTR idEvent)
 }
 
 namespace platform {
+
+namespace detail {
+
+bool SendMessageWithin(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT& result)
+{
+    result = 0;
+    return Send(hWnd, message, wParam, lParam, timeoutMs, &result) == SendOutcome::kDone;
+}
+
+}  // namespace detail
 
 bool PumpOneMessage()
 {

@@ -18,7 +18,7 @@
 // or goes, or its thread ends, while it waits. A thread that lives but never
 // pumps (blocked in a plain wait) cannot answer: after
 // platform::kSendMessageTimeoutMs the send is withdrawn, reported on stderr
-// and returns 0 (SendMessageTimeoutW takes a bound of its own). Once the
+// and returns 0. Once the
 // window's thread has begun to handle it, the sender waits for the end, since
 // the handler may use memory the sender lent it through the parameters.
 // GetMessageW waits for the next message without a limit: it is the idle
@@ -47,17 +47,13 @@ inline constexpr UINT WM_GETTEXT = 0x000D;
 inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
-inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
-inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
-inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_MEASUREITEM = 0x002C;
@@ -65,25 +61,16 @@ inline constexpr UINT WM_DELETEITEM = 0x002D;
 inline constexpr UINT WM_COMPAREITEM = 0x0039;
 inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
-inline constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
-inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
-inline constexpr UINT WM_COPYDATA = 0x004A;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_STYLECHANGED = 0x007D;
-inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
-inline constexpr UINT WM_NCCALCSIZE = 0x0083;
 inline constexpr UINT WM_NCHITTEST = 0x0084;
-inline constexpr UINT WM_NCPAINT = 0x0085;
-inline constexpr UINT WM_NCACTIVATE = 0x0086;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
-inline constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
-inline constexpr UINT WM_NCLBUTTONUP = 0x00A2;
 inline constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 inline constexpr UINT WM_KEYFIRST = 0x0100;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
@@ -99,11 +86,7 @@ inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
-inline constexpr UINT WM_INITMENU = 0x0116;
 inline constexpr UINT WM_INITMENUPOPUP = 0x0117;
-inline constexpr UINT WM_MENUSELECT = 0x011F;
-inline constexpr UINT WM_MENUCHAR = 0x0120;
-inline constexpr UINT WM_ENTERIDLE = 0x0121;
 inline constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
@@ -125,37 +108,17 @@ inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_MOUSELAST = 0x020A;
 inline constexpr UINT WM_PARENTNOTIFY = 0x0210;
-inline constexpr UINT WM_ENTERMENULOOP = 0x0211;
-inline constexpr UINT WM_EXITMENULOOP = 0x0212;
-inline constexpr UINT WM_SIZING = 0x0214;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
-inline constexpr UINT WM_MOVING = 0x0216;
 inline constexpr UINT WM_POWERBROADCAST = 0x0218;
-inline constexpr UINT WM_MDICREATE = 0x0220;
-inline constexpr UINT WM_MDIDESTROY = 0x0221;
 inline constexpr UINT WM_MDIACTIVATE = 0x0222;
-inline constexpr UINT WM_MDIRESTORE = 0x0223;
-inline constexpr UINT WM_MDINEXT = 0x0224;
-inline constexpr UINT WM_MDIMAXIMIZE = 0x0225;
-inline constexpr UINT WM_MDITILE = 0x0226;
-inline constexpr UINT WM_MDICASCADE = 0x0227;
-inline constexpr UINT WM_MDIICONARRANGE = 0x0228;
-inline constexpr UINT WM_MDIGETACTIVE = 0x0229;
-inline constexpr UINT WM_MDISETMENU = 0x0230;
-inline constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
-inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 inline constexpr UINT WM_DROPFILES = 0x0233;
 inline constexpr UINT WM_IME_CHAR = 0x0286;
-inline constexpr UINT WM_MOUSEHOVER = 0x02A1;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_UNDO = 0x0304;
-inline constexpr UINT WM_HOTKEY = 0x0312;
-inline constexpr UINT WM_PRINT = 0x0317;
-inline constexpr UINT WM_PRINTCLIENT = 0x0318;
 inline constexpr UINT WM_THEMECHANGED = 0x031A;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
@@ -165,17 +128,8 @@ inline constexpr UINT SC_SIZE = 0xF000;
 inline constexpr UINT SC_MOVE = 0xF010;
 inline constexpr UINT SC_MINIMIZE = 0xF020;
 inline constexpr UINT SC_MAXIMIZE = 0xF030;
-inline constexpr UINT SC_NEXTWINDOW = 0xF040;
-inline constexpr UINT SC_PREVWINDOW = 0xF050;
 inline constexpr UINT SC_CLOSE = 0xF060;
-inline constexpr UINT SC_VSCROLL = 0xF070;
-inline constexpr UINT SC_HSCROLL = 0xF080;
-inline constexpr UINT SC_MOUSEMENU = 0xF090;
-inline constexpr UINT SC_KEYMENU = 0xF100;
 inline constexpr UINT SC_RESTORE = 0xF120;
-inline constexpr UINT SC_TASKLIST = 0xF130;
-inline constexpr UINT SC_SCREENSAVE = 0xF140;
-inline constexpr UINT SC_CONTEXTHELP = 0xF180;
 
 // Window styles. A window created here is hidden whatever its style says;
 // the user-interface layer reads them when it gives a window a visible peer.
@@ -239,7 +193,6 @@ inline constexpr int GWLP_USERDATA = -21;
 // PeekMessage options.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
-inline constexpr UINT PM_NOYIELD = 0x0002;
 
 // Wake masks of MsgWaitForMultipleObjects. Only posted messages, timers and
 // sends exist here; input and paint come from the user-interface toolkit.
@@ -261,12 +214,6 @@ inline constexpr DWORD QS_ALLINPUT = QS_ALLEVENTS | QS_SENDMESSAGE;
 // Timer periods are clamped to this range, as on the original platform.
 inline constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 inline constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
-
-// Options of SendMessageTimeoutW (accepted; the send never gives up on a
-// message that the window has already begun to handle).
-inline constexpr UINT SMTO_NORMAL = 0x0000;
-inline constexpr UINT SMTO_BLOCK = 0x0001;
-inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 
 struct MSG {
     HWND hwnd;
@@ -305,12 +252,6 @@ using TIMERPROC = void (*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time
 
 // Messages.
 LRESULT SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Like SendMessageW, but a send to another thread gives up after timeoutMs
-// when that thread has not begun to handle it (the message is then withdrawn
-// and never handled). *result gets the handler's result; returns 0 on a
-// time-out or an invalid window, non-zero otherwise.
-LRESULT SendMessageTimeoutW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            DWORD_PTR* result);
 BOOL PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

@@ -21,7 +21,6 @@ using LPTIMECALLBACK = void(CALLBACK*)(UINT timerId, UINT message, DWORD_PTR use
 
 inline constexpr UINT TIME_ONESHOT = 0x0000;
 inline constexpr UINT TIME_PERIODIC = 0x0001;
-inline constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
 inline constexpr UINT TIME_CALLBACK_EVENT_SET = 0x0010;
 inline constexpr UINT TIME_CALLBACK_EVENT_PULSE = 0x0020;
 inline constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100;

@@ -1,5 +1,7 @@
 #include "platform/core/ResourceModule.h"
 
+#include "platform/core/Checksum.h"
+
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
 #include "platform/core/LastError.h"
@@ -127,7 +129,7 @@ std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b)
     return a.m_name <=> b.m_name;
 }
 
-std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc)
+std::uint32_t detail::Crc32(std::string_view bytes, std::uint32_t crc)
 {
     // Eight tables, eight bytes a step: the same sum as a byte at a time, in
     // a fifth of the time (a module is checked whole at every start).
@@ -179,8 +181,9 @@ std::shared_ptr<const ResourceModule> ResourceModule::FromBytes(std::string byte
         const std::uint64_t dataOffset = Get32(b, 28);
         const std::uint64_t dataSize = Get32(b, 32);
         if (Get32(b, 36) != b.size()) return fail(u"resource module is truncated or too long");
-        const std::uint32_t crc =
-            Crc32(b.substr(kCrcOffset + 4), Crc32(std::string_view("\0\0\0\0", 4), Crc32(b.substr(0, kCrcOffset))));
+        const std::uint32_t crc = detail::Crc32(
+            b.substr(kCrcOffset + 4),
+            detail::Crc32(std::string_view("\0\0\0\0", 4), detail::Crc32(b.substr(0, kCrcOffset))));
         if (crc != Get32(b, kCrcOffset)) return fail(u"resource module checksum does not match");
         if (Get32(b, 44) != 0 || indexOffset != kHeaderSize || poolOffset != indexOffset + count * kEntrySize ||
             poolSize % 2 != 0 || dataOffset != ((poolOffset + poolSize + 3) & ~std::uint64_t{3}) ||
@@ -380,7 +383,7 @@ std::string ResourceModuleWriter::Build() const
     file.append(dataOffset - file.size(), '\0');
     file += data;
     Set32(file, 36, static_cast<std::uint32_t>(file.size()));
-    Set32(file, kCrcOffset, Crc32(file));
+    Set32(file, kCrcOffset, detail::Crc32(file));
     return file;
 }
 

@@ -46,7 +46,6 @@
 #define IS_INTRESOURCE(p) ((reinterpret_cast<std::uintptr_t>(p) >> 16) == 0)
 
 // Numbers of the standard resource types.
-inline constexpr WORD kRtCursor = 1;
 inline constexpr WORD kRtBitmap = 2;
 inline constexpr WORD kRtIcon = 3;
 inline constexpr WORD kRtMenu = 4;
@@ -56,16 +55,6 @@ inline constexpr WORD kRtAccelerator = 9;
 inline constexpr WORD kRtRcData = 10;
 inline constexpr WORD kRtGroupCursor = 12;
 inline constexpr WORD kRtGroupIcon = 14;
-inline const LPCWSTR RT_CURSOR = MAKEINTRESOURCEW(kRtCursor);
-inline const LPCWSTR RT_BITMAP = MAKEINTRESOURCEW(kRtBitmap);
-inline const LPCWSTR RT_ICON = MAKEINTRESOURCEW(kRtIcon);
-inline const LPCWSTR RT_MENU = MAKEINTRESOURCEW(kRtMenu);
-inline const LPCWSTR RT_DIALOG = MAKEINTRESOURCEW(kRtDialog);
-inline const LPCWSTR RT_STRING = MAKEINTRESOURCEW(kRtString);
-inline const LPCWSTR RT_ACCELERATOR = MAKEINTRESOURCEW(kRtAccelerator);
-inline const LPCWSTR RT_RCDATA = MAKEINTRESOURCEW(kRtRcData);
-inline const LPCWSTR RT_GROUP_CURSOR = MAKEINTRESOURCEW(kRtGroupCursor);
-inline const LPCWSTR RT_GROUP_ICON = MAKEINTRESOURCEW(kRtGroupIcon);
 
 inline constexpr WORD kLangJapanese = 0x0411;
 inline constexpr WORD kLangEnglish = 0x0409;
@@ -151,9 +140,6 @@ private:
     WORD m_language;
     std::vector<std::pair<std::pair<ResourceKey, ResourceKey>, std::string>> m_items;
 };
-
-// CRC-32 (the common reflected 0xEDB88320 polynomial) of the resource files.
-std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 
 // The language of the resource modules to load: "ja" or "en".
 //  1. QV_LANG, when it begins with "ja" or "en";

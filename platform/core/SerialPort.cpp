@@ -1,5 +1,7 @@
 #include "platform/core/SerialPort.h"
 
+#include "platform/core/SerialTermios.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -97,7 +99,7 @@ DWORD SerialErrors::Mask() const
     return mask;
 }
 
-bool MakeSerialTermios(const SerialSettings& s, ::termios& t)
+bool detail::MakeSerialTermios(const SerialSettings& s, ::termios& t)
 {
     speed_t speed;
     if (!BaudCodeOf(s.baudRate, speed) || (s.dataBits != 7 && s.dataBits != 8)) return false;
@@ -167,7 +169,7 @@ SerialStatus SerialPort::OpenDevice(const std::string& devicePath)
 
     termios t {};
     if (::tcgetattr(fd, &t) != 0) return fail(StatusOfOpenError(errno));
-    MakeSerialTermios(SerialSettings(), t);
+    detail::MakeSerialTermios(SerialSettings(), t);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(StatusOfOpenError(errno));
     const int cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (cancelFd < 0) return fail(SerialStatus::IoError);
@@ -205,7 +207,7 @@ SerialStatus SerialPort::Configure(const SerialSettings& settings)
     if (m_hungUp) return SerialStatus::HungUp;
     termios t {};
     if (::tcgetattr(fd, &t) != 0) return FailWith(errno);
-    if (!MakeSerialTermios(settings, t)) return SerialStatus::BadSettings;
+    if (!detail::MakeSerialTermios(settings, t)) return SerialStatus::BadSettings;
     if (::tcsetattr(fd, TCSANOW, &t) != 0) return FailWith(errno);
     // tcsetattr succeeds when any part took; a rate the driver could not set shows on reading back.
     termios applied {};

@@ -29,7 +29,6 @@
 #include <shared_mutex>
 #include <string>
 
-struct termios;
 
 // Line error bits, as the link reports them.
 inline constexpr DWORD CE_RXOVER = 0x0001;    // input buffer overflow
@@ -92,10 +91,6 @@ struct SerialEvents {
     bool cancelled = false;
     bool TimedOut() const { return !input && !lineError && !hungUp && !cancelled; }
 };
-
-// termios of a port in raw mode with the given settings; false (and t
-// unchanged) when a setting is outside what the port takes.
-bool MakeSerialTermios(const SerialSettings& settings, ::termios& t);
 
 class SerialPort {
 public:

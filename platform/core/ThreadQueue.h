@@ -266,6 +266,12 @@ LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, D
 // messages itself).
 void ProcessNativeEvents(ThreadQueue& queue, DWORD waitMs);
 
+// Like SendMessageW, but a send to another thread gives up after timeoutMs
+// when that thread has not begun to handle it (the message is then withdrawn
+// and never handled) and says nothing of it: false on a time-out or an
+// invalid window, with result 0; else result is the handler's.
+bool SendMessageWithin(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT& result);
+
 // PreTranslateMessage of the message's window and its parents; true when one
 // of them took the message.
 bool PreTranslateChain(MSG* msg);

@@ -329,11 +329,6 @@ DWORD CWnd::GetStyle() const
     return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
 }
 
-DWORD CWnd::GetExStyle() const
-{
-    return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE));
-}
-
 CWnd* CWnd::GetParent() const
 {
     return FromHandle(::GetParent(m_hWnd));

@@ -98,10 +98,6 @@ const std::map<std::string_view, std::int64_t>& Constants()
         {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20}, {"UDS_HORZ", 0x40}, {"UDS_NOTHOUSANDS", 0x80},
         {"UDS_HOTTRACK", 0x100},
         {"PBS_SMOOTH", 0x1}, {"PBS_VERTICAL", 0x4}, {"PBS_MARQUEE", 0x8},
-        {"TBS_AUTOTICKS", 0x1}, {"TBS_VERT", 0x2}, {"TBS_HORZ", 0x0}, {"TBS_TOP", 0x4}, {"TBS_BOTTOM", 0x0},
-        {"TBS_LEFT", 0x4}, {"TBS_RIGHT", 0x0}, {"TBS_BOTH", 0x8}, {"TBS_NOTICKS", 0x10},
-        {"TBS_ENABLESELRANGE", 0x20}, {"TBS_FIXEDLENGTH", 0x40}, {"TBS_NOTHUMB", 0x80}, {"TBS_TOOLTIPS", 0x100},
-        {"TBS_REVERSED", 0x200}, {"TBS_DOWNISLEFT", 0x400},
         {"HDS_HORZ", 0x0}, {"HDS_BUTTONS", 0x2}, {"HDS_HOTTRACK", 0x4}, {"HDS_HIDDEN", 0x8},
         {"HDS_DRAGDROP", 0x40}, {"HDS_FULLDRAG", 0x80}, {"HDS_FILTERBAR", 0x100}, {"HDS_FLAT", 0x200},
         // Standard ids.
@@ -163,7 +159,6 @@ std::optional<std::u16string> StandardClassName(const std::string& name)
         {"WC_IPADDRESS", u"SysIPAddress32"},
         {"UPDOWN_CLASS", u"msctls_updown32"},
         {"PROGRESS_CLASS", u"msctls_progress32"},
-        {"TRACKBAR_CLASS", u"msctls_trackbar32"},
     };
     if (const auto it = macros.find(name); it != macros.end()) return std::u16string(it->second);
     if (const auto it = keywords.find(Upper(name)); it != keywords.end()) return std::u16string(it->second);

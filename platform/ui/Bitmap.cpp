@@ -494,23 +494,6 @@ std::size_t DibBytes(const BITMAPINFOHEADER& h)
 
 }  // namespace
 
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage)
-{
-    if (!header || usage != DIB_RGB_COLORS) return {};
-    const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    HBITMAP bmp = MonoBitmapDc(dc) ? CreateBitmap(header->biWidth, height, 1, 1, nullptr)
-                                   : AddBitmap(Surface::Create(header->biWidth, height, false));
-    if (!bmp) return {};
-    if ((init & CBM_INIT) && bits && info) {
-        if (!SetDIBits(dc, bmp, 0, static_cast<UINT>(height), bits, info, usage)) {
-            DeleteObject(bmp);
-            return {};
-        }
-    }
-    return bmp;
-}
-
 int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
 {
     auto bmp = LookupBitmap(bitmap);
@@ -588,40 +571,6 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     return done;
 }
 
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage)
-{
-    if (!info || !bits || usage != DIB_RGB_COLORS) return 0;
-    (void)start;
-    auto decoded = DecodeInfo(info, bits, DibBytes(info->bmiHeader));
-    auto target = LookupDc(dc);
-    if (!decoded || !target) return 0;
-    DeviceContext src;
-    src.memory = true;
-    src.surface = decoded;
-    // Source y counts from the bottom of a bottom-up DIB.
-    const int sy = info->bmiHeader.biHeight > 0 ? decoded->height - srcY - static_cast<int>(height) : srcY;
-    if (!Transfer(*target, x, y, static_cast<int>(width), static_cast<int>(height), &src, srcX, sy,
-                  static_cast<int>(width), static_cast<int>(height), SRCCOPY))
-        return 0;
-    return static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(decoded->height)));
-}
-
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
-{
-    if (!info || !bits || usage != DIB_RGB_COLORS) return 0;
-    auto decoded = DecodeInfo(info, bits, DibBytes(info->bmiHeader));
-    auto target = LookupDc(dc);
-    if (!decoded || !target) return 0;
-    DeviceContext src;
-    src.memory = true;
-    src.surface = decoded;
-    const int sy = info->bmiHeader.biHeight > 0 ? decoded->height - srcY - srcHeight : srcY;
-    if (!Transfer(*target, x, y, width, height, &src, srcX, sy, srcWidth, srcHeight, rop)) return 0;
-    return decoded->height;
-}
-
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits)
 {
     auto bmp = LookupBitmap(bitmap);
@@ -658,31 +607,6 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits)
         written += rowBytes;
     }
     return written;
-}
-
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits)
-{
-    auto bmp = LookupBitmap(bitmap);
-    if (!bmp || !bits) return 0;
-    Surface& s = *bmp->surface;
-    const auto* in = static_cast<const std::uint8_t*>(bits);
-    const DWORD rowBytes = s.mono ? static_cast<DWORD>(((s.width + 15) / 16) * 2) : static_cast<DWORD>(s.width) * 4;
-    DWORD used = 0;
-    for (int y = 0; y < s.height && used + rowBytes <= size; ++y) {
-        const std::uint8_t* row = in + used;
-        for (int x = 0; x < s.width; ++x) {
-            if (s.mono) {
-                s.Put(x, y, ((row[x / 8] >> (7 - (x & 7))) & 1) ? 0x00FFFFFF : 0);
-            } else {
-                std::uint32_t v;
-                std::memcpy(&v, row + x * 4, 4);
-                if ((v >> 24) && s.alpha == Surface::Alpha::Zero) s.MakeAlphaExact();
-                s.Put(x, y, v);
-            }
-        }
-        used += rowBytes;
-    }
-    return static_cast<LONG>(used);
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop)

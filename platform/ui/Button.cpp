@@ -26,11 +26,6 @@ HICON CButton::SetIcon(HICON hIcon)
 
 HICON CButton::GetIcon() const { return HICON::FromLParam(SendMessage(BM_GETIMAGE, IMAGE_ICON)); }
 
-HBITMAP CButton::SetBitmap(HBITMAP hBitmap)
-{
-    return HBITMAP(HGDIOBJ::FromLParam(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, hBitmap.ToLParam())));
-}
-
 HBITMAP CButton::GetBitmap() const { return HBITMAP(HGDIOBJ::FromLParam(SendMessage(BM_GETIMAGE, IMAGE_BITMAP))); }
 
 void CButton::DrawItem(DRAWITEMSTRUCT*) {}

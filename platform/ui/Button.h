@@ -56,14 +56,7 @@ inline constexpr UINT BST_FOCUS = 0x8;
 
 // Notifications (WM_COMMAND).
 inline constexpr WORD BN_CLICKED = 0;
-inline constexpr WORD BN_PAINT = 1;
-inline constexpr WORD BN_HILITE = 2;
-inline constexpr WORD BN_UNHILITE = 3;
-inline constexpr WORD BN_DISABLE = 4;
 inline constexpr WORD BN_DOUBLECLICKED = 5;
-inline constexpr WORD BN_PUSHED = BN_HILITE;
-inline constexpr WORD BN_UNPUSHED = BN_UNHILITE;
-inline constexpr WORD BN_DBLCLK = BN_DOUBLECLICKED;
 inline constexpr WORD BN_SETFOCUS = 6;
 inline constexpr WORD BN_KILLFOCUS = 7;
 
@@ -87,7 +80,6 @@ public:
     void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE) { SendMessage(BM_SETSTYLE, nStyle, bRedraw ? TRUE : FALSE); }
     HICON SetIcon(HICON hIcon);
     HICON GetIcon() const;
-    HBITMAP SetBitmap(HBITMAP hBitmap);
     HBITMAP GetBitmap() const;
     void Click() { SendMessage(BM_CLICK); }
 

@@ -6,10 +6,6 @@
 
 inline constexpr DWORD CC_RGBINIT = 0x00000001;
 inline constexpr DWORD CC_FULLOPEN = 0x00000002;
-inline constexpr DWORD CC_PREVENTFULLOPEN = 0x00000004;
-inline constexpr DWORD CC_SHOWHELP = 0x00000008;
-inline constexpr DWORD CC_SOLIDCOLOR = 0x00000080;
-inline constexpr DWORD CC_ANYCOLOR = 0x00000100;
 
 struct CHOOSECOLORW {
     DWORD lStructSize = sizeof(CHOOSECOLORW);

@@ -49,11 +49,8 @@ inline constexpr UINT CB_GETTOPINDEX = 0x015B;
 inline constexpr UINT CB_SETTOPINDEX = 0x015C;
 inline constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 
-inline constexpr int CB_OKAY = 0;
 inline constexpr int CB_ERR = -1;
-inline constexpr int CB_ERRSPACE = -2;
 
-inline constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1);
 inline constexpr WORD CBN_SELCHANGE = 1;
 inline constexpr WORD CBN_DBLCLK = 2;
 inline constexpr WORD CBN_SETFOCUS = 3;
@@ -107,7 +104,6 @@ public:
     }
     BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
     int GetTopIndex() const { return static_cast<int>(SendMessage(CB_GETTOPINDEX)); }
-    int SetTopIndex(int nIndex) { return static_cast<int>(SendMessage(CB_SETTOPINDEX, static_cast<WPARAM>(nIndex))); }
     void Clear() { SendMessage(WM_CLEAR); }
     void Copy() { SendMessage(WM_COPY); }
     void Cut() { SendMessage(WM_CUT); }

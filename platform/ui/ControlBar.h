@@ -24,11 +24,9 @@ public:
     // Runs the update handlers of the bar's elements against pTarget.
     virtual void OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) = 0;
 
-    DWORD GetBarStyle() const { return m_dwStyle; }
     virtual void SetBarStyle(DWORD dwStyle);
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
     DWORD GetDockStyle() const { return m_dwDockStyle; }
-    BOOL IsVisible() const;
     BOOL IsHorizontal() const { return (m_dwStyle & CBRS_ORIENT_HORZ) != 0; }
     CFrameWnd* GetDockingFrame() const;
     // Where commands of the bar go (the owner, else the parent).
@@ -61,4 +59,9 @@ protected:
     CWnd* m_pOwner = nullptr;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The frame lays out and saves only the bars that are shown.
+    friend class CFrameWnd;
+    BOOL IsVisible() const;
 };

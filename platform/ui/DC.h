@@ -43,10 +43,6 @@ public:
         if (!m_hDC) return FALSE;
         return ::DeleteDC(Detach());
     }
-    BOOL CreateDC(LPCTSTR driver, LPCTSTR device, LPCTSTR output, const DEVMODEW* mode)
-    {
-        return Attach(::CreateDCW(driver, device, output, mode));
-    }
     int SaveDC() { return ::SaveDC(m_hDC); }
     BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
     int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
@@ -69,26 +65,12 @@ public:
     int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
     int GetBkMode() const { return ::GetBkMode(m_hDC); }
     int SetROP2(int mode) { return ::SetROP2(m_hDC, mode); }
-    int GetROP2() const { return ::GetROP2(m_hDC); }
     int SetPolyFillMode(int mode) { return ::SetPolyFillMode(m_hDC, mode); }
-    int GetPolyFillMode() const { return ::GetPolyFillMode(m_hDC); }
-    int SetStretchBltMode(int mode) { return ::SetStretchBltMode(m_hDC, mode); }
-    int GetStretchBltMode() const { return ::GetStretchBltMode(m_hDC); }
     UINT SetTextAlign(UINT align) { return ::SetTextAlign(m_hDC, align); }
-    UINT GetTextAlign() const { return ::GetTextAlign(m_hDC); }
-    int SetArcDirection(int direction) { return ::SetArcDirection(m_hDC, direction); }
-    int SetMapMode(int mode) { return ::SetMapMode(m_hDC, mode); }
-    int GetMapMode() const { return ::GetMapMode(m_hDC); }
 
     // Coordinates.
     CPoint SetViewportOrg(int x, int y) { POINT old{}; ::SetViewportOrgEx(m_hDC, x, y, &old); return old; }
     CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
-    CPoint SetWindowOrg(int x, int y) { POINT old{}; ::SetWindowOrgEx(m_hDC, x, y, &old); return old; }
-    CPoint SetWindowOrg(POINT p) { return SetWindowOrg(p.x, p.y); }
-    CPoint SetBrushOrg(int x, int y) { POINT old{}; ::SetBrushOrgEx(m_hDC, x, y, &old); return old; }
-    CPoint SetBrushOrg(POINT p) { return SetBrushOrg(p.x, p.y); }
-    void LPtoDP(POINT* points, int count = 1) const { ::LPtoDP(m_hDC, points, count); }
-    void LPtoDP(RECT* rect) const { ::LPtoDP(m_hDC, reinterpret_cast<POINT*>(rect), 2); }
     void DPtoLP(POINT* points, int count = 1) const { ::DPtoLP(m_hDC, points, count); }
     void DPtoLP(RECT* rect) const { ::DPtoLP(m_hDC, reinterpret_cast<POINT*>(rect), 2); }
 
@@ -204,7 +186,6 @@ public:
     int IntersectClipRect(const RECT* rc) { return rc ? IntersectClipRect(rc->left, rc->top, rc->right, rc->bottom) : ERROR; }
     int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
     int ExcludeClipRect(const RECT* rc) { return rc ? ExcludeClipRect(rc->left, rc->top, rc->right, rc->bottom) : ERROR; }
-    int OffsetClipRgn(int dx, int dy) { return ::OffsetClipRgn(m_hDC, dx, dy); }
     int GetClipBox(RECT* rc) const { return ::GetClipBox(m_hDC, rc); }
 
     // Icons and images in a state.

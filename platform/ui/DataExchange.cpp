@@ -313,29 +313,6 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
     }
 }
 
-namespace {
-
-void ListString(CDataExchange* pDX, int nIDC, CString& value, UINT find)
-{
-    const HWND hwnd = pDX->PrepareCtrl(nIDC);
-    if (pDX->m_bSaveAndValidate) {
-        const LRESULT index = ::SendMessageW(hwnd, LB_GETCURSEL, 0, 0);
-        if (index == LB_ERR) {
-            value.Empty();
-            return;
-        }
-        const LRESULT length = ::SendMessageW(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        std::u16string buffer(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
-        const LRESULT n = ::SendMessageW(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
-        value = CString(buffer.c_str(), static_cast<int>(std::max<LRESULT>(n, 0)));
-        return;
-    }
-    const LRESULT index = ::SendMessageW(hwnd, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString()));
-    ::SendMessageW(hwnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-}  // namespace
-
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {
     if (rControl.GetSafeHwnd()) return;

@@ -589,18 +589,6 @@ void FillSurfaceRegion(DeviceContext& dc, const QRegion& region, const BrushObje
     dc.state.rop2 = savedRop;
 }
 
-void InvertSurfaceRegion(DeviceContext& dc, const QRegion& region)
-{
-    if (!dc.surface) return;
-    Surface& s = *dc.surface;
-    QRegion area = region & QRegion(s.Bounds());
-    if (auto clip = dc.SurfaceClip()) area &= *clip;
-    for (const QRect& r : area)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) s.Put(x, y, s.Drawn(~s.Get(x, y) & 0x00FFFFFF));
-    if (!area.isEmpty()) dc.NoteDrawn(area.boundingRect());
-}
-
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -769,19 +757,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     return old;
 }
 
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc) return {};
-    switch (type) {
-    case OBJ_PEN: return dc->state.pen;
-    case OBJ_BRUSH: return dc->state.brush;
-    case OBJ_FONT: return dc->state.font;
-    case OBJ_BITMAP: return dc->state.bitmap;
-    default: return {};
-    }
-}
-
 int SaveDC(HDC hdc)
 {
     auto dc = LookupDc(hdc);
@@ -874,25 +849,10 @@ int GetField(HDC hdc, int DcState::*field)
 int SetBkMode(HDC hdc, int mode) { return SetChecked<int>(hdc, &DcState::bkMode, mode, mode == OPAQUE || mode == TRANSPARENT); }
 int GetBkMode(HDC hdc) { return GetField(hdc, &DcState::bkMode); }
 int SetROP2(HDC hdc, int mode) { return SetChecked<int>(hdc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE); }
-int GetROP2(HDC hdc) { return GetField(hdc, &DcState::rop2); }
 int SetPolyFillMode(HDC hdc, int mode)
 {
     return SetChecked<int>(hdc, &DcState::polyFillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
-int GetPolyFillMode(HDC hdc) { return GetField(hdc, &DcState::polyFillMode); }
-int SetStretchBltMode(HDC hdc, int mode)
-{
-    return SetChecked<int>(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
-}
-int GetStretchBltMode(HDC hdc) { return GetField(hdc, &DcState::stretchMode); }
-int SetArcDirection(HDC hdc, int direction)
-{
-    return SetChecked<int>(hdc, &DcState::arcDirection, direction,
-                           direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE);
-}
-// Only the pixel mapping exists; other modes are refused.
-int SetMapMode(HDC hdc, int mode) { return LookupDc(hdc) && mode == MM_TEXT ? MM_TEXT : 0; }
-int GetMapMode(HDC hdc) { return LookupDc(hdc) ? MM_TEXT : 0; }
 
 namespace {
 
@@ -911,35 +871,12 @@ BOOL SetOrigin(HDC hdc, POINT DcState::*field, int x, int y, POINT* old, bool re
     return TRUE;
 }
 
-BOOL GetOrigin(HDC hdc, POINT DcState::*field, POINT* out)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc || !out) return FALSE;
-    *out = dc->state.*field;
-    return TRUE;
-}
-
 }  // namespace
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) { return SetOrigin(hdc, &DcState::viewportOrg, x, y, old, false); }
-BOOL GetViewportOrgEx(HDC hdc, POINT* origin) { return GetOrigin(hdc, &DcState::viewportOrg, origin); }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* old)
 {
     return SetOrigin(hdc, &DcState::viewportOrg, dx, dy, old, true);
-}
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old) { return SetOrigin(hdc, &DcState::windowOrg, x, y, old, false); }
-BOOL GetWindowOrgEx(HDC hdc, POINT* origin) { return GetOrigin(hdc, &DcState::windowOrg, origin); }
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) { return SetOrigin(hdc, &DcState::brushOrg, x, y, old, false); }
-
-BOOL LPtoDP(HDC hdc, POINT* points, int count)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc || (count > 0 && !points)) return FALSE;
-    for (int i = 0; i < count; ++i) {
-        points[i].x += dc->state.viewportOrg.x - dc->state.windowOrg.x;
-        points[i].y += dc->state.viewportOrg.y - dc->state.windowOrg.y;
-    }
-    return TRUE;
 }
 
 BOOL DPtoLP(HDC hdc, POINT* points, int count)
@@ -1169,7 +1106,6 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int 
         const QRectF fshape(shape);
         int start = RadialAngle16(fshape, x1, y1);
         int end = RadialAngle16(fshape, x2, y2);
-        if (dc.state.arcDirection == AD_CLOCKWISE) std::swap(start, end);
         int span = end - start;
         while (span <= 0) span += 360 * 16;
         return Paint(dc, ShapeBounds(dc, box), [&](QPainter& p) {

@@ -329,18 +329,6 @@ BOOL MapDialogRect(HWND hDlg, RECT* rect)
     return TRUE;
 }
 
-LONG GetDialogBaseUnits()
-{
-    if (!platform::ui::OnUiThread()) return MAKELONG(6, 13);
-    platform::DialogTemplate none;
-    const HFONT font = platform::ui::MakeDialogFont(none);
-    int cx = 6;
-    int cy = 13;
-    platform::ui::BaseUnitsOf(font, cx, cy);
-    ::DeleteObject(font);
-    return static_cast<LONG>(MAKELONG(static_cast<WORD>(cx), static_cast<WORD>(cy)));
-}
-
 // ---------------------------------------------------------------- CDialog
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)

@@ -30,7 +30,6 @@ inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_GETRECT = 0x00B2;
 inline constexpr UINT EM_SETRECT = 0x00B3;
 inline constexpr UINT EM_SETRECTNP = 0x00B4;
-inline constexpr UINT EM_SCROLL = 0x00B5;
 inline constexpr UINT EM_LINESCROLL = 0x00B6;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
 inline constexpr UINT EM_GETMODIFY = 0x00B8;
@@ -42,7 +41,6 @@ inline constexpr UINT EM_LINELENGTH = 0x00C1;
 inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_GETLINE = 0x00C4;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
-inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_CANUNDO = 0x00C6;
 inline constexpr UINT EM_UNDO = 0x00C7;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
@@ -57,10 +55,7 @@ inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr WORD EN_UPDATE = 0x0400;
-inline constexpr WORD EN_ERRSPACE = 0x0500;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
-inline constexpr WORD EN_HSCROLL = 0x0601;
-inline constexpr WORD EN_VSCROLL = 0x0602;
 
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)

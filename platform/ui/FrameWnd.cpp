@@ -68,7 +68,7 @@ CString PromptOf(UINT id)
     return nl < 0 ? text : text.Left(nl);
 }
 
-bool IsBarOnEdge(const CControlBar* bar, DWORD align) { return (bar->GetBarStyle() & align) != 0; }
+bool IsBarOnEdge(const CControlBar* bar, DWORD align) { return (bar->m_dwStyle & align) != 0; }
 
 }  // namespace
 
@@ -177,7 +177,7 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (Default() == -1) return -1;
     if (!(GetStyle() & WS_CHILD) && m_hMenuDefault) ShowMenuBar(m_hMenuDefault);
-    if (GetExStyle() & WS_EX_ACCEPTFILES) ::DragAcceptFiles(m_hWnd, TRUE);
+    if (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) ::DragAcceptFiles(m_hWnd, TRUE);
     auto* context = lpcs ? static_cast<CCreateContext*>(lpcs->lpCreateParams) : nullptr;
     if (!OnCreateClient(lpcs, context)) return -1;
     RecalcLayout();
@@ -341,10 +341,6 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
 }
 
 CWnd* CFrameWnd::GetMessageBar() { return GetDlgItem(static_cast<int>(AFX_IDW_STATUS_BAR)); }
-
-void CFrameWnd::SetMessageText(LPCTSTR lpszText) { SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(lpszText)); }
-
-void CFrameWnd::SetMessageText(UINT nID) { SendMessage(WM_SETMESSAGESTRING, nID, 0); }
 
 // ---------------------------------------------------------------- layout
 
@@ -560,7 +556,7 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT*)
     case AFX_IDW_DOCKBAR_RIGHT: align = CBRS_ALIGN_RIGHT; break;
     default: break;
     }
-    if (align) pBar->SetBarStyle((pBar->GetBarStyle() & ~CBRS_ALIGN_ANY) | align);
+    if (align) pBar->SetBarStyle((pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | align);
     pBar->m_pDockSite = this;
     AddControlBar(pBar);
     RecalcLayout();
@@ -594,7 +590,7 @@ void CFrameWnd::SaveBarState(LPCTSTR lpszProfileName) const
         section.Format(u"%s-Bar%d", profile.GetString(), n++);
         app->WriteProfileInt(section, u"BarID", id);
         app->WriteProfileInt(section, u"Visible", bar->IsVisible() ? 1 : 0);
-        app->WriteProfileInt(section, u"Docking", static_cast<int>(bar->GetBarStyle() & CBRS_ALIGN_ANY));
+        app->WriteProfileInt(section, u"Docking", static_cast<int>(bar->m_dwStyle & CBRS_ALIGN_ANY));
     }
     app->WriteProfileInt(profile + u"-Summary", u"Bars", n);
 }
@@ -611,12 +607,12 @@ void CFrameWnd::LoadBarState(LPCTSTR lpszProfileName)
         const UINT id = app->GetProfileInt(section, u"BarID", 0);
         CControlBar* bar = id ? GetControlBar(id) : nullptr;
         if (!bar) continue;
-        const DWORD docking = app->GetProfileInt(section, u"Docking", static_cast<int>(bar->GetBarStyle() & CBRS_ALIGN_ANY));
+        const DWORD docking = app->GetProfileInt(section, u"Docking", static_cast<int>(bar->m_dwStyle & CBRS_ALIGN_ANY));
         // Only one edge, and one the bar may dock to.
         const bool oneEdge = docking == CBRS_ALIGN_TOP || docking == CBRS_ALIGN_BOTTOM || docking == CBRS_ALIGN_LEFT ||
                              docking == CBRS_ALIGN_RIGHT;
-        const DWORD allowed = bar->GetDockStyle() ? bar->GetDockStyle() : (bar->GetBarStyle() & CBRS_ALIGN_ANY);
-        if (oneEdge && (docking & allowed)) bar->SetBarStyle((bar->GetBarStyle() & ~CBRS_ALIGN_ANY) | docking);
+        const DWORD allowed = bar->GetDockStyle() ? bar->GetDockStyle() : (bar->m_dwStyle & CBRS_ALIGN_ANY);
+        if (oneEdge && (docking & allowed)) bar->SetBarStyle((bar->m_dwStyle & ~CBRS_ALIGN_ANY) | docking);
         const bool visible = app->GetProfileInt(section, u"Visible", 1) != 0;
         bar->ShowWindow(visible ? SW_SHOWNA : SW_HIDE);
     }

@@ -69,7 +69,6 @@ public:
     CView* GetActiveView() const { return m_pViewActive; }
     void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
     virtual CDocument* GetActiveDocument();
-    virtual CFrameWnd* GetActiveFrame() { return this; }
     CFrameWnd* GetParentFrame() const;
     CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
@@ -96,8 +95,6 @@ public:
     void LoadBarState(LPCTSTR lpszProfileName);
     // The status bar's message pane.
     virtual CWnd* GetMessageBar();
-    void SetMessageText(LPCTSTR lpszText);
-    void SetMessageText(UINT nID);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -162,4 +159,3 @@ CFrameWnd* AfxGetParentFrame(const CWnd* pWnd);
 
 // Messages of frames and bars.
 inline constexpr UINT WM_SETMESSAGESTRING = 0x0362;
-inline constexpr UINT WM_SIZEPARENT = 0x0361;

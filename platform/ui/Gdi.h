@@ -197,7 +197,6 @@ inline constexpr UINT PS_STYLE_MASK = 0x0000000F;
 // Brush styles and hatches.
 inline constexpr UINT BS_SOLID = 0;
 inline constexpr UINT BS_NULL = 1;
-inline constexpr UINT BS_HOLLOW = BS_NULL;
 inline constexpr UINT BS_HATCHED = 2;
 inline constexpr UINT BS_PATTERN = 3;
 inline constexpr int HS_HORIZONTAL = 0;
@@ -247,13 +246,6 @@ inline constexpr int R2_MERGEPEN = 15;
 inline constexpr int R2_WHITE = 16;
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
-inline constexpr int BLACKONWHITE = 1;
-inline constexpr int WHITEONBLACK = 2;
-inline constexpr int COLORONCOLOR = 3;
-inline constexpr int HALFTONE = 4;
-inline constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
-inline constexpr int AD_COUNTERCLOCKWISE = 1;
-inline constexpr int AD_CLOCKWISE = 2;
 inline constexpr int MM_TEXT = 1;
 
 // Raster operations of block transfers.
@@ -261,10 +253,7 @@ inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD SRCPAINT = 0x00EE0086;
 inline constexpr DWORD SRCAND = 0x008800C6;
 inline constexpr DWORD SRCINVERT = 0x00660046;
-inline constexpr DWORD SRCERASE = 0x00440328;
 inline constexpr DWORD NOTSRCCOPY = 0x00330008;
-inline constexpr DWORD NOTSRCERASE = 0x001100A6;
-inline constexpr DWORD MERGEPAINT = 0x00BB0226;
 inline constexpr DWORD PATCOPY = 0x00F00021;
 inline constexpr DWORD PATINVERT = 0x005A0049;
 inline constexpr DWORD DSTINVERT = 0x00550009;
@@ -272,7 +261,6 @@ inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
 // Text alignment.
-inline constexpr UINT TA_NOUPDATECP = 0;
 inline constexpr UINT TA_UPDATECP = 1;
 inline constexpr UINT TA_LEFT = 0;
 inline constexpr UINT TA_RIGHT = 2;
@@ -302,60 +290,35 @@ inline constexpr UINT DT_NOCLIP = 0x00000100;
 inline constexpr UINT DT_EXTERNALLEADING = 0x00000200;
 inline constexpr UINT DT_CALCRECT = 0x00000400;
 inline constexpr UINT DT_NOPREFIX = 0x00000800;
-inline constexpr UINT DT_INTERNAL = 0x00001000;
 inline constexpr UINT DT_EDITCONTROL = 0x00002000;
 inline constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
 inline constexpr UINT DT_END_ELLIPSIS = 0x00008000;
-inline constexpr UINT DT_MODIFYSTRING = 0x00010000;
-inline constexpr UINT DT_RTLREADING = 0x00020000;
 inline constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
-inline constexpr UINT DT_NOFULLWIDTHCHARBREAK = 0x00080000;
 inline constexpr UINT DT_HIDEPREFIX = 0x00100000;
 inline constexpr UINT DT_PREFIXONLY = 0x00200000;
 
 // Font weights, character sets, pitch and family, qualities.
-inline constexpr int FW_DONTCARE = 0;
-inline constexpr int FW_THIN = 100;
-inline constexpr int FW_EXTRALIGHT = 200;
-inline constexpr int FW_LIGHT = 300;
 inline constexpr int FW_NORMAL = 400;
-inline constexpr int FW_MEDIUM = 500;
-inline constexpr int FW_SEMIBOLD = 600;
 inline constexpr int FW_BOLD = 700;
 inline constexpr int FW_EXTRABOLD = 800;
-inline constexpr int FW_HEAVY = 900;
 inline constexpr BYTE ANSI_CHARSET = 0;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
-inline constexpr BYTE SYMBOL_CHARSET = 2;
 inline constexpr BYTE SHIFTJIS_CHARSET = 128;
-inline constexpr BYTE HANGUL_CHARSET = 129;
-inline constexpr BYTE GB2312_CHARSET = 134;
-inline constexpr BYTE CHINESEBIG5_CHARSET = 136;
-inline constexpr BYTE OEM_CHARSET = 255;
 inline constexpr BYTE OUT_DEFAULT_PRECIS = 0;
-inline constexpr BYTE OUT_TT_PRECIS = 4;
 inline constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
-inline constexpr BYTE DRAFT_QUALITY = 1;
-inline constexpr BYTE PROOF_QUALITY = 2;
 inline constexpr BYTE NONANTIALIASED_QUALITY = 3;
-inline constexpr BYTE ANTIALIASED_QUALITY = 4;
-inline constexpr BYTE CLEARTYPE_QUALITY = 5;
 inline constexpr BYTE DEFAULT_PITCH = 0;
 inline constexpr BYTE FIXED_PITCH = 1;
 inline constexpr BYTE VARIABLE_PITCH = 2;
-inline constexpr BYTE FF_DONTCARE = 0x00;
-inline constexpr BYTE FF_ROMAN = 0x10;
 inline constexpr BYTE FF_SWISS = 0x20;
 inline constexpr BYTE FF_MODERN = 0x30;
 
 // Bitmaps.
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_RLE8 = 1;
-inline constexpr DWORD BI_RLE4 = 2;
 inline constexpr DWORD BI_BITFIELDS = 3;
 inline constexpr UINT DIB_RGB_COLORS = 0;
-inline constexpr UINT DIB_PAL_COLORS = 1;
 
 // Regions.
 inline constexpr int ERROR = 0;
@@ -383,8 +346,6 @@ inline constexpr UINT BF_LEFT = 0x0001;
 inline constexpr UINT BF_TOP = 0x0002;
 inline constexpr UINT BF_RIGHT = 0x0004;
 inline constexpr UINT BF_BOTTOM = 0x0008;
-inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
-inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
 inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 inline constexpr UINT BF_MIDDLE = 0x0800;
 inline constexpr UINT BF_SOFT = 0x1000;
@@ -404,20 +365,16 @@ inline constexpr UINT DSS_DISABLED = 0x0020;
 inline constexpr UINT DSS_MONO = 0x0080;
 inline constexpr UINT DSS_HIDEPREFIX = 0x0200;
 inline constexpr UINT DSS_PREFIXONLY = 0x0400;
-inline constexpr UINT DSS_RIGHT = 0x8000;
 
 // Icons.
 inline constexpr UINT DI_MASK = 0x0001;
 inline constexpr UINT DI_IMAGE = 0x0002;
 inline constexpr UINT DI_NORMAL = 0x0003;
-inline constexpr UINT DI_COMPAT = 0x0004;
 inline constexpr UINT DI_DEFAULTSIZE = 0x0008;
 
 // Images loaded from files.
 inline constexpr UINT IMAGE_BITMAP = 0;
 inline constexpr UINT IMAGE_ICON = 1;
-inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
-inline constexpr UINT LR_MONOCHROME = 0x0001;
 inline constexpr UINT LR_LOADFROMFILE = 0x0010;
 inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
 inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
@@ -442,7 +399,6 @@ inline constexpr int RC_DI_BITMAP = 0x0080;
 // System colours.
 inline constexpr int COLOR_SCROLLBAR = 0;
 inline constexpr int COLOR_BACKGROUND = 1;
-inline constexpr int COLOR_DESKTOP = COLOR_BACKGROUND;
 inline constexpr int COLOR_ACTIVECAPTION = 2;
 inline constexpr int COLOR_INACTIVECAPTION = 3;
 inline constexpr int COLOR_MENU = 4;
@@ -465,7 +421,6 @@ inline constexpr int COLOR_BTNTEXT = 18;
 inline constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 inline constexpr int COLOR_BTNHILIGHT = COLOR_BTNHIGHLIGHT;
-inline constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
 inline constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
 inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr int COLOR_3DLIGHT = 22;
@@ -486,9 +441,7 @@ inline constexpr int SM_CYCAPTION = 4;
 inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXDLGFRAME = 7;
-inline constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
 inline constexpr int SM_CYDLGFRAME = 8;
-inline constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
 inline constexpr int SM_CYVTHUMB = 9;
 inline constexpr int SM_CXHTHUMB = 10;
 inline constexpr int SM_CXICON = 11;
@@ -509,7 +462,6 @@ inline constexpr int SM_CYMIN = 29;
 inline constexpr int SM_CXSIZE = 30;
 inline constexpr int SM_CYSIZE = 31;
 inline constexpr int SM_CXFRAME = 32;
-inline constexpr int SM_CXSIZEFRAME = SM_CXFRAME;
 inline constexpr int SM_CYFRAME = 33;
 inline constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
 inline constexpr int SM_CXMINTRACK = 34;
@@ -549,10 +501,6 @@ inline constexpr int SM_CYFOCUSBORDER = 84;
 
 // Image lists.
 inline constexpr UINT ILC_MASK = 0x0001;
-inline constexpr UINT ILC_COLOR = 0x0000;
-inline constexpr UINT ILC_COLOR4 = 0x0004;
-inline constexpr UINT ILC_COLOR8 = 0x0008;
-inline constexpr UINT ILC_COLOR16 = 0x0010;
 inline constexpr UINT ILC_COLOR24 = 0x0018;
 inline constexpr UINT ILC_COLOR32 = 0x0020;
 inline constexpr UINT ILD_NORMAL = 0x0000;
@@ -605,17 +553,9 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage);
-inline constexpr DWORD CBM_INIT = 0x04;
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* info, UINT usage);
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
-                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, void* bits);
-LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL GdiFlush();
 
 // ---------------------------------------------------------------- device contexts
@@ -623,7 +563,6 @@ BOOL GdiFlush();
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
 int GetDeviceCaps(HDC dc, int index);
@@ -635,23 +574,11 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 int SetROP2(HDC dc, int mode);
-int GetROP2(HDC dc);
 int SetPolyFillMode(HDC dc, int mode);
-int GetPolyFillMode(HDC dc);
-int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
-int SetArcDirection(HDC dc, int direction);
-int SetMapMode(HDC dc, int mode);
-int GetMapMode(HDC dc);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old);
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL GetWindowOrgEx(HDC dc, POINT* origin);
-BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old);
-BOOL LPtoDP(HDC dc, POINT* points, int count);
 BOOL DPtoLP(HDC dc, POINT* points, int count);
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
@@ -697,12 +624,10 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgnIndirect(const RECT* rect);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, RECT* box);
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 BOOL PtInRegion(HRGN region, int x, int y);
 BOOL RectInRegion(HRGN region, const RECT* rect);
 BOOL EqualRgn(HRGN a, HRGN b);
@@ -712,7 +637,6 @@ int SelectClipRgn(HDC dc, HRGN region);
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
-int OffsetClipRgn(HDC dc, int dx, int dy);
 int GetClipBox(HDC dc, RECT* rect);
 
 // Icons.

@@ -199,8 +199,6 @@ struct DcState {
     int bkMode = OPAQUE;
     int rop2 = R2_COPYPEN;
     int polyFillMode = ALTERNATE;
-    int stretchMode = BLACKONWHITE;
-    int arcDirection = AD_COUNTERCLOCKWISE;
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT position{};
     POINT viewportOrg{};
@@ -304,7 +302,6 @@ QColor Rop2Color(int rop2, const QColor& c);
 // Fills a region (surface coordinates) with a brush, honouring the DC's clip.
 void FillSurfaceRegion(DeviceContext& dc, const QRegion& region, const BrushObject& brush);
 // XOR of the low 24 bits over the region (surface coordinates, clipped).
-void InvertSurfaceRegion(DeviceContext& dc, const QRegion& region);
 
 // Uncompressed DIB rows (1, 4, 8, 16, 24, 32 bits) into a new 32-bit
 // surface; null when the header is unusable or 'available' is too small.

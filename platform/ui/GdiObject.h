@@ -97,7 +97,6 @@ public:
     {
         return static_cast<DWORD>(::GetBitmapBits(*this, static_cast<LONG>(size), bits));
     }
-    DWORD SetBitmapBits(DWORD size, const void* bits) { return static_cast<DWORD>(::SetBitmapBits(*this, size, bits)); }
     static CBitmap* FromHandle(HBITMAP bitmap);
 };
 
@@ -107,7 +106,6 @@ public:
     BOOL CreateRectRgnIndirect(const RECT* rect) { return Attach(::CreateRectRgnIndirect(rect)); }
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h) { return Attach(::CreateRoundRectRgn(l, t, r, b, w, h)); }
     BOOL CreateEllipticRgn(int l, int t, int r, int b) { return Attach(::CreateEllipticRgn(l, t, r, b)); }
-    BOOL CreateEllipticRgnIndirect(const RECT* rect) { return Attach(::CreateEllipticRgnIndirect(rect)); }
     BOOL CreatePolygonRgn(const POINT* points, int count, int mode) { return Attach(::CreatePolygonRgn(points, count, mode)); }
     int CombineRgn(const CRgn* a, const CRgn* b, int mode)
     {
@@ -119,8 +117,6 @@ public:
     BOOL PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
     BOOL PtInRegion(POINT p) const { return ::PtInRegion(*this, p.x, p.y); }
     BOOL RectInRegion(const RECT* rect) const { return ::RectInRegion(*this, rect); }
-    void SetRectRgn(int l, int t, int r, int b) { ::SetRectRgn(*this, l, t, r, b); }
-    void SetRectRgn(const RECT* rect) { if (rect) ::SetRectRgn(*this, rect->left, rect->top, rect->right, rect->bottom); }
     BOOL EqualRgn(const CRgn* other) const { return other && ::EqualRgn(*this, *other); }
     operator HRGN() const { return HRGN(m_hObject); }
     static CRgn* FromHandle(HRGN region);

@@ -12,11 +12,9 @@
 
 using SIZE_T = std::size_t;
 
-inline constexpr UINT GMEM_FIXED = 0x0000;
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
 inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
-inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 
 // Null when the size is 0 or the memory cannot be had. Blocks are always
 // zero-filled, GMEM_ZEROINIT or not.

@@ -66,8 +66,6 @@ public:
     bool StartEdit();
     void EndEdit(bool commit);
 
-    int TopRow() const { return m_topRow; }
-    int LeftCol() const { return m_leftCol; }
     bool SetTopRow(int r);
     bool SetLeftCol(int c);
     void EnsureVisible(int r, int c);

@@ -32,12 +32,9 @@ inline constexpr UINT HDM_GETITEM = HDM_GETITEMW;
 inline constexpr UINT HDM_SETITEM = HDM_SETITEMW;
 
 inline constexpr UINT HDI_WIDTH = 0x0001;
-inline constexpr UINT HDI_HEIGHT = HDI_WIDTH;
 inline constexpr UINT HDI_TEXT = 0x0002;
 inline constexpr UINT HDI_FORMAT = 0x0004;
 inline constexpr UINT HDI_LPARAM = 0x0008;
-inline constexpr UINT HDI_BITMAP = 0x0010;
-inline constexpr UINT HDI_IMAGE = 0x0020;
 inline constexpr UINT HDI_ORDER = 0x0080;
 
 inline constexpr int HDF_LEFT = 0x0000;
@@ -51,27 +48,18 @@ inline constexpr UINT HHT_ONHEADER = 0x0002;
 inline constexpr UINT HHT_ONDIVIDER = 0x0004;
 
 inline constexpr UINT HDN_FIRST = static_cast<UINT>(-300);
-inline constexpr UINT HDN_ITEMCHANGINGW = HDN_FIRST - 20;
 inline constexpr UINT HDN_ITEMCHANGEDW = HDN_FIRST - 21;
 inline constexpr UINT HDN_ITEMCLICKW = HDN_FIRST - 22;
-inline constexpr UINT HDN_ITEMDBLCLICKW = HDN_FIRST - 23;
 inline constexpr UINT HDN_DIVIDERDBLCLICKW = HDN_FIRST - 25;
 inline constexpr UINT HDN_BEGINTRACKW = HDN_FIRST - 26;
 inline constexpr UINT HDN_ENDTRACKW = HDN_FIRST - 27;
 inline constexpr UINT HDN_TRACKW = HDN_FIRST - 28;
 // The narrow codes, which programs also watch for.
-inline constexpr UINT HDN_ITEMCHANGINGA = HDN_FIRST - 0;
-inline constexpr UINT HDN_ITEMCHANGEDA = HDN_FIRST - 1;
-inline constexpr UINT HDN_ITEMCLICKA = HDN_FIRST - 2;
-inline constexpr UINT HDN_ITEMDBLCLICKA = HDN_FIRST - 3;
 inline constexpr UINT HDN_DIVIDERDBLCLICKA = HDN_FIRST - 5;
 inline constexpr UINT HDN_BEGINTRACKA = HDN_FIRST - 6;
 inline constexpr UINT HDN_ENDTRACKA = HDN_FIRST - 7;
-inline constexpr UINT HDN_TRACKA = HDN_FIRST - 8;
-inline constexpr UINT HDN_ITEMCHANGING = HDN_ITEMCHANGINGW;
 inline constexpr UINT HDN_ITEMCHANGED = HDN_ITEMCHANGEDW;
 inline constexpr UINT HDN_ITEMCLICK = HDN_ITEMCLICKW;
-inline constexpr UINT HDN_ITEMDBLCLICK = HDN_ITEMDBLCLICKW;
 inline constexpr UINT HDN_DIVIDERDBLCLICK = HDN_DIVIDERDBLCLICKW;
 inline constexpr UINT HDN_BEGINTRACK = HDN_BEGINTRACKW;
 inline constexpr UINT HDN_ENDTRACK = HDN_ENDTRACKW;

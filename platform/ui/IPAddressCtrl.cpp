@@ -8,6 +8,14 @@
 
 #include <array>
 
+namespace {
+
+// The byte of a word that starts at a bit: an address keeps its first field
+// in the top byte, a range its low bound in the bottom one.
+constexpr BYTE ByteAt(std::uintptr_t word, int shift) { return static_cast<BYTE>((word >> shift) & 0xFF); }
+
+}  // namespace
+
 IMPLEMENT_DYNAMIC(CIPAddressCtrl, CWnd)
 
 BOOL CIPAddressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
@@ -19,10 +27,10 @@ int CIPAddressCtrl::GetAddress(BYTE& nField0, BYTE& nField1, BYTE& nField2, BYTE
 {
     DWORD address = 0;
     const int count = GetAddress(address);
-    nField0 = FIRST_IPADDRESS(address);
-    nField1 = SECOND_IPADDRESS(address);
-    nField2 = THIRD_IPADDRESS(address);
-    nField3 = FOURTH_IPADDRESS(address);
+    nField0 = ByteAt(address, 24);
+    nField1 = ByteAt(address, 16);
+    nField2 = ByteAt(address, 8);
+    nField3 = ByteAt(address, 0);
     return count;
 }
 
@@ -135,8 +143,8 @@ public:
                 result = FALSE;
                 return true;
             }
-            const int low = LOBYTE(static_cast<std::uintptr_t>(lParam));
-            const int high = HIBYTE(static_cast<std::uintptr_t>(lParam));
+            const int low = ByteAt(static_cast<std::uintptr_t>(lParam), 0);
+            const int high = ByteAt(static_cast<std::uintptr_t>(lParam), 8);
             m_low[static_cast<std::size_t>(field)] = std::min(low, high);
             m_high[static_cast<std::size_t>(field)] = std::max(low, high);
             result = TRUE;

@@ -25,15 +25,6 @@ struct NMIPADDRESS {
     int iValue = 0;
 };
 
-constexpr DWORD MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4)
-{
-    return (static_cast<DWORD>(b1) << 24) | (static_cast<DWORD>(b2) << 16) | (static_cast<DWORD>(b3) << 8) | b4;
-}
-constexpr BYTE FIRST_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 24) & 0xFF); }
-constexpr BYTE SECOND_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 16) & 0xFF); }
-constexpr BYTE THIRD_IPADDRESS(DWORD x) { return static_cast<BYTE>((x >> 8) & 0xFF); }
-constexpr BYTE FOURTH_IPADDRESS(DWORD x) { return static_cast<BYTE>(x & 0xFF); }
-
 class CIPAddressCtrl : public CWnd {
     DECLARE_DYNAMIC(CIPAddressCtrl)
 
@@ -46,7 +37,8 @@ public:
     void SetAddress(DWORD dwAddress) { SendMessage(IPM_SETADDRESS, 0, static_cast<LPARAM>(dwAddress)); }
     void SetAddress(BYTE nField0, BYTE nField1, BYTE nField2, BYTE nField3)
     {
-        SetAddress(MAKEIPADDRESS(nField0, nField1, nField2, nField3));
+        SetAddress((static_cast<DWORD>(nField0) << 24) | (static_cast<DWORD>(nField1) << 16) |
+                   (static_cast<DWORD>(nField2) << 8) | nField3);
     }
     // The number of fields that are not blank (blank ones read as 0).
     int GetAddress(DWORD& dwAddress) const

@@ -51,14 +51,10 @@ inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 inline constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 
-inline constexpr int LB_OKAY = 0;
 inline constexpr int LB_ERR = -1;
-inline constexpr int LB_ERRSPACE = -2;
 
-inline constexpr WORD LBN_ERRSPACE = static_cast<WORD>(-2);
 inline constexpr WORD LBN_SELCHANGE = 1;
 inline constexpr WORD LBN_DBLCLK = 2;
-inline constexpr WORD LBN_SELCANCEL = 3;
 inline constexpr WORD LBN_SETFOCUS = 4;
 inline constexpr WORD LBN_KILLFOCUS = 5;
 
@@ -108,5 +104,4 @@ public:
     }
     // The nearest item in the low word, 1 in the high word when the point
     // lies outside every item.
-    int SetTopIndex(int nIndex) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(nIndex))); }
 };

@@ -35,15 +35,8 @@ inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x00000001;
 inline constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x00000002;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
-inline constexpr DWORD LVS_EX_TRACKSELECT = 0x00000008;
 inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x00000010;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
-inline constexpr DWORD LVS_EX_ONECLICKACTIVATE = 0x00000040;
-inline constexpr DWORD LVS_EX_TWOCLICKACTIVATE = 0x00000080;
-inline constexpr DWORD LVS_EX_FLATSB = 0x00000100;
-inline constexpr DWORD LVS_EX_INFOTIP = 0x00000400;
-inline constexpr DWORD LVS_EX_LABELTIP = 0x00004000;
-inline constexpr DWORD LVS_EX_DOUBLEBUFFER = 0x00010000;
 
 inline constexpr UINT LVM_FIRST = 0x1000;
 inline constexpr UINT LVM_GETBKCOLOR = LVM_FIRST + 0;
@@ -108,23 +101,15 @@ inline constexpr UINT LVIF_TEXT = 0x0001;
 inline constexpr UINT LVIF_IMAGE = 0x0002;
 inline constexpr UINT LVIF_PARAM = 0x0004;
 inline constexpr UINT LVIF_STATE = 0x0008;
-inline constexpr UINT LVIF_INDENT = 0x0010;
 
 inline constexpr UINT LVIS_FOCUSED = 0x0001;
 inline constexpr UINT LVIS_SELECTED = 0x0002;
-inline constexpr UINT LVIS_CUT = 0x0004;
-inline constexpr UINT LVIS_DROPHILITED = 0x0008;
-inline constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 
-inline constexpr UINT LVNI_ALL = 0x0000;
 inline constexpr UINT LVNI_FOCUSED = 0x0001;
 inline constexpr UINT LVNI_SELECTED = 0x0002;
 inline constexpr UINT LVNI_ABOVE = 0x0100;
-inline constexpr UINT LVNI_BELOW = 0x0200;
-inline constexpr UINT LVNI_TOLEFT = 0x0400;
-inline constexpr UINT LVNI_TORIGHT = 0x0800;
 
 inline constexpr int LVSIL_NORMAL = 0;
 inline constexpr int LVSIL_SMALL = 1;
@@ -137,7 +122,6 @@ inline constexpr UINT LVCF_FMT = 0x0001;
 inline constexpr UINT LVCF_WIDTH = 0x0002;
 inline constexpr UINT LVCF_TEXT = 0x0004;
 inline constexpr UINT LVCF_SUBITEM = 0x0008;
-inline constexpr UINT LVCF_IMAGE = 0x0010;
 inline constexpr UINT LVCF_ORDER = 0x0020;
 inline constexpr int LVCFMT_LEFT = 0x0000;
 inline constexpr int LVCFMT_RIGHT = 0x0001;
@@ -148,14 +132,11 @@ inline constexpr UINT LVHT_NOWHERE = 0x0001;
 inline constexpr UINT LVHT_ONITEMICON = 0x0002;
 inline constexpr UINT LVHT_ONITEMLABEL = 0x0004;
 inline constexpr UINT LVHT_ONITEMSTATEICON = 0x0008;
-inline constexpr UINT LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON;
 inline constexpr UINT LVHT_ABOVE = 0x0008;
-inline constexpr UINT LVHT_BELOW = 0x0010;
 
 inline constexpr int LVIR_BOUNDS = 0;
 inline constexpr int LVIR_ICON = 1;
 inline constexpr int LVIR_LABEL = 2;
-inline constexpr int LVIR_SELECTBOUNDS = 3;
 
 inline constexpr UINT LVFI_PARAM = 0x0001;
 inline constexpr UINT LVFI_STRING = 0x0002;
@@ -163,13 +144,11 @@ inline constexpr UINT LVFI_PARTIAL = 0x0008;
 inline constexpr UINT LVFI_WRAP = 0x0020;
 
 inline constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
-inline constexpr UINT LVN_ITEMCHANGING = LVN_FIRST - 0;
 inline constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 inline constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
 inline constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
 inline constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
 inline constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
-inline constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
 inline constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
 
 struct LVITEMW {

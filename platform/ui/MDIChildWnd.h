@@ -21,7 +21,6 @@ public:
 
     CMDIFrameWnd* GetMDIFrame() const;
     void MDIActivate();
-    void MDIDestroy();
     void MDIRestore();
 
     void ActivateFrame(int nCmdShow = -1) override;

@@ -380,12 +380,6 @@ void CMDIFrameWnd::MDIRestore(CWnd* pWnd)
     if (QMdiSubWindow* sub = pWnd ? platform::ui::SubWindowOf(pWnd->GetSafeHwnd()) : nullptr) sub->showNormal();
 }
 
-CFrameWnd* CMDIFrameWnd::GetActiveFrame()
-{
-    CMDIChildWnd* child = MDIGetActive();
-    return child ? static_cast<CFrameWnd*>(child) : this;
-}
-
 CDocument* CMDIFrameWnd::GetActiveDocument()
 {
     CMDIChildWnd* child = MDIGetActive();
@@ -607,7 +601,6 @@ void CMDIChildWnd::MDIActivate()
     if (CMDIFrameWnd* frame = GetMDIFrame()) frame->MDIActivate(this);
 }
 
-void CMDIChildWnd::MDIDestroy() { DestroyWindow(); }
 
 void CMDIChildWnd::MDIRestore()
 {

@@ -33,7 +33,6 @@ public:
     // The child frames in creation order.
     std::vector<CMDIChildWnd*> MDIGetChildren() const;
 
-    CFrameWnd* GetActiveFrame() override;
     CDocument* GetActiveDocument() override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -221,9 +221,7 @@ BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCW
     return TRUE;
 }
 
-namespace {
-
-BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroy)
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
 {
     MenuTable& t = Table();
     std::lock_guard lock(t.mutex);
@@ -232,14 +230,9 @@ BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroy)
     if (!item || !owner) return FALSE;
     const HMENU sub = item->submenu;
     owner->items.erase(owner->items.begin() + (item - owner->items.data()));
-    if (destroy && sub) DestroyLocked(t, sub, 0);
+    if (sub) DestroyLocked(t, sub, 0);
     return TRUE;
 }
-
-}  // namespace
-
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, true); }
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, false); }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags)
 {
@@ -454,7 +447,6 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
 }
 
 BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) { return ::DeleteMenu(m_hMenu, nPosition, nFlags); }
-BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) { return ::RemoveMenu(m_hMenu, nPosition, nFlags); }
 UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) { return ::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable); }
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) { return ::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck); }
 

@@ -7,11 +7,6 @@
 #include "platform/ui/WindowApi.h"
 
 // Flags of the menu calls.
-inline constexpr UINT MF_INSERT = 0x0000;
-inline constexpr UINT MF_CHANGE = 0x0080;
-inline constexpr UINT MF_APPEND = 0x0100;
-inline constexpr UINT MF_DELETE = 0x0200;
-inline constexpr UINT MF_REMOVE = 0x1000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
@@ -31,14 +26,9 @@ inline constexpr UINT MF_DEFAULT = 0x1000;
 inline constexpr UINT MF_HELP = 0x4000;
 inline constexpr UINT MFT_RADIOCHECK = 0x0200;
 
-inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
-inline constexpr UINT TPM_CENTERALIGN = 0x0004;
-inline constexpr UINT TPM_RIGHTALIGN = 0x0008;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;
-inline constexpr UINT TPM_VCENTERALIGN = 0x0010;
-inline constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
@@ -52,9 +42,8 @@ HMENU LoadMenuW(HMODULE module, LPCWSTR name);
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 BOOL ModifyMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
-// DeleteMenu destroys a popup it removes; RemoveMenu leaves it alive.
+// Also destroys a popup it removes.
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
 // The previous state (MF_GRAYED, MF_DISABLED), or -1 without such an item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
 // The previous state (MF_CHECKED), or -1 without such an item.
@@ -103,7 +92,6 @@ public:
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);
-    BOOL RemoveMenu(UINT nPosition, UINT nFlags);
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     BOOL CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags);

@@ -314,20 +314,6 @@ HBITMAP RenderPrinterPage(HDC printer, int width, int height, const std::functio
 
 }  // namespace platform
 
-HDC CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR output, const DEVMODEW* mode)
-{
-    platform::PrinterSettings settings;
-    if (device) settings.printerName = CString(device);
-    if (output) settings.outputFile = CString(output);
-    if (mode) {
-        if (mode->dmFields & DM_ORIENTATION) settings.orientation = mode->dmOrientation;
-        if (mode->dmFields & DM_PAPERSIZE) settings.paperSize = mode->dmPaperSize;
-        if (mode->dmFields & DM_COPIES) settings.copies = mode->dmCopies;
-        if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality > 0) settings.resolution = mode->dmPrintQuality;
-    }
-    return platform::CreatePrinterDC(settings);
-}
-
 int StartDocW(HDC printer, const DOCINFOW* info)
 {
     auto page = PrinterOf(printer);

@@ -21,7 +21,6 @@
 #include <vector>
 
 inline constexpr int TECHNOLOGY = 2;
-inline constexpr int DT_RASDISPLAY = 1;
 inline constexpr int DT_RASPRINTER = 2;
 inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
@@ -39,10 +38,6 @@ inline constexpr short DMPAPER_A4 = 9;
 inline constexpr short DMPAPER_A5 = 11;
 inline constexpr short DMPAPER_B4 = 12;
 inline constexpr short DMPAPER_B5 = 13;
-inline constexpr DWORD DM_ORIENTATION = 0x00000001;
-inline constexpr DWORD DM_PAPERSIZE = 0x00000002;
-inline constexpr DWORD DM_COPIES = 0x00000100;
-inline constexpr DWORD DM_PRINTQUALITY = 0x00000400;
 inline constexpr int CCHDEVICENAME = 32;
 
 // The device settings the system's programs set: the fields named in
@@ -97,11 +92,6 @@ HBITMAP RenderPrinterPage(HDC printer, int width, int height, const std::functio
 // driver is ignored; device names the printer (null or empty: the default
 // printer); output, when given, is a PDF file the pages go to; mode, when
 // given, overrides what its dmFields name.
-HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mode);
-inline HDC CreateDC(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mode)
-{
-    return CreateDCW(driver, device, output, mode);
-}
 
 // A positive job number, or SP_ERROR (a document already open, no place to
 // write to, a failed printer).

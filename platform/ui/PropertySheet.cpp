@@ -147,30 +147,6 @@ void CPropertySheet::AddPage(CPropertyPage* pPage)
     if (CTabCtrl* tab = GetTabControl()) tab->InsertItem(GetPageCount() - 1, title.GetString());
 }
 
-void CPropertySheet::RemovePage(CPropertyPage* pPage) { RemovePage(GetPageIndex(pPage)); }
-
-void CPropertySheet::RemovePage(int nPage)
-{
-    if (nPage < 0 || nPage >= GetPageCount()) return;
-    CPropertyPage* page = m_pages[static_cast<std::size_t>(nPage)];
-    if (GetSafeHwnd()) {
-        // The shown page cannot go while it is the only one.
-        if (nPage == m_active && GetPageCount() == 1) return;
-        if (nPage == m_active) {
-            const int next = nPage + 1 < GetPageCount() ? nPage + 1 : nPage - 1;
-            if (!ShowPage(next)) return;
-        }
-        if (page->GetSafeHwnd()) page->DestroyWindow();
-        if (CTabCtrl* tab = GetTabControl()) tab->DeleteItem(nPage);
-        if (static_cast<std::size_t>(nPage) < m_templates.size()) m_templates.erase(m_templates.begin() + nPage);
-        if (m_active > nPage) --m_active;
-        if (CTabCtrl* tab = GetTabControl()) tab->SetCurSel(m_active);
-        UpdateApplyButton();
-    }
-    m_pages.erase(m_pages.begin() + nPage);
-    m_psh.nPages = static_cast<UINT>(m_pages.size());
-}
-
 CPropertyPage* CPropertySheet::GetPage(int nPage) const
 {
     return nPage >= 0 && nPage < GetPageCount() ? m_pages[static_cast<std::size_t>(nPage)] : nullptr;
@@ -216,11 +192,6 @@ void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle)
     m_psh.pszCaption = m_strCaption.GetString();
     m_psh.dwFlags = (m_psh.dwFlags & ~PSH_PROPTITLE) | (nStyle & PSH_PROPTITLE);
     if (GetSafeHwnd()) SetWindowText(m_strCaption);
-}
-
-void CPropertySheet::PressButton(int nButton)
-{
-    if (GetSafeHwnd()) SendMessage(PSM_PRESSBUTTON, static_cast<WPARAM>(nButton));
 }
 
 void CPropertySheet::EndDialog(int nEndID) { Finish(nEndID); }

@@ -26,22 +26,17 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TabCtrl.h"
 
-inline constexpr DWORD PSH_DEFAULT = 0x00000000;
 inline constexpr DWORD PSH_PROPTITLE = 0x00000001;
-inline constexpr DWORD PSH_USEHICON = 0x00000002;
 inline constexpr DWORD PSH_PROPSHEETPAGE = 0x00000008;
 inline constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
 inline constexpr DWORD PSH_HASHELP = 0x00000200;
 inline constexpr DWORD PSH_MODELESS = 0x00000400;
-inline constexpr DWORD PSH_NOCONTEXTHELP = 0x02000000;
 
 inline constexpr DWORD PSP_DEFAULT = 0x00000000;
-inline constexpr DWORD PSP_DLGINDIRECT = 0x00000001;
 inline constexpr DWORD PSP_USETITLE = 0x00000008;
 inline constexpr DWORD PSP_HASHELP = 0x00000020;
 
 inline constexpr UINT PSM_SETCURSEL = WM_USER + 101;
-inline constexpr UINT PSM_REMOVEPAGE = WM_USER + 102;
 inline constexpr UINT PSM_CHANGED = WM_USER + 104;
 inline constexpr UINT PSM_CANCELTOCLOSE = WM_USER + 107;
 inline constexpr UINT PSM_QUERYSIBLINGS = WM_USER + 108;
@@ -51,7 +46,6 @@ inline constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;
 inline constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
 inline constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
 inline constexpr UINT PSM_SETTITLEW = WM_USER + 120;
-inline constexpr UINT PSM_SETTITLE = PSM_SETTITLEW;
 
 inline constexpr int PSBTN_OK = 3;
 inline constexpr int PSBTN_APPLYNOW = 4;
@@ -131,8 +125,6 @@ public:
     ~CPropertySheet() override;
 
     void AddPage(CPropertyPage* pPage);
-    void RemovePage(CPropertyPage* pPage);
-    void RemovePage(int nPage);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int nPage) const;
     int GetPageIndex(CPropertyPage* pPage) const;
@@ -142,7 +134,6 @@ public:
     BOOL SetActivePage(CPropertyPage* pPage);
     CTabCtrl* GetTabControl() const;
     void SetTitle(LPCTSTR lpszText, UINT nStyle = 0);
-    void PressButton(int nButton);
     void EndDialog(int nEndID);
 
     virtual INT_PTR DoModal();

@@ -72,12 +72,6 @@ HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
     return AddRegion(box.isEmpty() ? QRegion() : QRegion(box, QRegion::Ellipse));
 }
 
-HRGN CreateEllipticRgnIndirect(const RECT* rect)
-{
-    if (!rect) return {};
-    return CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
-
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
     if (!points || count < 2 || (fillMode != ALTERNATE && fillMode != WINDING)) return {};
@@ -120,14 +114,6 @@ int GetRgnBox(HRGN region, RECT* box)
     const QRect b = r->region.boundingRect();
     *box = r->region.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
     return RegionType(r->region);
-}
-
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom)
-{
-    auto r = LookupRegion(region);
-    if (!r) return FALSE;
-    r->region = QRegion(HalfOpen(left, top, right, bottom));
-    return TRUE;
 }
 
 BOOL PtInRegion(HRGN region, int x, int y)
@@ -223,15 +209,6 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
     if (!dc) return ERROR;
     const QRegion current = dc->state.clip ? *dc->state.clip : QRegion(kEverywhere);
     dc->state.clip = current - QRegion(DeviceRect(*dc, left, top, right, bottom));
-    return RegionType(*dc->state.clip);
-}
-
-int OffsetClipRgn(HDC hdc, int dx, int dy)
-{
-    auto dc = LookupDc(hdc);
-    if (!dc) return ERROR;
-    if (!dc->state.clip) return SIMPLEREGION;
-    dc->state.clip->translate(dx, dy);
     return RegionType(*dc->state.clip);
 }
 

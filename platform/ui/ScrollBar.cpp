@@ -21,13 +21,6 @@ int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw)
     return bar == SB_CTL ? static_cast<int>(::SendMessageW(hWnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw)) : 0;
 }
 
-BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos)
-{
-    if (bar != SB_CTL) return FALSE;
-    ::SendMessageW(hWnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(minPos), reinterpret_cast<LPARAM>(maxPos));
-    return TRUE;
-}
-
 int SetScrollInfo(HWND hWnd, int bar, const SCROLLINFO* info, BOOL redraw)
 {
     return bar == SB_CTL ? static_cast<int>(::SendMessageW(hWnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info))) : 0;

@@ -28,11 +28,9 @@ inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
 inline constexpr UINT SIF_RANGE = 0x0001;
 inline constexpr UINT SIF_PAGE = 0x0002;
 inline constexpr UINT SIF_POS = 0x0004;
-inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
 inline constexpr UINT SIF_TRACKPOS = 0x0010;
 inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 
-inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;
 inline constexpr UINT ESB_DISABLE_BOTH = 0x0003;
 
 struct SCROLLINFO {
@@ -47,7 +45,6 @@ struct SCROLLINFO {
 
 // The scroll bar controls (SB_CTL) of a window.
 int SetScrollPos(HWND hWnd, int bar, int pos, BOOL redraw);
-BOOL GetScrollRange(HWND hWnd, int bar, int* minPos, int* maxPos);
 int SetScrollInfo(HWND hWnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hWnd, int bar, SCROLLINFO* info);
 
@@ -60,10 +57,6 @@ public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     int SetScrollPos(int nPos, BOOL bRedraw = TRUE) { return static_cast<int>(SendMessage(SBM_SETPOS, static_cast<WPARAM>(nPos), bRedraw)); }
-    void GetScrollRange(int* lpMinPos, int* lpMaxPos) const
-    {
-        SendMessage(SBM_GETRANGE, reinterpret_cast<WPARAM>(lpMinPos), reinterpret_cast<LPARAM>(lpMaxPos));
-    }
     BOOL SetScrollInfo(SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE)
     {
         SendMessage(SBM_SETSCROLLINFO, bRedraw, reinterpret_cast<LPARAM>(lpScrollInfo));

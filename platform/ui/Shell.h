@@ -15,7 +15,6 @@
 
 // ShellExecute's results up to 32 are errors; anything above is success.
 inline constexpr int SE_ERR_FNF = 2;
-inline constexpr int SE_ERR_PNF = 3;
 inline constexpr int SE_ERR_ACCESSDENIED = 5;
 inline constexpr int SE_ERR_OOM = 8;
 inline constexpr int SE_ERR_NOASSOC = 31;
@@ -32,8 +31,6 @@ HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR operation, LPCWSTR file, LPCWSTR para
 
 inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
 inline constexpr UINT HH_DISPLAY_TOC = 0x0001;
-inline constexpr UINT HH_DISPLAY_INDEX = 0x0002;
-inline constexpr UINT HH_DISPLAY_SEARCH = 0x0003;
 inline constexpr UINT HH_HELP_CONTEXT = 0x000F;
 inline constexpr UINT HH_CLOSE_ALL = 0x0012;
 

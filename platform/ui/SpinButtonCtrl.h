@@ -22,9 +22,6 @@ inline constexpr DWORD UDS_HORZ = 0x0040;
 inline constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
 inline constexpr DWORD UDS_HOTTRACK = 0x0100;
 
-inline constexpr int UD_MAXVAL = 0x7FFF;
-inline constexpr int UD_MINVAL = -UD_MAXVAL;
-
 inline constexpr UINT UDM_SETRANGE = WM_USER + 101;
 inline constexpr UINT UDM_GETRANGE = WM_USER + 102;
 inline constexpr UINT UDM_SETPOS = WM_USER + 103;

@@ -21,18 +21,12 @@ public:
     void Enable(BOOL bOn) override
     {
         CCmdUI::Enable(bOn);
-        const int index = static_cast<int>(m_nIndex);
-        const UINT style = m_bar.GetPaneStyle(index);
-        const UINT updated = bOn ? (style & ~SBPS_DISABLED) : (style | SBPS_DISABLED);
-        if (updated != style) m_bar.SetPaneStyle(index, updated);
+        Restyle(bOn ? 0 : SBPS_DISABLED, SBPS_DISABLED);
     }
     void SetCheck(int nCheck) override
     {
         CCmdUI::SetCheck(nCheck);
-        const int index = static_cast<int>(m_nIndex);
-        const UINT style = m_bar.GetPaneStyle(index);
-        const UINT updated = nCheck ? (style | SBPS_POPOUT) : (style & ~SBPS_POPOUT);
-        if (updated != style) m_bar.SetPaneStyle(index, updated);
+        Restyle(nCheck ? SBPS_POPOUT : 0, SBPS_POPOUT);
     }
     void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
     void SetText(LPCTSTR lpszText) override
@@ -42,6 +36,18 @@ public:
     }
 
 private:
+    // Sets the bits of mask in the pane's style to those of bits; repaints only on a change.
+    void Restyle(UINT bits, UINT mask)
+    {
+        const int index = static_cast<int>(m_nIndex);
+        UINT id = 0;
+        UINT style = 0;
+        int width = 0;
+        m_bar.GetPaneInfo(index, id, style, width);
+        const UINT updated = (style & ~mask) | (bits & mask);
+        if (updated != style) m_bar.SetPaneInfo(index, id, updated, width);
+    }
+
     CStatusBar& m_bar;
 };
 
@@ -236,20 +242,6 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
     pane.id = nID;
     pane.style = nStyle;
     pane.cxText = std::max(0, cxWidth);
-    if (::IsWindow(m_hWnd)) Invalidate();
-}
-
-UINT CStatusBar::GetPaneStyle(int nIndex) const
-{
-    return nIndex >= 0 && nIndex < GetCount() ? m_panes[static_cast<std::size_t>(nIndex)].style : 0;
-}
-
-void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle)
-{
-    if (nIndex < 0 || nIndex >= GetCount()) return;
-    Pane& pane = m_panes[static_cast<std::size_t>(nIndex)];
-    if (pane.style == nStyle) return;
-    pane.style = nStyle;
     if (::IsWindow(m_hWnd)) Invalidate();
 }
 

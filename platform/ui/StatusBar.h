@@ -13,7 +13,6 @@
 #include <vector>
 
 // Pane styles.
-inline constexpr UINT SBPS_NORMAL = 0x0000;
 inline constexpr UINT SBPS_NOBORDERS = 0x0100;
 inline constexpr UINT SBPS_POPOUT = 0x0200;
 inline constexpr UINT SBPS_OWNERDRAW = 0x1000;
@@ -24,15 +23,12 @@ inline constexpr UINT SBPS_STRETCH = 0x08000000;
 inline constexpr UINT SB_SETTEXTW = WM_USER + 11;
 inline constexpr UINT SB_GETTEXTW = WM_USER + 13;
 inline constexpr UINT SB_GETTEXTLENGTHW = WM_USER + 12;
-inline constexpr UINT SB_SETPARTS = WM_USER + 4;
 inline constexpr UINT SB_GETPARTS = WM_USER + 6;
 inline constexpr UINT SB_GETRECT = WM_USER + 10;
 inline constexpr UINT SB_SETTEXT = SB_SETTEXTW;
-inline constexpr UINT SB_GETTEXT = SB_GETTEXTW;
 inline constexpr UINT SBT_OWNERDRAW = 0x1000;
 inline constexpr UINT SBT_NOBORDERS = 0x0100;
 inline constexpr UINT SBT_POPOUT = 0x0200;
-inline constexpr DWORD SBARS_SIZEGRIP = 0x0100;
 
 class CStatusBar;
 
@@ -70,8 +66,6 @@ public:
     BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
     void GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const;
     void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
-    UINT GetPaneStyle(int nIndex) const;
-    void SetPaneStyle(int nIndex, UINT nStyle);
     int GetCount() const override { return static_cast<int>(m_panes.size()); }
     CStatusBarCtrl& GetStatusBarCtrl() const;
 

@@ -47,14 +47,10 @@ inline constexpr UINT TCM_INSERTITEM = TCM_INSERTITEMW;
 
 inline constexpr UINT TCIF_TEXT = 0x0001;
 inline constexpr UINT TCIF_IMAGE = 0x0002;
-inline constexpr UINT TCIF_RTLREADING = 0x0004;
 inline constexpr UINT TCIF_PARAM = 0x0008;
-inline constexpr UINT TCIF_STATE = 0x0010;
 
 inline constexpr UINT TCHT_NOWHERE = 0x0001;
-inline constexpr UINT TCHT_ONITEMICON = 0x0002;
 inline constexpr UINT TCHT_ONITEMLABEL = 0x0004;
-inline constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
 
 inline constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
 inline constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
@@ -92,7 +88,6 @@ public:
     LONG InsertItem(int nItem, LPCTSTR lpszItem);
     LONG InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
     LONG InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, int nImage, LPARAM lParam);
-    BOOL DeleteItem(int nItem) { return static_cast<BOOL>(SendMessage(TCM_DELETEITEM, static_cast<WPARAM>(nItem))); }
     BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(TCM_DELETEALLITEMS)); }
     int GetItemCount() const { return static_cast<int>(SendMessage(TCM_GETITEMCOUNT)); }
     int GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCURSEL)); }

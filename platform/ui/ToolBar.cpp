@@ -483,7 +483,7 @@ void CToolBar::SetHot(int index)
         }
     }
     if (m_dwStyle & CBRS_FLYBY) {
-        if (CFrameWnd* frame = GetDockingFrame()) frame->SetMessageText(id ? id : AFX_IDS_IDLEMESSAGE);
+        if (CFrameWnd* frame = GetDockingFrame()) frame->SendMessage(WM_SETMESSAGESTRING, id ? id : AFX_IDS_IDLEMESSAGE);
     }
 }
 

@@ -22,42 +22,26 @@
 inline constexpr BYTE TBSTYLE_BUTTON = 0x00;
 inline constexpr BYTE TBSTYLE_SEP = 0x01;
 inline constexpr BYTE TBSTYLE_CHECK = 0x02;
-inline constexpr BYTE TBSTYLE_GROUP = 0x04;
-inline constexpr BYTE TBSTYLE_CHECKGROUP = TBSTYLE_GROUP | TBSTYLE_CHECK;
 inline constexpr BYTE TBSTYLE_DROPDOWN = 0x08;
 inline constexpr BYTE TBSTYLE_AUTOSIZE = 0x10;
-inline constexpr BYTE BTNS_BUTTON = TBSTYLE_BUTTON;
-inline constexpr BYTE BTNS_SEP = TBSTYLE_SEP;
-inline constexpr BYTE BTNS_CHECK = TBSTYLE_CHECK;
-inline constexpr BYTE BTNS_DROPDOWN = TBSTYLE_DROPDOWN;
 inline constexpr BYTE BTNS_WHOLEDROPDOWN = 0x80;
 inline constexpr UINT TBBS_BUTTON = TBSTYLE_BUTTON;
 inline constexpr UINT TBBS_SEPARATOR = TBSTYLE_SEP;
 inline constexpr UINT TBBS_CHECKBOX = TBSTYLE_CHECK;
-inline constexpr UINT TBBS_GROUP = TBSTYLE_GROUP;
-inline constexpr UINT TBBS_CHECKGROUP = TBSTYLE_CHECKGROUP;
-inline constexpr UINT TBBS_DROPDOWN = TBSTYLE_DROPDOWN;
 // Button states, and the bar's older names for them (shifted into the style).
 inline constexpr BYTE TBSTATE_CHECKED = 0x01;
 inline constexpr BYTE TBSTATE_PRESSED = 0x02;
 inline constexpr BYTE TBSTATE_ENABLED = 0x04;
 inline constexpr BYTE TBSTATE_HIDDEN = 0x08;
 inline constexpr BYTE TBSTATE_INDETERMINATE = 0x10;
-inline constexpr BYTE TBSTATE_WRAP = 0x20;
 inline constexpr UINT TBBS_CHECKED = TBSTATE_CHECKED << 8;
-inline constexpr UINT TBBS_PRESSED = TBSTATE_PRESSED << 8;
 inline constexpr UINT TBBS_DISABLED = TBSTATE_ENABLED << 8;
-inline constexpr UINT TBBS_HIDDEN = TBSTATE_HIDDEN << 8;
 inline constexpr UINT TBBS_INDETERMINATE = TBSTATE_INDETERMINATE << 8;
 
 // Bar styles (CreateEx's control style) and extended styles.
-inline constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100;
-inline constexpr DWORD TBSTYLE_WRAPABLE = 0x0200;
 inline constexpr DWORD TBSTYLE_FLAT = 0x0800;
 inline constexpr DWORD TBSTYLE_LIST = 0x1000;
-inline constexpr DWORD TBSTYLE_TRANSPARENT = 0x8000;
 inline constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x00000001;
-inline constexpr DWORD TBSTYLE_EX_MIXEDBUTTONS = 0x00000008;
 
 // Messages of the bar (CToolBarCtrl sends them).
 inline constexpr UINT TB_ENABLEBUTTON = WM_USER + 1;

@@ -11,20 +11,11 @@
 #include <vector>
 
 inline constexpr UINT TTF_IDISHWND = 0x0001;
-inline constexpr UINT TTF_CENTERTIP = 0x0002;
-inline constexpr UINT TTF_SUBCLASS = 0x0010;
-inline constexpr DWORD TTS_ALWAYSTIP = 0x01;
-inline constexpr DWORD TTS_NOPREFIX = 0x02;
 inline constexpr int TTDT_AUTOMATIC = 0;
-inline constexpr int TTDT_RESHOW = 1;
-inline constexpr int TTDT_AUTOPOP = 2;
-inline constexpr int TTDT_INITIAL = 3;
 inline constexpr UINT TTN_FIRST = 0u - 520u;
 inline constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10;
 inline constexpr UINT TTN_NEEDTEXTW = TTN_GETDISPINFOW;
 inline constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTW;
-inline constexpr UINT TTN_SHOW = TTN_FIRST - 1;
-inline constexpr UINT TTN_POP = TTN_FIRST - 2;
 inline const LPWSTR LPSTR_TEXTCALLBACKW = reinterpret_cast<LPWSTR>(static_cast<std::intptr_t>(-1));
 inline const LPWSTR LPSTR_TEXTCALLBACK = LPSTR_TEXTCALLBACKW;
 

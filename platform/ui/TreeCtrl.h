@@ -67,7 +67,6 @@ inline constexpr UINT TVGN_NEXTVISIBLE = 0x0006;
 inline constexpr UINT TVGN_PREVIOUSVISIBLE = 0x0007;
 inline constexpr UINT TVGN_DROPHILITE = 0x0008;
 inline constexpr UINT TVGN_CARET = 0x0009;
-inline constexpr UINT TVGN_LASTVISIBLE = 0x000A;
 
 inline constexpr UINT TVE_COLLAPSE = 0x0001;
 inline constexpr UINT TVE_EXPAND = 0x0002;
@@ -82,8 +81,6 @@ inline constexpr UINT TVIF_SELECTEDIMAGE = 0x0020;
 inline constexpr UINT TVIF_CHILDREN = 0x0040;
 
 inline constexpr UINT TVIS_SELECTED = 0x0002;
-inline constexpr UINT TVIS_CUT = 0x0004;
-inline constexpr UINT TVIS_DROPHILITED = 0x0008;
 inline constexpr UINT TVIS_BOLD = 0x0010;
 inline constexpr UINT TVIS_EXPANDED = 0x0020;
 inline constexpr UINT TVIS_EXPANDEDONCE = 0x0040;
@@ -93,13 +90,7 @@ inline constexpr int TVSIL_NORMAL = 0;
 inline constexpr int TVSIL_STATE = 2;
 
 inline constexpr UINT TVHT_NOWHERE = 0x0001;
-inline constexpr UINT TVHT_ONITEMICON = 0x0002;
 inline constexpr UINT TVHT_ONITEMLABEL = 0x0004;
-inline constexpr UINT TVHT_ONITEMINDENT = 0x0008;
-inline constexpr UINT TVHT_ONITEMBUTTON = 0x0010;
-inline constexpr UINT TVHT_ONITEMRIGHT = 0x0020;
-inline constexpr UINT TVHT_ONITEMSTATEICON = 0x0040;
-inline constexpr UINT TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
 inline constexpr UINT TVC_UNKNOWN = 0x0000;
 inline constexpr UINT TVC_BYMOUSE = 0x0001;

@@ -96,8 +96,6 @@ public:
     virtual void FocusChanged(bool gained);
     // Asks the parent for the colours (WM_CTLCOLOR...) and applies them.
     void AskColors();
-    // Called after the window is created and its object exists.
-    virtual void Created() {}
 
     // WM_COMMAND to the parent with this control's id.
     LRESULT NotifyCommand(WORD code);

@@ -356,13 +356,6 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
     for (CDocTemplate* t : m_templates) t->CloseAllDocuments(bEndSession);
 }
 
-int CWinApp::GetOpenDocumentCount() const
-{
-    int n = 0;
-    for (const CDocTemplate* t : m_templates) n += t->GetDocumentCount();
-    return n;
-}
-
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     if (!lpszRegistryKey) return;

@@ -108,7 +108,6 @@ public:
     // Asks every document to save its changes; FALSE when one refuses.
     virtual BOOL SaveAllModified();
     void CloseAllDocuments(BOOL bEndSession);
-    int GetOpenDocumentCount() const;
 
     // Profile: the registry key "Software\<key>\<application name>" ...
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
@@ -116,8 +115,6 @@ public:
     // ... or an ini file.
     void SetProfileFile(LPCTSTR lpszIniPath);
     const platform::ProfileStore& ProfileStore() const { return m_profile; }
-    // True while Run's message loop runs (the main window's end then quits it).
-    BOOL IsMessageLoopRunning() const { return m_running ? TRUE : FALSE; }
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
     // *ppData is new[]-allocated for the caller (delete[]); FALSE when missing.
@@ -154,6 +151,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // True while Run's message loop runs: the main frame's end then quits it.
+    friend class CFrameWnd;
+    bool IsMessageLoopRunning() const { return m_running; }
+
     std::vector<CDocTemplate*> m_templates;
     platform::ProfileStore m_profile;
     CString m_strExeName;

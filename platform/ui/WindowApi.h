@@ -12,17 +12,14 @@
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_NORMAL = 1;
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_MAXIMIZE = 3;
 inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOWMINNOACTIVE = 7;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
-inline constexpr int SW_SHOWDEFAULT = 10;
 
 // SetWindowPos.
 inline constexpr UINT SWP_NOSIZE = 0x0001;
@@ -33,11 +30,6 @@ inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
 inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
-inline constexpr UINT SWP_NOCOPYBITS = 0x0100;
-inline constexpr UINT SWP_NOOWNERZORDER = 0x0200;
-inline constexpr UINT SWP_NOSENDCHANGING = 0x0400;
-inline constexpr UINT SWP_DRAWFRAME = SWP_FRAMECHANGED;
-inline constexpr UINT SWP_NOREPOSITION = SWP_NOOWNERZORDER;
 // Insert-after values of SetWindowPos.
 inline const HWND HWND_TOP = HWND::FromValue(0);
 inline const HWND HWND_BOTTOM = HWND::FromValue(1);
@@ -59,17 +51,11 @@ inline constexpr UINT GW_CHILD = 5;
 
 // RedrawWindow.
 inline constexpr UINT RDW_INVALIDATE = 0x0001;
-inline constexpr UINT RDW_INTERNALPAINT = 0x0002;
 inline constexpr UINT RDW_ERASE = 0x0004;
-inline constexpr UINT RDW_VALIDATE = 0x0008;
-inline constexpr UINT RDW_NOINTERNALPAINT = 0x0010;
-inline constexpr UINT RDW_NOERASE = 0x0020;
-inline constexpr UINT RDW_NOCHILDREN = 0x0040;
 inline constexpr UINT RDW_ALLCHILDREN = 0x0080;
 inline constexpr UINT RDW_UPDATENOW = 0x0100;
 inline constexpr UINT RDW_ERASENOW = 0x0200;
 inline constexpr UINT RDW_FRAME = 0x0400;
-inline constexpr UINT RDW_NOFRAME = 0x0800;
 
 // WM_SIZE types, WM_ACTIVATE states, WM_SHOWWINDOW reasons.
 inline constexpr UINT SIZE_RESTORED = 0;
@@ -77,17 +63,10 @@ inline constexpr UINT SIZE_MINIMIZED = 1;
 inline constexpr UINT SIZE_MAXIMIZED = 2;
 inline constexpr UINT WA_INACTIVE = 0;
 inline constexpr UINT WA_ACTIVE = 1;
-inline constexpr UINT WA_CLICKACTIVE = 2;
-inline constexpr UINT SW_PARENTCLOSING = 1;
-inline constexpr UINT SW_PARENTOPENING = 3;
 
 // Control colour types (nCtlColor of OnCtlColor).
-inline constexpr UINT CTLCOLOR_MSGBOX = 0;
 inline constexpr UINT CTLCOLOR_EDIT = 1;
 inline constexpr UINT CTLCOLOR_LISTBOX = 2;
-inline constexpr UINT CTLCOLOR_BTN = 3;
-inline constexpr UINT CTLCOLOR_DLG = 4;
-inline constexpr UINT CTLCOLOR_SCROLLBAR = 5;
 inline constexpr UINT CTLCOLOR_STATIC = 6;
 
 // WM_GETDLGCODE answers.
@@ -203,9 +182,7 @@ inline constexpr UINT VK_OEM_6 = 0xDD;
 inline constexpr UINT VK_OEM_7 = 0xDE;
 
 // Input-method messages.
-inline constexpr UINT WM_IME_STARTCOMPOSITION = 0x010D;
 inline constexpr UINT WM_IME_ENDCOMPOSITION = 0x010E;
-inline constexpr UINT WM_IME_COMPOSITION = 0x010F;
 
 // Mouse message flags.
 inline constexpr UINT MK_LBUTTON = 0x0001;
@@ -215,18 +192,12 @@ inline constexpr UINT MK_CONTROL = 0x0008;
 inline constexpr UINT MK_MBUTTON = 0x0010;
 
 // Hit-test codes of WM_NCHITTEST and WM_SETCURSOR.
-inline constexpr int HTERROR = -2;
-inline constexpr int HTTRANSPARENT = -1;
-inline constexpr int HTNOWHERE = 0;
 inline constexpr int HTCLIENT = 1;
 inline constexpr int HTCAPTION = 2;
 
 // WM_NCHITTEST, WM_MOUSELEAVE tracking.
-inline constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
-inline constexpr DWORD TME_HOVER = 0x00000001;
 inline constexpr DWORD TME_LEAVE = 0x00000002;
 inline constexpr DWORD TME_CANCEL = 0x80000000;
-inline constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 
 // Scroll codes of WM_HSCROLL and WM_VSCROLL.
 inline constexpr UINT SB_LINEUP = 0;
@@ -248,7 +219,6 @@ inline constexpr UINT SB_ENDSCROLL = 8;
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
 inline constexpr int SB_CTL = 2;
-inline constexpr int SB_BOTH = 3;
 
 struct WINDOWPLACEMENT {
     UINT length = sizeof(WINDOWPLACEMENT);
@@ -258,8 +228,6 @@ struct WINDOWPLACEMENT {
     POINT ptMaxPosition;
     RECT rcNormalPosition;
 };
-inline constexpr UINT WPF_SETMINPOSITION = 0x0001;
-inline constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
 struct MINMAXINFO {
     POINT ptReserved;
@@ -272,7 +240,6 @@ struct MINMAXINFO {
 // WM_HELP's record: F1 on a window (the focused control) asks for help on
 // it; a child's default handling passes the request to its parent.
 inline constexpr int HELPINFO_WINDOW = 0x0001;
-inline constexpr int HELPINFO_MENUITEM = 0x0002;
 struct HELPINFO {
     UINT cbSize = sizeof(HELPINFO);
     int iContextType = HELPINFO_WINDOW;
@@ -283,24 +250,15 @@ struct HELPINFO {
 };
 
 // Owner-drawn controls.
-inline constexpr UINT ODT_MENU = 1;
-inline constexpr UINT ODT_LISTBOX = 2;
 inline constexpr UINT ODT_COMBOBOX = 3;
 inline constexpr UINT ODT_BUTTON = 4;
 inline constexpr UINT ODT_STATIC = 5;
 inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-inline constexpr UINT ODA_SELECT = 0x0002;
-inline constexpr UINT ODA_FOCUS = 0x0004;
 inline constexpr UINT ODS_SELECTED = 0x0001;
-inline constexpr UINT ODS_GRAYED = 0x0002;
 inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_CHECKED = 0x0008;
 inline constexpr UINT ODS_FOCUS = 0x0010;
-inline constexpr UINT ODS_DEFAULT = 0x0020;
 inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
-inline constexpr UINT ODS_HOTLIGHT = 0x0040;
-inline constexpr UINT ODS_INACTIVE = 0x0080;
-inline constexpr UINT ODS_NOACCEL = 0x0100;
 inline constexpr UINT ODS_NOFOCUSRECT = 0x0200;
 
 struct DRAWITEMSTRUCT {
@@ -371,7 +329,6 @@ HWND GetWindow(HWND hWnd, UINT cmd);
 HWND GetAncestor(HWND hWnd, UINT flags);
 inline constexpr UINT GA_PARENT = 1;
 inline constexpr UINT GA_ROOT = 2;
-inline constexpr UINT GA_ROOTOWNER = 3;
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hWnd);
 BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
@@ -391,7 +348,6 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* msg);
 BOOL EndDialog(HWND hDlg, INT_PTR result);
 // Dialog units of a dialog to pixels.
 BOOL MapDialogRect(HWND hDlg, RECT* rect);
-LONG GetDialogBaseUnits();
 
 // Key and mouse state as the user-interface thread last saw it (the high bit
 // set while down); GetAsyncKeyState asks the toolkit for mouse buttons.
@@ -539,26 +495,6 @@ struct Scroll {
     }
 };
 
-// Reflected WM_HSCROLL / WM_VSCROLL: the code and the position only.
-struct ScrollReflect {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        (object.*handler)(LOWORD(call.wParam), HIWORD(call.wParam));
-        return true;
-    }
-};
-
-struct MeasureItem {
-    template <class T, class Fn>
-    static bool Invoke(T& object, Fn handler, MessageCall& call)
-    {
-        (object.*handler)(static_cast<int>(call.wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(call.lParam));
-        call.result = TRUE;
-        return true;
-    }
-};
-
 struct Activate {
     template <class T, class Fn>
     static bool Invoke(T& object, Fn handler, MessageCall& call)
@@ -677,8 +613,6 @@ struct NotifyReflectEx {
 #define ON_WM_SETCURSOR() QV_WM_ENTRY(WM_SETCURSOR, SetCursor, OnSetCursor, BOOL (ThisClass::*)(CWnd*, UINT, UINT))
 #define ON_WM_HSCROLL() QV_WM_ENTRY(WM_HSCROLL, Scroll, OnHScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
 #define ON_WM_VSCROLL() QV_WM_ENTRY(WM_VSCROLL, Scroll, OnVScroll, void (ThisClass::*)(UINT, UINT, CScrollBar*))
-#define ON_WM_MEASUREITEM() \
-    QV_WM_ENTRY(WM_MEASUREITEM, MeasureItem, OnMeasureItem, void (ThisClass::*)(int, MEASUREITEMSTRUCT*))
 #define ON_WM_ACTIVATE() QV_WM_ENTRY(WM_ACTIVATE, Activate, OnActivate, void (ThisClass::*)(UINT, CWnd*, BOOL))
 #define ON_WM_ENABLE() QV_WM_ENTRY(WM_ENABLE, BoolArg, OnEnable, void (ThisClass::*)(BOOL))
 #define ON_WM_CONTEXTMENU() QV_WM_ENTRY(WM_CONTEXTMENU, ContextMenu, OnContextMenu, void (ThisClass::*)(CWnd*, CPoint))
@@ -714,9 +648,3 @@ struct NotifyReflectEx {
 #define ON_WM_CTLCOLOR_REFLECT()                                                                             \
     MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, ::platform::crack::CtlColorReflect, &ThisClass::CtlColor, \
                          HBRUSH (ThisClass::*)(CDC*, UINT))
-#define ON_WM_HSCROLL_REFLECT()                                                                              \
-    MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_HSCROLL, ::platform::crack::ScrollReflect, &ThisClass::HScroll, \
-                         void (ThisClass::*)(UINT, UINT))
-#define ON_WM_VSCROLL_REFLECT()                                                                              \
-    MSGMAP_MESSAGE_ENTRY(WM_REFLECT_BASE + WM_VSCROLL, ::platform::crack::ScrollReflect, &ThisClass::VScroll, \
-                         void (ThisClass::*)(UINT, UINT))

@@ -39,11 +39,10 @@ LRESULT OnWindowThread(HWND hwnd, const std::function<LRESULT()>& f)
     if (!::IsWindow(hwnd)) return 0;
     if (OwnedHere(hwnd)) return f();
     std::function<LRESULT()> call = f;
-    DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&call), SMTO_NORMAL,
-                               platform::kSendMessageTimeoutMs, &result))
-        return 0;
-    return static_cast<LRESULT>(result);
+    LRESULT result = 0;
+    platform::detail::SendMessageWithin(hwnd, kInvokeMessage, 0, reinterpret_cast<LPARAM>(&call),
+                                        platform::kSendMessageTimeoutMs, result);
+    return result;
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE)); }
@@ -1401,7 +1400,6 @@ void CWnd::OnMouseLeave() { Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
-void CWnd::OnMeasureItem(int, MEASUREITEMSTRUCT*) { Default(); }
 void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
 void CWnd::OnEnable(BOOL) { Default(); }
 void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }

@@ -1,4 +1,5 @@
 #include "platform/core/ComPortNames.h"
+#include "platform/core/Profile.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,11 @@ protected:
     ScopedEnv m_env;
 };
 
+// Without overrides, the fixed rule alone: a number gives its device and a
+// present device its number.
 TEST(ComPortRule, NumbersAndDevicesBothWays)
 {
+    const platform::ComPortMap map{platform::ProfileText()};
     struct Row {
         int number;
         const char* device;
@@ -47,17 +51,17 @@ TEST(ComPortRule, NumbersAndDevicesBothWays)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.device);
-        EXPECT_EQ(platform::ComPortRuleDevice(r.number), r.device);
-        EXPECT_EQ(platform::ComPortRuleNumber(r.device), r.number);
+        EXPECT_EQ(map.Device(r.number), r.device);
+        EXPECT_EQ(map.List({r.device}), (std::vector<platform::ComPortEntry>{{r.number, r.device}}));
     }
     for (int number : {0, -1, 21, 255, 70000}) {
         SCOPED_TRACE(number);
-        EXPECT_EQ(platform::ComPortRuleDevice(number), "");
+        EXPECT_EQ(map.Device(number), "");
     }
     for (const char* device : {"/dev/ttyS4", "/dev/ttyUSB8", "/dev/ttyACM12", "/dev/ttyUSB01", "/dev/ttyS",
                                "/dev/ttyUSB1x", "/dev/tty0", "ttyS0", "/dev/ttyS-1", "/dev/pts/3"}) {
         SCOPED_TRACE(device);
-        EXPECT_EQ(platform::ComPortRuleNumber(device), 0);
+        EXPECT_TRUE(map.List({device}).empty());
     }
 }
 

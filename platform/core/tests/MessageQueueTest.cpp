@@ -1,6 +1,7 @@
 #include "platform/core/MessageDispatcher.h"
 #include "platform/core/QueuedInput.h"
 #include "platform/core/Synchronization.h"
+#include "platform/core/ThreadQueue.h"
 #include "platform/core/Wnd.h"
 #include "platform/core/tests/MessageTestSupport.h"
 
@@ -371,9 +372,9 @@ TEST(MessageQueue, TimedOutSendIsWithdrawnAndNeverHandled)
     });
     created.get_future().wait();
 
-    DWORD_PTR result = 99;
-    EXPECT_EQ(SendMessageTimeoutW(wnd.m_hWnd, WM_DOUBLE, 4, 0, SMTO_NORMAL, 50, &result), 0);
-    EXPECT_EQ(result, 0u);
+    LRESULT result = 99;
+    EXPECT_FALSE(platform::detail::SendMessageWithin(wnd.m_hWnd, WM_DOUBLE, 4, 0, 50, result));
+    EXPECT_EQ(result, 0);
     release.set_value();
     owner.join();
     EXPECT_TRUE(pumped);

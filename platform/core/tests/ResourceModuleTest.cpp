@@ -1,5 +1,6 @@
 #include "platform/core/ResourceModule.h"
 
+#include "platform/core/Checksum.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
 #include "platform/core/Module.h"
@@ -359,7 +360,7 @@ std::uint32_t Get32(const std::string& b, std::size_t at)
 void FixChecksum(std::string& b)
 {
     Put32(b, 40, 0);
-    Put32(b, 40, platform::Crc32(b));
+    Put32(b, 40, platform::detail::Crc32(b));
 }
 
 // The module's checksum is the common CRC-32 (files written by any build
@@ -375,14 +376,15 @@ TEST(ResourceModuleFormat, ChecksumIsTheCommonCrc32)
                           {"a", 0xE8B7BE43u},
                           {"123456789", 0xCBF43926u},
                           {"The quick brown fox jumps over the lazy dog", 0x414FA339u}};
-    for (const Case& c : cases) EXPECT_EQ(platform::Crc32(c.bytes), c.crc) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(platform::detail::Crc32(c.bytes), c.crc) << c.bytes;
 
     std::string bytes;
     for (int i = 0; i < 77; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
-    const std::uint32_t whole = platform::Crc32(bytes);
+    const std::uint32_t whole = platform::detail::Crc32(bytes);
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
         const std::string_view all(bytes);
-        EXPECT_EQ(platform::Crc32(all.substr(cut), platform::Crc32(all.substr(0, cut))), whole) << "cut at " << cut;
+        EXPECT_EQ(platform::detail::Crc32(all.substr(cut), platform::detail::Crc32(all.substr(0, cut))), whole)
+            << "cut at " << cut;
     }
 }
 

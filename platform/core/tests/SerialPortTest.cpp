@@ -1,4 +1,6 @@
 #include "platform/core/SerialPort.h"
+
+#include "platform/core/SerialTermios.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +161,7 @@ TEST(SerialTermios, SettingsGiveFlagsAndSpeed)
         termios t {};
         t.c_lflag = ICANON | ECHO | ISIG;
         t.c_oflag = OPOST;
-        ASSERT_TRUE(platform::MakeSerialTermios(r.settings, t));
+        ASSERT_TRUE(platform::detail::MakeSerialTermios(r.settings, t));
         EXPECT_EQ(::cfgetospeed(&t), r.speed);
         EXPECT_EQ(::cfgetispeed(&t), r.speed);
         EXPECT_EQ(t.c_cflag & CSIZE, r.cflagOn & CSIZE);
@@ -178,12 +180,12 @@ TEST(SerialTermios, SettingsGiveFlagsAndSpeed)
         termios t {};
         platform::SerialSettings s;
         s.baudRate = baud;
-        EXPECT_FALSE(platform::MakeSerialTermios(s, t));
+        EXPECT_FALSE(platform::detail::MakeSerialTermios(s, t));
     }
     termios t {};
     platform::SerialSettings s;
     s.dataBits = 5;
-    EXPECT_FALSE(platform::MakeSerialTermios(s, t));
+    EXPECT_FALSE(platform::detail::MakeSerialTermios(s, t));
 }
 
 TEST_F(SerialPortTest, SettingsReachTheDevice)

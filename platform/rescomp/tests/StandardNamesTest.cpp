@@ -13,7 +13,6 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/ScrollBar.h"
-#include "platform/ui/SliderCtrl.h"
 #include "platform/ui/SpinButtonCtrl.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/TabCtrl.h"
@@ -269,18 +268,6 @@ TEST(StandardNamesTest, ConstantsAgreeWithTheWindowLayer)
         ROW(PBS_SMOOTH),
         ROW(PBS_VERTICAL),
         ROW(PBS_MARQUEE),
-        ROW(TBS_AUTOTICKS),
-        ROW(TBS_VERT),
-        ROW(TBS_HORZ),
-        ROW(TBS_TOP),
-        ROW(TBS_BOTTOM),
-        ROW(TBS_LEFT),
-        ROW(TBS_RIGHT),
-        ROW(TBS_BOTH),
-        ROW(TBS_NOTICKS),
-        ROW(TBS_ENABLESELRANGE),
-        ROW(TBS_FIXEDLENGTH),
-        ROW(TBS_NOTHUMB),
         ROW(HDS_HORZ),
         ROW(HDS_BUTTONS),
         ROW(HDS_HOTTRACK),
@@ -395,7 +382,6 @@ TEST(StandardNamesTest, ClassMacrosAgreeWithTheWindowLayer)
         {"WC_IPADDRESS", WC_IPADDRESS},
         {"UPDOWN_CLASS", UPDOWN_CLASS},
         {"PROGRESS_CLASS", PROGRESS_CLASS},
-        {"TRACKBAR_CLASS", TRACKBAR_CLASS},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -107,7 +107,6 @@ TEST(App, LoopRunsIdleRoundsAndEndsWithTheMainWindow)
     EXPECT_TRUE(app.m_stopEnabledAfterRun);
     EXPECT_GE(app.m_idleRounds, 2);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
-    EXPECT_FALSE(app.IsMessageLoopRunning());
     uitest::FlushDeletedWidgets();
 }
 

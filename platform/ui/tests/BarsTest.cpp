@@ -14,6 +14,19 @@ namespace {
 
 using namespace frametest;
 
+// A bar is shown when its window is (the frame's layout skips hidden bars).
+bool Shown(const CControlBar& bar) { return (bar.GetStyle() & WS_VISIBLE) != 0; }
+
+// The style of a status bar's pane.
+UINT PaneStyle(const CStatusBar& bar, int index)
+{
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    bar.GetPaneInfo(index, id, style, width);
+    return style;
+}
+
 class BarsTest : public ::testing::Test {
 protected:
     void TearDown() override { uitest::FlushDeletedWidgets(); }
@@ -25,7 +38,7 @@ TEST_F(BarsTest, ToolBarStateIsSavedAndRestored)
     ASSERT_TRUE(world.Ready());
     CMainFrame& frame = world.Frame();
     CToolBar& bar = frame.m_toolBar;
-    ASSERT_TRUE(bar.IsVisible());
+    ASSERT_TRUE(Shown(bar));
 
     // Hidden and moved to the bottom edge, then saved.
     frame.ShowControlBar(&bar, FALSE, FALSE);
@@ -37,11 +50,11 @@ TEST_F(BarsTest, ToolBarStateIsSavedAndRestored)
     // Changed back, then restored from the profile.
     frame.ShowControlBar(&bar, TRUE, FALSE);
     frame.DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
-    ASSERT_TRUE(bar.IsVisible());
+    ASSERT_TRUE(Shown(bar));
     frame.LoadBarState(u"ToolBarPlacement");
-    EXPECT_FALSE(bar.IsVisible());
-    EXPECT_EQ(bar.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_BOTTOM);
-    EXPECT_TRUE(frame.m_statusBar.IsVisible());
+    EXPECT_FALSE(Shown(bar));
+    EXPECT_EQ(bar.m_dwStyle & CBRS_ALIGN_ANY, CBRS_ALIGN_BOTTOM);
+    EXPECT_TRUE(Shown(frame.m_statusBar));
 
     // Shown again it lies at the bottom, above the status bar.
     frame.ShowControlBar(&bar, TRUE, FALSE);
@@ -52,7 +65,7 @@ TEST_F(BarsTest, ToolBarStateIsSavedAndRestored)
     EXPECT_EQ(barRect.bottom, statusRect.top);
     // The menu command follows the bar.
     frame.SendMessage(WM_COMMAND, ID_VIEW_TOOLBAR, 0);
-    EXPECT_FALSE(bar.IsVisible());
+    EXPECT_FALSE(Shown(bar));
 }
 
 TEST_F(BarsTest, DamagedBarStateChangesNothingItCannotTrust)
@@ -89,8 +102,8 @@ TEST_F(BarsTest, DamagedBarStateChangesNothingItCannotTrust)
         app.WriteProfileInt(u"Damaged-Bar0", u"Visible", row.visible);
         app.WriteProfileInt(u"Damaged-Bar0", u"Docking", row.docking);
         frame.LoadBarState(u"Damaged");
-        EXPECT_EQ(frame.m_toolBar.IsVisible() != FALSE, row.visibleAfter);
-        EXPECT_EQ(frame.m_toolBar.GetBarStyle() & CBRS_ALIGN_ANY, row.alignAfter);
+        EXPECT_EQ(Shown(frame.m_toolBar), row.visibleAfter);
+        EXPECT_EQ(frame.m_toolBar.m_dwStyle & CBRS_ALIGN_ANY, row.alignAfter);
     }
 }
 
@@ -224,8 +237,8 @@ TEST_F(BarsTest, StatusBarPanes)
     EXPECT_EQ(status.GetPaneText(0), u"Ready");
     EXPECT_EQ(status.GetPaneText(2), u"CAP");
     EXPECT_EQ(status.CommandToIndex(ID_INDICATOR_NUM), 3);
-    EXPECT_TRUE(status.GetPaneStyle(0) & SBPS_STRETCH);
-    EXPECT_TRUE(status.GetPaneStyle(1) & SBPS_OWNERDRAW);
+    EXPECT_TRUE(PaneStyle(status, 0) & SBPS_STRETCH);
+    EXPECT_TRUE(PaneStyle(status, 1) & SBPS_OWNERDRAW);
     CRect first;
     CRect caps;
     CRect num;
@@ -243,11 +256,11 @@ TEST_F(BarsTest, StatusBarPanes)
     world.Frame().m_linkText = u"Link: TCP 192.168.0.10";
     world.Idle();
     EXPECT_EQ(status.GetPaneText(1), u"Link: TCP 192.168.0.10");
-    EXPECT_TRUE(status.GetPaneStyle(2) & SBPS_DISABLED);
+    EXPECT_TRUE(PaneStyle(status, 2) & SBPS_DISABLED);
     // The message pane is the bar's window text; fly-by prompts go there.
-    world.Frame().SetMessageText(ID_EDIT_COPY);
+    world.Frame().SendMessage(WM_SETMESSAGESTRING, ID_EDIT_COPY);
     EXPECT_EQ(status.GetPaneText(0), u"Copy the selection");
-    world.Frame().SetMessageText(AFX_IDS_IDLEMESSAGE);
+    world.Frame().SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(status.GetPaneText(0), u"Ready");
 
     // The owner-drawn pane is drawn by the bar when it paints.
@@ -355,7 +368,7 @@ TEST_F(BarsTest, MenuBarShowsTheMenuAsItsHandlersLeaveIt)
     // Choosing an item posts its command to the frame.
     items[0]->trigger();
     uitest::Pump(10);
-    EXPECT_TRUE(world.Frame().m_toolBar.IsVisible());
+    EXPECT_TRUE(Shown(world.Frame().m_toolBar));
     // The File popup shows the shortcut and greys what has no handler.
     QMenu* file = top[0]->menu();
     emit file->aboutToShow();

@@ -95,10 +95,10 @@ TEST_F(DialogKeysTest, TabWalksTheTabStopsInTemplateOrderAndWrapsAround)
     // Statics, the group box, the spin, the header, the progress bar and
     // the scroll bar are no tab stops; of a radio group only the checked
     // button is one.
-    const std::vector<int> order = {IDC_NAME,    IDC_COUNT, IDC_RATIO,   IDC_PASSWORD, IDC_READONLY,
-                                    IDC_NOTES,   IDC_ENABLE, IDC_SLOW,   IDC_MODE,     IDC_PORT,
-                                    IDC_ADDRESS, IDC_ITEMS, IDC_TREE,    IDC_TABLE,    IDC_TABS,
-                                    IDC_SLIDER,  IDC_DRAWN, IDC_APPLY,   IDOK,         IDCANCEL};
+    const std::vector<int> order = {IDC_NAME,    IDC_COUNT, IDC_RATIO, IDC_PASSWORD, IDC_READONLY,
+                                    IDC_NOTES,   IDC_ENABLE, IDC_SLOW, IDC_MODE,     IDC_PORT,
+                                    IDC_ADDRESS, IDC_ITEMS, IDC_TREE,  IDC_TABLE,    IDC_TABS,
+                                    IDC_DRAWN,   IDC_APPLY, IDOK,      IDCANCEL};
     for (const bool backwards : {false, true}) {
         SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
         AllControlsDialog dlg;

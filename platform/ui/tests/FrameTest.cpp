@@ -405,7 +405,7 @@ TEST_F(FrameTest, DroppedFilesReachTheFrame)
 {
     FrameWorld world;
     ASSERT_TRUE(world.Ready());
-    EXPECT_TRUE(world.Frame().GetExStyle() & WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(::GetWindowLongPtrW(world.Frame().m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     const CString a = world.Temp().Path("a.sht");
     const CString b = world.Temp().Path("b b.sht");
     ASSERT_TRUE(CFile::WriteAll(a.GetString(), "one\r\n"));

@@ -1,6 +1,6 @@
 // The other controls of the test dialog: buttons (clicks by mouse, key and
 // message; states; owner drawing), the tab control, the spin with its
-// buddy, progress bar, slider, scroll bar (and what it shows), IP address
+// buddy, progress bar, scroll bar (and what it shows), IP address
 // control, header and picture statics.
 #include "platform/ui/tests/TestDialog.h"
 
@@ -165,20 +165,6 @@ TEST_F(OtherControlsTest, ProgressBarGivesThePreviousPositionBack)
     EXPECT_EQ(progress->GetPos(), 50);
 }
 
-TEST_F(OtherControlsTest, SliderTellsItsParentOfKeysButNotOfTheProgram)
-{
-    auto* slider = Control<CSliderCtrl>(IDC_SLIDER);
-    m_dlg.m_notices.clear();
-    slider->SetPos(5);
-    EXPECT_TRUE(m_dlg.Codes(IDC_SLIDER).empty());
-    ::SetFocus(D().Item(IDC_SLIDER));
-    D().Key(Qt::Key_Right);
-    EXPECT_EQ(slider->GetPos(), 6);
-    EXPECT_EQ(m_dlg.Codes(IDC_SLIDER), (std::vector<UINT>{TB_LINEDOWN, TB_ENDTRACK}));
-    slider->SetPos(50);  // beyond the range 0..10
-    EXPECT_EQ(slider->GetPos(), 10);
-}
-
 TEST_F(OtherControlsTest, ScrollBarAsksItsParentToMoveIt)
 {
     auto* bar = Control<CScrollBar>(IDC_SCROLL);
@@ -283,9 +269,9 @@ TEST_F(OtherControlsTest, IPAddressRoundTripsAndCountsItsFilledFields)
         DWORD value;
     };
     const Row rows[] = {
-        {"set whole", [&] { address->SetAddress(10, 1, 2, 254); }, 4, MAKEIPADDRESS(10, 1, 2, 254)},
+        {"set whole", [&] { address->SetAddress(10, 1, 2, 254); }, 4, 0x0A0102FEu},
         {"cleared", [&] { address->SendMessage(IPM_CLEARADDRESS); }, 0, 0},
-        {"text with blanks", [&] { address->SetWindowText(u"172.16..1"); }, 3, MAKEIPADDRESS(172, 16, 0, 1)},
+        {"text with blanks", [&] { address->SetWindowText(u"172.16..1"); }, 3, 0xAC100001u},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -17,7 +17,6 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ProgressCtrl.h"
 #include "platform/ui/ScrollBar.h"
-#include "platform/ui/SliderCtrl.h"
 #include "platform/ui/SpinButtonCtrl.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/TabCtrl.h"
@@ -180,9 +179,6 @@ private:
         auto* progress = static_cast<CProgressCtrl*>(GetDlgItem(IDC_PROGRESS));
         progress->SetRange(0, 100);
         progress->SetPos(60);
-        auto* slider = static_cast<CSliderCtrl*>(GetDlgItem(IDC_SLIDER));
-        slider->SetRange(0, 10);
-        slider->SetPos(3);
         auto* scroll = static_cast<CScrollBar*>(GetDlgItem(IDC_SCROLL));
         SetRange(*scroll, 0, 100);
         scroll->SetScrollPos(40);

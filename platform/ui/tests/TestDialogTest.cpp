@@ -65,7 +65,6 @@ TEST_F(TestDialogTest, EveryStatementMakesItsControlClass)
         {IDC_HEADER, u"SysHeader32", HDS_BUTTONS},
         {IDC_TABS, u"SysTabControl32", WS_TABSTOP},
         {IDC_PROGRESS, u"msctls_progress32", WS_BORDER},
-        {IDC_SLIDER, u"msctls_trackbar32", TBS_AUTOTICKS},
         {IDC_DRAWN, u"Button", BS_OWNERDRAW},
         {IDC_SCROLL, u"ScrollBar", SBS_HORZ},
         {IDC_FRAME, u"Static", SS_ETCHEDHORZ},

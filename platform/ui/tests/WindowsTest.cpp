@@ -68,7 +68,7 @@ TEST_F(WindowsTest, ADialogInsideADialogJoinsItsTabOrderAndKeys)
     ASSERT_TRUE(page.Create(IDD_PAGE_GENERAL, &m_dlg));
     EXPECT_TRUE(page.GetStyle() & WS_CHILD);
     EXPECT_EQ(page.GetParent(), &m_dlg);
-    EXPECT_TRUE(page.GetExStyle() & WS_EX_CONTROLPARENT);
+    EXPECT_TRUE(::GetWindowLongPtrW(page.m_hWnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
     EXPECT_EQ(page.m_text, CString(u"inner"));
     DialogDriver inner(page.GetSafeHwnd());
     EXPECT_EQ(inner.Text(IDC_PAGE_TEXT), CString(u"inner"));

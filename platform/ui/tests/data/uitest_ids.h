@@ -33,7 +33,6 @@
 #define IDC_TREE           1014
 #define IDC_TABS           1015
 #define IDC_PROGRESS       1016
-#define IDC_SLIDER         1017
 #define IDC_SCROLL         1018
 #define IDC_ADDRESS        1019
 #define IDC_HEADER         1020
