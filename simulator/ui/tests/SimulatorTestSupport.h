@@ -168,7 +168,6 @@ inline void TypeKeys(std::u16string_view text)
 // Clicks a cell, types the text and presses Enter.
 inline void EditCell(uitest::DialogDriver& d, int gridId, int row, int col, std::u16string_view text)
 {
-    CGridCtrl* grid = Grid(d, gridId);
     ClickCell(d, gridId, row, col);
     TypeKeys(text);
     PressKey(Qt::Key_Return);
@@ -177,7 +176,6 @@ inline void EditCell(uitest::DialogDriver& d, int gridId, int row, int col, std:
 // Clicks a list cell, opens its list and chooses the entry of that index.
 inline void ChooseCellEntry(uitest::DialogDriver& d, int gridId, int row, int col, int index)
 {
-    CGridCtrl* grid = Grid(d, gridId);
     ClickCell(d, gridId, row, col);
     // A click on the current cell already opens its list.
     if (!QApplication::activePopupWidget()) PressKey(Qt::Key_F4);
