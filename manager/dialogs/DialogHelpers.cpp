@@ -145,15 +145,16 @@ void ShowModelessWindow(CWnd& window, bool& placed)
         for (HWND other : known)
             if (other != self && ::IsWindowVisible(other)) room->taken.push_back(WindowRectOf(other));
     const bool first = !placed && !window.IsWindowVisible();
-    if (!room) {
-        window.ShowWindow(SW_SHOW);
+    if (room && first) {
+        ShowWindowPlaced(self, [&](SIZE size) { return PlaceModelessWindow(size, *room); });
     } else {
-        // The user's place stays, on the screen.
-        ModelessRoom screenOnly;
-        screenOnly.screen = room->screen;
-        ShowWindowPlaced(self, [&](SIZE size) {
-            return first ? PlaceModelessWindow(size, *room) : KeepModelessWindowClear(WindowRectOf(self), screenOnly);
-        });
+        window.ShowWindow(SW_SHOW);
+        if (room) {
+            // The user's place stays, on the screen.
+            ModelessRoom screenOnly;
+            screenOnly.screen = room->screen;
+            MoveWindowFrame(self, KeepModelessWindowClear(WindowRectOf(self), screenOnly));
+        }
     }
     placed = true;
 }

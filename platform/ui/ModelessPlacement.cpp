@@ -113,19 +113,24 @@ RECT WorkAreaShowing(const RECT& rect)
     return RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
 }
 
+void MoveWindowFrame(HWND window, const RECT& frame)
+{
+    RECT now{};
+    if (!::IsWindow(window) || IsEmpty(frame) || !::GetWindowRect(window, &now) || frame == now) return;
+    const bool resized = Width(frame) != Width(now) || Height(frame) != Height(now);
+    ::SetWindowPos(window, HWND(), frame.left, frame.top, Width(frame), Height(frame),
+                   SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0 : SWP_NOSIZE));
+}
+
 void ShowWindowPlaced(HWND window, const std::function<RECT(SIZE frame)>& place)
 {
     if (!::IsWindow(window)) return;
     const auto moveTo = [&] {
         RECT now{};
         ::GetWindowRect(window, &now);
-        const RECT r = place(SIZE{now.right - now.left, now.bottom - now.top});
-        if (r == now || IsEmpty(r)) return;
-        const bool resized = Width(r) != Width(now) || Height(r) != Height(now);
-        ::SetWindowPos(window, HWND(), r.left, r.top, Width(r), Height(r),
-                       SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0 : SWP_NOSIZE));
+        MoveWindowFrame(window, place(SIZE{now.right - now.left, now.bottom - now.top}));
     };
     moveTo();
     ::ShowWindow(window, SW_SHOW);
-    if (::IsWindow(window)) moveTo();
+    moveTo();
 }

@@ -39,6 +39,10 @@ RECT WorkAreaOfWindow(HWND window);
 // no screen shows any of it.
 RECT WorkAreaShowing(const RECT& rect);
 
+// Moves a top-level window to the frame rectangle, resized only when its
+// size differs.
+void MoveWindowFrame(HWND window, const RECT& frame);
+
 // Shows a hidden top-level window at the rectangle `place` gives for its
 // frame size: moved there before it shows (its frame is an estimate then)
 // and again once it is shown and the window manager's frame is known.
