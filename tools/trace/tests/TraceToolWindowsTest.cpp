@@ -582,10 +582,12 @@ TEST_P(TraceToolWindowsTest, ToolWindowsOpenClearOfTheTraceWindowsBarsAndOnItsSc
             const HWND abHwnd = dlg.ToolWindows()->ABCursor()->GetSafeHwnd();
             const HWND calcHwnd = dlg.ToolWindows()->Calculator()->GetSafeHwnd();
             uitest::Pump(50);
-            KeepPicture(d, std::string("trace-tool-windows-") + (row.where == Where::kRight  ? "right-"
-                                                                 : row.where == Where::kLeft ? "left-"
-                                                                                             : "inside-") +
-                               Lang());
+            const std::string where = row.where == Where::kRight  ? "right"
+                                      : row.where == Where::kLeft ? "left"
+                                                                  : "inside";
+            const std::string picture =
+                uitest::ArtifactFolder("tools") + "/trace-tool-windows-" + where + "-" + Lang() + ".png";
+            EXPECT_TRUE(uitest::GrabWindows({d.Dialog(), abHwnd, calcHwnd}, picture));
             const std::vector<HWND> opened{abHwnd, calcHwnd};
             for (size_t i = 0; i < opened.size(); ++i) {
                 const CRect frame = FrameOf(opened[i]);
