@@ -145,29 +145,15 @@ void ShowModelessWindow(CWnd& window, bool& placed)
         for (HWND other : known)
             if (other != self && ::IsWindowVisible(other)) room->taken.push_back(WindowRectOf(other));
     const bool first = !placed && !window.IsWindowVisible();
-    const auto moveTo = [&](const RECT& r) {
-        const RECT now = WindowRectOf(self);
-        if (r == now) return;
-        const bool resized = r.right - r.left != now.right - now.left || r.bottom - r.top != now.bottom - now.top;
-        window.SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                            SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0 : SWP_NOSIZE));
-    };
-    const auto sizeOf = [&] {
-        const RECT r = WindowRectOf(self);
-        return SIZE{r.right - r.left, r.bottom - r.top};
-    };
-    // Placed before it shows (its frame is an estimate then), and again once
-    // the window manager's frame is known.
-    if (room && first) moveTo(PlaceModelessWindow(sizeOf(), *room));
-    window.ShowWindow(SW_SHOW);
-    if (room) {
-        if (first) {
-            moveTo(PlaceModelessWindow(sizeOf(), *room));
-        } else {
+    if (room && first) {
+        ShowWindowPlaced(self, [&](SIZE size) { return PlaceModelessWindow(size, *room); });
+    } else {
+        window.ShowWindow(SW_SHOW);
+        if (room) {
             // The user's place stays, on the screen.
             ModelessRoom screenOnly;
             screenOnly.screen = room->screen;
-            moveTo(KeepModelessWindowClear(WindowRectOf(self), screenOnly));
+            MoveWindowFrame(self, KeepModelessWindowClear(WindowRectOf(self), screenOnly));
         }
     }
     placed = true;

@@ -8,7 +8,7 @@
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/Gdi.h"
 
-#include "manager/app/ModelessPlacement.h"
+#include "platform/ui/ModelessPlacement.h"
 
 #include <functional>
 #include <memory>

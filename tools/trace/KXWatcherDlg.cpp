@@ -3,6 +3,8 @@
 #include "tools/FileVersionReader.h"
 #include "tools/controls/WindowPlacement.h"
 #include "tools/dialogs/CommMsgDlg.h"
+#include "tools/trace/ABCursorDlg.h"
+#include "tools/trace/CalculatorDlg.h"
 #include "tools/trace/ExecTraceDlg.h"
 #include "tools/trace/SimpleToolDlgs.h"
 #include "tools/trace/TRDFileDlg.h"
@@ -389,6 +391,49 @@ int CKXWatcherDlg::BarsHeight()
     if (m_menuBar.GetSafeHwnd()) height += m_menuBar.CalcFixedLayout(TRUE, TRUE).cy;
     if (m_toolBar.GetSafeHwnd()) height += m_toolBar.CalcFixedLayout(TRUE, TRUE).cy;
     return height;
+}
+
+ModelessRoom CKXWatcherDlg::ToolWindowRoom(HWND tool)
+{
+    ModelessRoom room;
+    if (!GetSafeHwnd()) return room;
+    room.screen = WorkAreaOfWindow(GetSafeHwnd());
+    CRect frame;
+    GetWindowRect(&frame);
+    room.controller = frame;
+    // The caption, the menu bar and the tool bar, which the user reaches for.
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    room.keepClear = RECT{frame.left, frame.top, frame.right, std::max(frame.top, client.top + BarsHeight())};
+    CRect graphs(m_layout.rcGraph);
+    ClientToScreen(&graphs);
+    room.inside = graphs;
+    std::vector<CWnd*> others{m_pExecDlg, m_pTermDlg, m_pOpeDlg};
+    if (CTraceToolWindows* tools = ToolWindows()) {
+        others.push_back(tools->ABCursor());
+        others.push_back(tools->Calculator());
+    }
+    for (CWnd* other : others) {
+        if (!other || !other->GetSafeHwnd() || other->GetSafeHwnd() == tool || !other->IsWindowVisible()) continue;
+        CRect taken;
+        other->GetWindowRect(&taken);
+        room.taken.push_back(taken);
+    }
+    return room;
+}
+
+void CKXWatcherDlg::ShowToolWindow(CWnd& tool, const CRect& saved)
+{
+    const HWND self = tool.GetSafeHwnd();
+    if (!self) return;
+    // A saved place counts while a screen still shows it.
+    ModelessRoom screenOnly;
+    screenOnly.screen = WorkAreaShowing(saved);
+    const bool useSaved = !saved.IsRectEmpty() && !CRect(screenOnly.screen).IsRectEmpty();
+    ShowWindowPlaced(self, [&](SIZE size) {
+        return useSaved ? KeepModelessWindowClear(saved, screenOnly) : PlaceModelessWindow(size, ToolWindowRoom(self));
+    });
 }
 
 void CKXWatcherDlg::ShowABDetailsCombo()

@@ -27,6 +27,7 @@
 #include "platform/ui/Accelerator.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ModelessPlacement.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBar.h"
@@ -97,6 +98,19 @@ public:
     void EndOpeDlg();
     CExecTraceDlg* GetExecTraceDlg() const { return m_pExecDlg; }
     CSmplOpeDlg* GetSimpleOpeDlg() const { return m_pOpeDlg; }
+    CSimpleTermDlg* GetSimpleTermDlg() const { return m_pTermDlg; }
+    // Where the terminal and the operation panel were last closed (empty:
+    // not opened yet), for their next opening.
+    CRect& TermPlacement() { return m_rcTerm; }
+    CRect& OpePlacement() { return m_rcOpe; }
+    // Shows one of this window's tool windows (hidden, just created): at its
+    // saved rectangle while a screen shows that, wholly on that screen;
+    // otherwise (saved empty) beside this window, clear of its menu bar, its
+    // tool bar and the other tool windows, over its graphs only when the
+    // screen has no room beside it.
+    void ShowToolWindow(CWnd& tool, const CRect& saved);
+    // The room around this window for that tool window.
+    ModelessRoom ToolWindowRoom(HWND tool);
 
     // The A-B cursor window, the calculator and the trace-file viewers of the
     // live window (a viewer answers its owner's); they tell it when they go.
@@ -314,6 +328,8 @@ protected:
     CExecTraceDlg* m_pExecDlg = nullptr;
     CSimpleTermDlg* m_pTermDlg = nullptr;
     CSmplOpeDlg* m_pOpeDlg = nullptr;
+    CRect m_rcTerm;
+    CRect m_rcOpe;
     // The live window's tool windows and viewers (none in a viewer), and
     // the window that keeps them.
     std::unique_ptr<CTraceToolWindows> m_pTools;

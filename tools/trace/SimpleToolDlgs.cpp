@@ -16,24 +16,18 @@
 
 namespace {
 
-// The first opening puts a tool window at the trace window's top-right
-// corner, one caption lower; later ones where it was last closed.
-void PlaceToolWindow(CWnd& tool, CWnd& owner, const CRect& saved)
+// Shows a tool window beside the trace window the first time, later where
+// it was last closed; these windows keep their own size.
+void ShowToolWindow(CWnd& tool, CKXWatcherDlg* owner, const CRect& saved)
 {
-    CRect rc;
-    tool.GetWindowRect(&rc);
-    if (!saved.IsRectEmpty()) {
-        tool.SetWindowPos(nullptr, saved.left, saved.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (!owner) {
+        tool.ShowWindow(SW_SHOW);
         return;
     }
-    CRect rcOwner;
-    owner.GetWindowRect(&rcOwner);
-    tool.SetWindowPos(nullptr, rcOwner.right - rc.Width(), rcOwner.top + ::GetSystemMetrics(SM_CYMIN), 0, 0,
-                      SWP_NOSIZE | SWP_NOZORDER);
+    CRect rc;
+    tool.GetWindowRect(&rc);
+    owner->ShowToolWindow(tool, saved.IsRectEmpty() ? CRect() : CRect(saved.TopLeft(), rc.Size()));
 }
-
-CRect g_rcTerm;
-CRect g_rcOpe;
 
 }  // namespace
 
@@ -51,7 +45,7 @@ BOOL CSimpleTermDlg::Create(CKXWatcherDlg* pOwner)
 {
     m_pOwner = pOwner;
     if (!CDialog::Create(IDD_SIMPLE_TERM, pOwner)) return FALSE;
-    ShowWindow(SW_SHOW);
+    ShowToolWindow(*this, m_pOwner, m_pOwner ? m_pOwner->TermPlacement() : CRect());
     return TRUE;
 }
 
@@ -61,7 +55,6 @@ BOOL CSimpleTermDlg::OnInitDialog()
     m_history.SubclassDlgItem(IDC_STERM_HISTORY, this);
     m_output.SubclassDlgItem(IDC_STERM_OUTPUT, this);
     m_output.LimitText(0);
-    if (m_pOwner) PlaceToolWindow(*this, *m_pOwner, g_rcTerm);
     return TRUE;
 }
 
@@ -104,7 +97,7 @@ void CSimpleTermDlg::OnClose()
 
 void CSimpleTermDlg::OnDestroy()
 {
-    GetWindowRect(&g_rcTerm);
+    if (m_pOwner) GetWindowRect(&m_pOwner->TermPlacement());
     CDialog::OnDestroy();
 }
 
@@ -131,7 +124,7 @@ BOOL CSmplOpeDlg::Create(CKXWatcherDlg* pOwner)
 {
     m_pOwner = pOwner;
     if (!CDialog::Create(IDD_SIMPLE_OPE, pOwner)) return FALSE;
-    ShowWindow(SW_SHOW);
+    ShowToolWindow(*this, m_pOwner, m_pOwner ? m_pOwner->OpePlacement() : CRect());
     return TRUE;
 }
 
@@ -157,7 +150,6 @@ BOOL CSmplOpeDlg::OnInitDialog()
         button->SetIcons(::LoadImageW(HINSTANCE(), MAKEINTRESOURCEW(icon), IMAGE_ICON, 32, 32, 0));
         button->SetAlign(CFlatIconButton::kAlignVertical);
     }
-    if (m_pOwner) PlaceToolWindow(*this, *m_pOwner, g_rcOpe);
     return TRUE;
 }
 
@@ -224,7 +216,7 @@ void CSmplOpeDlg::OnClose()
 
 void CSmplOpeDlg::OnDestroy()
 {
-    GetWindowRect(&g_rcOpe);
+    if (m_pOwner) GetWindowRect(&m_pOwner->OpePlacement());
     UpdateData(TRUE);
     CDialog::OnDestroy();
 }

@@ -37,7 +37,14 @@ BOOL CTraceToolDlg::Show(CKXWatcherDlg* pOwner)
     m_pOwner = pOwner;
     m_hSource = pOwner ? pOwner->GetSafeHwnd() : HWND();
     if (!Create(m_nTemplate, pOwner)) return FALSE;
-    ShowWindow(SW_SHOW);
+    if (!m_pOwner) {
+        ShowWindow(SW_SHOW);
+        return TRUE;
+    }
+    // Where it was last closed, else beside the trace window.
+    const CRect saved = ShownOnce() ? CRect(SavedRect()) : CRect();
+    ShownOnce() = 1;
+    m_pOwner->ShowToolWindow(*this, saved);
     return TRUE;
 }
 
@@ -76,20 +83,6 @@ BOOL CTraceToolDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_list.SubclassDlgItem(m_nListId, this);
-    CRect rcWindow;
-    GetWindowRect(&rcWindow);
-    // Where it was last closed, or at the owner's right edge, under its caption.
-    const CRect saved(SavedRect());
-    if (m_pOwner && ShownOnce() && saved.Width() > 0 && saved.Height() > 0) {
-        MoveWindow(&saved);
-    } else if (m_pOwner) {
-        CRect rcOwner;
-        m_pOwner->GetWindowRect(&rcOwner);
-        MoveWindow(rcOwner.right - rcWindow.Width(), rcOwner.top + ::GetSystemMetrics(SM_CYMIN), rcWindow.Width(),
-                   rcWindow.Height());
-    }
-    if (m_pOwner) ShownOnce() = 1;
-
     CRect rcList;
     m_list.GetWindowRect(&rcList);
     ScreenToClient(&rcList);

@@ -83,25 +83,9 @@ inline CString Caption(HWND window)
 inline void PictureScreen(HWND frame, const std::vector<HWND>& windows, const std::string& file)
 {
     uitest::Pump(50);
-    std::vector<std::pair<QRect, QWidget*>> parts;
-    QRect all;
     std::vector<HWND> shown{frame};
     shown.insert(shown.end(), windows.begin(), windows.end());
-    for (HWND hwnd : shown) {
-        QWidget* widget = ::IsWindow(hwnd) ? platform::ui::WidgetOf(hwnd) : nullptr;
-        if (!widget || !widget->isVisible()) continue;
-        const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-        parts.emplace_back(rect, widget);
-        all = all.united(rect);
-    }
-    ASSERT_FALSE(parts.empty()) << file;
-    QPixmap picture(all.size());
-    picture.fill(QColor(0x40, 0x40, 0x48));
-    {
-        QPainter painter(&picture);
-        for (const auto& [rect, widget] : parts) painter.drawPixmap(rect.topLeft() - all.topLeft(), widget->grab());
-    }
-    EXPECT_TRUE(picture.save(QString::fromStdString(file))) << file;
+    EXPECT_TRUE(uitest::GrabWindows(shown, file)) << file;
 }
 
 using testsupport::ReadSavedTrace;

@@ -327,14 +327,13 @@ TEST_P(WorkingDayTraceTest, ATriggeredTraceIsMeasuredSavedAndReopenedAndTheLineG
         const HWND calcHwnd = trace->ToolWindows()->Calculator()->GetSafeHwnd();
         uitest::DialogDriver calc(calcHwnd);
         {
-            // Both tool windows start at the trace window's right edge: the
-            // calculator is moved under the A-B window, as a person would.
+            // Each opens beside the trace window, clear of the other.
             CRect abRect;
             CRect calcRect;
+            CRect both;
             ::GetWindowRect(abHwnd, &abRect);
             ::GetWindowRect(calcHwnd, &calcRect);
-            ::MoveWindow(calcHwnd, abRect.right - calcRect.Width(), abRect.bottom + 8, calcRect.Width(),
-                         calcRect.Height(), TRUE);
+            EXPECT_FALSE(both.IntersectRect(&abRect, &calcRect)) << "the calculator covers the A-B window";
         }
         calc.Click(IDC_CALC_CALCULATE);
         EXPECT_EQ(calc.Text(IDC_CALC_FROM).ToUtf8(), Time(0));

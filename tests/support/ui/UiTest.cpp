@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QPushButton>
@@ -509,6 +511,29 @@ bool DialogDriver::Grab(const std::string& path) const
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+bool GrabWindows(const std::vector<HWND>& windows, const std::string& path)
+{
+    std::vector<std::pair<QRect, QWidget*>> parts;
+    QRect all;
+    for (HWND hwnd : windows) {
+        QWidget* widget = ::IsWindow(hwnd) ? platform::ui::WidgetOf(hwnd) : nullptr;
+        if (!widget || !widget->isVisible()) continue;
+        const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        parts.emplace_back(rect, widget);
+        all = all.united(rect);
+    }
+    if (parts.empty()) return false;
+    QPixmap picture(all.size());
+    picture.fill(QColor(0x40, 0x40, 0x48));
+    {
+        QPainter painter(&picture);
+        for (const auto& [rect, widget] : parts) painter.drawPixmap(rect.topLeft() - all.topLeft(), widget->grab());
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return picture.save(QString::fromStdString(path), "PNG");
 }
 
 void Pump(int milliseconds)

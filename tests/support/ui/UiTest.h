@@ -86,6 +86,11 @@ private:
     HWND m_dialog;
 };
 
+// Top-level windows where they stand on the screen, as one picture (a PNG
+// file) of the area they cover, each drawn over the ones before it; false
+// when none is shown or the file cannot be written.
+bool GrabWindows(const std::vector<HWND>& windows, const std::string& path);
+
 // Lets the window layer work for a while (messages and the toolkit's events).
 void Pump(int milliseconds);
 // Pumps until the condition holds or the time is up; the condition's value.

@@ -460,6 +460,21 @@ TEST_P(KXWatcherPanelTest, ATriggerArmedThenAProgramStartedFromThePanelCapturesT
         Command(d, ID_KXW_TOOL_SOPE);
         ASSERT_TRUE(dlg.GetSimpleOpeDlg());
         uitest::DialogDriver panel(dlg.GetSimpleOpeDlg()->GetSafeHwnd());
+        {
+            // Opened clear of the window's menu bar and tool bar, on its screen.
+            CRect frame;
+            CRect trace;
+            CRect tools;
+            ::GetWindowRect(panel.Dialog(), &frame);
+            ::GetWindowRect(d.Dialog(), &trace);
+            ::GetWindowRect(::GetDlgItem(d.Dialog(), AFX_IDW_TOOLBAR), &tools);
+            const CRect bars(trace.left, trace.top, trace.right, tools.bottom);
+            MONITORINFO monitor;
+            ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(d.Dialog(), MONITOR_DEFAULTTONEAREST), &monitor));
+            CRect common;
+            EXPECT_FALSE(common.IntersectRect(&frame, &bars));
+            EXPECT_TRUE(common.IntersectRect(&frame, &monitor.rcWork) && common == frame);
+        }
         Command(d, ID_KXW_START_TRACE);
         ASSERT_TRUE(uitest::WaitUntil([&] { return ExecWindow(dlg) != HWND(); }, 10000));
         const CString waiting = LangLibraryText(IDS_TRACE_WAIT_TRIGGER);

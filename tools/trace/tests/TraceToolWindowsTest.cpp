@@ -19,7 +19,9 @@
 
 #include "tests/support/ui/ScriptedDialogs.h"
 
+#include "platform/ui/ArrangeWindows.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/FrameIds.h"
 #include "platform/ui/HeaderCtrl.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ListCtrl.h"
@@ -506,6 +508,132 @@ TEST_P(TraceToolWindowsTest, TheTraceFileDialogOpensWhereTheLastTraceFileWasChos
         EXPECT_EQ(file.Text(IDC_TRDF_FOLDER), CString::FromUtf8(elsewhere.string()));
         file.Click(IDCANCEL);
     });
+}
+
+bool Meets(const CRect& a, const CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Holds(const CRect& outer, const CRect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::ostream& operator<<(std::ostream& out, const CRect& r)
+{
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+CRect FrameOf(HWND window)
+{
+    CRect r;
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+// The tool windows open where a person can still reach the trace window's
+// menus and tool bar: never over the rows of its menu bar and tool bar, and
+// wholly on the work area of its screen; beside it while the screen has room
+// there, else first inside the lower right corner of its graphs. One that
+// was closed opens where it was left, unless no screen shows that place.
+TEST_P(TraceToolWindowsTest, ToolWindowsOpenClearOfTheTraceWindowsBarsAndOnItsScreen)
+{
+    enum class Where { kRight, kLeft, kInsideTheGraphs };
+    struct Row {
+        const char* name;
+        Where where;
+    };
+    const Row rows[] = {
+        {"room on the right", Where::kRight},
+        {"room on the left", Where::kLeft},
+        {"filling the work area", Where::kInsideTheGraphs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CKXWatcherDlg dlg;
+        const INT_PTR result = RunDialog(dlg, [&](uitest::DialogDriver& d) {
+            // A first opening for each of them.
+            dlg.Model().m_Layout.nABCursorShownOnce = 0;
+            dlg.Model().m_Layout.nCalcShownOnce = 0;
+            MONITORINFO monitor;
+            ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(d.Dialog(), MONITOR_DEFAULTTONEAREST), &monitor));
+            const CRect work(monitor.rcWork);
+            // Room beside the trace window for the wider of the two.
+            constexpr int kRoomBeside = 560;
+            CRect trace(work.left, work.top, work.right - kRoomBeside, work.top + work.Height() / 2);
+            if (row.where == Where::kLeft) trace.OffsetRect(kRoomBeside, 0);
+            if (row.where == Where::kInsideTheGraphs) trace = work;
+            ::MoveWindow(d.Dialog(), trace.left, trace.top, trace.Width(), trace.Height(), TRUE);
+            uitest::Pump(50);
+            trace = FrameOf(d.Dialog());
+            const CRect tools = FrameOf(::GetDlgItem(d.Dialog(), AFX_IDW_TOOLBAR));
+            ASSERT_FALSE(tools.IsRectEmpty());
+            // The caption, the menu bar and the tool bar below it, across the window.
+            const CRect bars(trace.left, trace.top, trace.right, tools.bottom);
+            CRect graphs(dlg.Layout().rcGraph);
+            ::ClientToScreen(d.Dialog(), reinterpret_cast<POINT*>(&graphs.left));
+            ::ClientToScreen(d.Dialog(), reinterpret_cast<POINT*>(&graphs.right));
+
+            Command(d.Dialog(), ID_KXW_TOOL_ABCURSOR);
+            Command(d.Dialog(), ID_KXW_TOOL_CALC);
+            ASSERT_TRUE(dlg.ToolWindows()->ABCursor() && dlg.ToolWindows()->Calculator());
+            const HWND abHwnd = dlg.ToolWindows()->ABCursor()->GetSafeHwnd();
+            const HWND calcHwnd = dlg.ToolWindows()->Calculator()->GetSafeHwnd();
+            uitest::Pump(50);
+            const std::string where = row.where == Where::kRight  ? "right"
+                                      : row.where == Where::kLeft ? "left"
+                                                                  : "inside";
+            const std::string picture =
+                uitest::ArtifactFolder("tools") + "/trace-tool-windows-" + where + "-" + Lang() + ".png";
+            EXPECT_TRUE(uitest::GrabWindows({d.Dialog(), abHwnd, calcHwnd}, picture));
+            const std::vector<HWND> opened{abHwnd, calcHwnd};
+            for (size_t i = 0; i < opened.size(); ++i) {
+                const CRect frame = FrameOf(opened[i]);
+                SCOPED_TRACE(testing::Message() << "tool window " << i << " at " << frame << ", trace window "
+                                                << trace << ", bars to " << bars.bottom << ", work area " << work);
+                EXPECT_TRUE(::IsWindowVisible(opened[i]));
+                EXPECT_FALSE(Meets(frame, bars));
+                EXPECT_TRUE(Holds(work, frame));
+                for (size_t j = 0; j < i; ++j) EXPECT_FALSE(Meets(frame, FrameOf(opened[j]))) << "over " << j;
+                if (row.where != Where::kInsideTheGraphs) EXPECT_FALSE(Meets(frame, trace));
+            }
+            if (row.where == Where::kInsideTheGraphs) {
+                const CRect first = FrameOf(abHwnd);
+                EXPECT_EQ(first.right, graphs.right) << first << " in " << graphs;
+                EXPECT_EQ(first.bottom, graphs.bottom) << first << " in " << graphs;
+            }
+
+            // Closed and opened again: where it was left, moved or not.
+            CRect moved = FrameOf(abHwnd);
+            moved.OffsetRect(-10, 12);
+            ::MoveWindow(abHwnd, moved.left, moved.top, moved.Width(), moved.Height(), TRUE);
+            uitest::Pump(50);
+            const CRect left = FrameOf(abHwnd);
+            ::SendMessageW(abHwnd, WM_CLOSE, 0, 0);
+            uitest::Pump(50);
+            ASSERT_FALSE(dlg.ToolWindows()->ABCursor());
+            Command(d.Dialog(), ID_KXW_TOOL_ABCURSOR);
+            ASSERT_TRUE(dlg.ToolWindows()->ABCursor());
+            uitest::Pump(50);
+            EXPECT_EQ(FrameOf(dlg.ToolWindows()->ABCursor()->GetSafeHwnd()), left);
+
+            // A place that no screen shows any more is not used again.
+            ::SendMessageW(calcHwnd, WM_CLOSE, 0, 0);
+            uitest::Pump(50);
+            ASSERT_FALSE(dlg.ToolWindows()->Calculator());
+            dlg.Model().m_Layout.rcCalc = RECT{work.right + 4000, work.top, work.right + 4400, work.top + 200};
+            Command(d.Dialog(), ID_KXW_TOOL_CALC);
+            ASSERT_TRUE(dlg.ToolWindows()->Calculator());
+            uitest::Pump(50);
+            const CRect calc = FrameOf(dlg.ToolWindows()->Calculator()->GetSafeHwnd());
+            EXPECT_TRUE(Holds(work, calc)) << calc;
+            EXPECT_FALSE(Meets(calc, bars)) << calc;
+            ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        EXPECT_EQ(result, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TraceToolWindowsTest, ::testing::Values("en", "ja"));

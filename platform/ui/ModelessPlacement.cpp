@@ -1,4 +1,11 @@
-#include "manager/app/ModelessPlacement.h"
+#include "platform/ui/ModelessPlacement.h"
+
+#include "platform/ui/ArrangeWindows.h"
+#include "platform/ui/WidgetPeer.h"
+#include "platform/ui/WindowApi.h"
+
+#include <QRect>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -46,13 +53,14 @@ RECT KeepModelessWindowClear(const RECT& window, const ModelessRoom& room)
 RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room)
 {
     const RECT& c = IsEmpty(room.controller) ? room.screen : room.controller;
+    const RECT& in = IsEmpty(room.inside) ? c : room.inside;
     const int top = std::max({static_cast<int>(c.top), static_cast<int>(room.keepClear.bottom),
                               static_cast<int>(room.screen.top)});
     // Tops going down from below the bars, and (for the place inside the
-    // controller window) bottoms going up from its lower edge, each clear of
-    // the windows already there.
+    // served window) bottoms going up from the lower edge of its inside area,
+    // each clear of the windows already there.
     std::vector<int> downward{top};
-    std::vector<int> upward{static_cast<int>(c.bottom) - window.cy};
+    std::vector<int> upward{static_cast<int>(in.bottom) - window.cy};
     for (const RECT& t : room.taken) {
         if (t.bottom >= top) downward.push_back(t.bottom);
         upward.push_back(t.top - window.cy);
@@ -69,8 +77,7 @@ RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room)
     for (const RECT& t : room.taken)
         if (t.bottom >= c.bottom) below.push_back(t.bottom);
     std::sort(below.begin(), below.end());
-    const int inside = static_cast<int>(c.right) - window.cx;
-    std::vector<int> across{static_cast<int>(c.left), inside};
+    std::vector<int> across{static_cast<int>(c.left), static_cast<int>(c.right) - window.cx};
     for (const RECT& t : room.taken) {
         across.push_back(t.right);
         across.push_back(t.left - window.cx);
@@ -78,7 +85,8 @@ RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room)
     for (int x : across)
         for (int y : below)
             if (const RECT r = At(x, y, window); Free(r, room)) return r;
-    // Inside it, at its lower right corner, going up.
+    // Inside it, at the lower right corner of its inside area, going up.
+    const int inside = static_cast<int>(in.right) - window.cx;
     for (int y : upward)
         if (const RECT r = At(inside, y, window); r.top >= top && Free(r, room)) return r;
     // Any free place on the screen, the lower right first.
@@ -87,4 +95,42 @@ RECT PlaceModelessWindow(SIZE window, const ModelessRoom& room)
         for (int x = room.screen.right - window.cx; x >= room.screen.left; x -= kStep)
             if (const RECT r = At(x, y, window); Free(r, room)) return r;
     return KeepModelessWindowClear(At(inside, upward.front(), window), room);
+}
+
+RECT WorkAreaOfWindow(HWND window)
+{
+    MONITORINFO monitor{};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return RECT{};
+    return monitor.rcWork;
+}
+
+RECT WorkAreaShowing(const RECT& rect)
+{
+    if (IsEmpty(rect)) return RECT{};
+    QScreen* screen = platform::ui::ScreenShowing(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
+    if (!screen) return RECT{};
+    const QRect area = screen->availableGeometry();
+    return RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+}
+
+void MoveWindowFrame(HWND window, const RECT& frame)
+{
+    RECT now{};
+    if (!::IsWindow(window) || IsEmpty(frame) || !::GetWindowRect(window, &now) || frame == now) return;
+    const bool resized = Width(frame) != Width(now) || Height(frame) != Height(now);
+    ::SetWindowPos(window, HWND(), frame.left, frame.top, Width(frame), Height(frame),
+                   SWP_NOZORDER | SWP_NOACTIVATE | (resized ? 0 : SWP_NOSIZE));
+}
+
+void ShowWindowPlaced(HWND window, const std::function<RECT(SIZE frame)>& place)
+{
+    if (!::IsWindow(window)) return;
+    const auto moveTo = [&] {
+        RECT now{};
+        ::GetWindowRect(window, &now);
+        MoveWindowFrame(window, place(SIZE{now.right - now.left, now.bottom - now.top}));
+    };
+    moveTo();
+    ::ShowWindow(window, SW_SHOW);
+    moveTo();
 }

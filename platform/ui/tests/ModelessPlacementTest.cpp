@@ -1,4 +1,4 @@
-#include "manager/app/ModelessPlacement.h"
+#include "platform/ui/ModelessPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ TEST(ModelessPlacement, BesideTheControllerWindowElseInsideItsLowerRightCornerNe
         std::vector<RECT> taken;
         SIZE window;
         RECT expected;
+        RECT inside{};  // empty: all of the controller window
     };
     const Row rows[] = {
         {"room on the right", {0, 60, 800, 700}, {}, {300, 120}, {800, 110, 1100, 230}},
@@ -41,6 +42,10 @@ TEST(ModelessPlacement, BesideTheControllerWindowElseInsideItsLowerRightCornerNe
         {"maximised: inside, lower right", {0, 60, 1280, 1000}, {}, {360, 130}, {920, 870, 1280, 1000}},
         {"maximised: the next one above it", {0, 60, 1280, 1000}, {{920, 870, 1280, 1000}}, {580, 330},
          {700, 540, 1280, 870}},
+        {"maximised, with its graphs as the inside: their lower right", {0, 60, 1280, 1000}, {}, {360, 130},
+         {840, 770, 1200, 900}, {40, 200, 1200, 900}},
+        {"the next one above it, in the graphs", {0, 60, 1280, 1000}, {{840, 770, 1200, 900}}, {360, 130},
+         {840, 640, 1200, 770}, {40, 200, 1200, 900}},
         {"too tall for the screen: kept on it, below the bars", {0, 60, 1280, 1000}, {}, {600, 1100},
          {680, 110, 1280, 1024}},
     };
@@ -51,6 +56,7 @@ TEST(ModelessPlacement, BesideTheControllerWindowElseInsideItsLowerRightCornerNe
         room.controller = row.controller;
         room.keepClear = kBars;
         room.taken = row.taken;
+        room.inside = row.inside;
         const RECT placed = PlaceModelessWindow(row.window, room);
         EXPECT_EQ(placed, row.expected);
         EXPECT_FALSE(Overlap(placed, kBars));
