@@ -279,6 +279,8 @@ int CCommManager::SendData(const CString& strData)
     BufferLock outLock(m_CommSet.hOutBufMutex);
     if (!outLock || (!strData.IsEmpty() && !InitBuffsLocked(strData, false))) return 0;
     if (holder && m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().PauseReadNotifications();
+    // The reply is this thread's: the port's reader sleeps through it.
+    if (holder && m_pSerialPort) m_pSerialPort->Port().WatchInput(false);
     if (!(holder && WriteHeldOut(nullptr, true))) {
         const bool port = m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted());
         if (port && m_link->TakeTurnHere()) {
@@ -513,8 +515,10 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
             const bool held = m_link->LineHolder() == self;
             if (!held) {
                 if (!m_link->HoldLine(self)) return false;
-                // The watcher looks no more for data until the line is given back.
+                // The watcher (or the port's reader) looks no more for data
+                // until the line is given back.
                 if (tcp) m_pTcpPort->Client().PauseReadNotifications();
+                else m_pSerialPort->Port().WatchInput(false);
             }
             // While the line pauses after the command, and its last reply came
             // within such a pause, the reply is looked for when the pause has
@@ -586,6 +590,9 @@ void CCommManager::GiveLineBack()
     // Text left is the writer's again.
     if (m_link->outPending.load()) m_link->SetOutPending(true);
     if (m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().ResumeReadNotifications();
+    // The reader, asleep while the line was held, is woken only by what came
+    // since (an action's end): a cycle of replies taken here costs it nothing.
+    if (m_pSerialPort) m_pSerialPort->Port().WatchInput(true);
 }
 
 bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)

@@ -223,7 +223,9 @@ TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLines
     // A status poll holds the line for its replies while the line pauses
     // after each command. A reply that comes at once and one that comes only
     // after the pause are both taken there, the pause between two commands
-    // is kept, and the attached window hears of none of them.
+    // is kept, and the attached window hears of none of them. An action's
+    // end that comes after the last reply reaches the window, whether it
+    // comes before the line is given back or after.
     PtyPeer peer(kComNumber);
     ASSERT_TRUE(peer.Ok());
     SerialLink s;
@@ -245,6 +247,8 @@ TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLines
     };
     const std::size_t eventsBefore = s.log.Events().size();
     std::vector<std::string> taken;
+    std::promise<void> endCame;
+    std::future<void> endSeen = endCame.get_future();
     std::thread poll([&] {
         for (const Row& row : rows) {
             std::string got;
@@ -255,6 +259,7 @@ TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLines
             }
             taken.push_back(got);
         }
+        endSeen.wait();
         s.link.GiveLineBack();
     });
     std::vector<Clock::time_point> arrivals;
@@ -265,7 +270,17 @@ TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLines
         std::this_thread::sleep_for(row.late);
         peer.Write(row.reply);
     }
+    PumpFor(30ms);
+    for (std::size_t e = eventsBefore; e < s.log.Events().size(); ++e)
+        EXPECT_NE(s.log.Events()[e].kind, LINK_EVENT_READ) << "a reply reached the window too";
+    // The line is still held: the end waits in the port until it is given back.
+    peer.Write("END.1\r\n");
+    std::this_thread::sleep_for(30ms);
+    endCame.set_value();
     poll.join();
+    EXPECT_TRUE(s.WaitForText(u"END.1\r\n")) << "an end that came while the line was held";
+    peer.Write("END.2\r\n");
+    EXPECT_TRUE(s.WaitForText(u"END.2\r\n")) << "an end that came after the line was given back";
     ASSERT_EQ(arrivals.size(), std::size(rows));
     ASSERT_EQ(taken.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -276,9 +291,6 @@ TEST_F(SerialLinkTest, AThreadWaitingOnTheLineTakesRepliesThatComeWithinTheLines
             EXPECT_GE(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(kPauseMs / 2));
         }
     }
-    PumpFor(30ms);
-    for (std::size_t e = eventsBefore; e < s.log.Events().size(); ++e)
-        EXPECT_NE(s.log.Events()[e].kind, LINK_EVENT_READ) << "a reply reached the window too";
 }
 
 TEST_F(SerialLinkTest, WithoutDelaysAllTextGoesAtOnce)

@@ -991,7 +991,7 @@ void CDataManager::PollCycle(PollFailureCounter& failures, StatusCells& cells, c
     const auto readAlarm = [&] {
         BYTE alarm = 0;
         if (!QueryAlarm(link, protocol, node, 1, alarm)) return false;
-        m_lastAlarm = alarm;
+        if (m_lastAlarm.exchange(alarm) != alarm) cells.MarkChanged();
         return true;
     };
 

@@ -41,6 +41,9 @@
 inline constexpr UINT UM_LINKFAILED = WM_APP + 0x69;
 // A time-out that a second query confirmed: the link is given up.
 inline constexpr UINT UM_LINKTIMEOUT = WM_APP + 0x1C;
+// From the status poll to the windows that show the status cells (see
+// StatusCells::WatchChanges): a cycle changed what they show.
+inline constexpr UINT UM_STATUSCHANGED = WM_APP + 0x72;
 
 // Kinds of link a data manager opens.
 inline constexpr int kLinkNone = 1;

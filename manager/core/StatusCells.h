@@ -16,7 +16,9 @@
 #include "manager/core/LinkHandshake.h"
 #include "platform/core/WinTypes.h"
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 // The controller a status record was read from: its data manager and node.
 // With several controller windows the one poll follows the active window, so
@@ -67,10 +69,31 @@ public:
     // last copy back).
     void Store(const StatusSnapshot& values);
 
+    // Windows told (the message posted, wParam and lParam 0) after a poll
+    // cycle that changed what they show: a panel looks for nothing on a
+    // timer, and a still controller wakes no one.
+    void WatchChanges(HWND window, UINT message);
+    void StopWatching(HWND window);
+    // Something shown beside the cells changed (the active alarm): told with
+    // the cells' own changes.
+    void MarkChanged();
+    // Tells the watching windows once if anything changed since the last
+    // call; the status poll calls it at the end of each cycle.
+    void TellChanges();
+
     LinkHandshake& Handshake() { return m_handshake; }
 
 private:
+    struct Watcher {
+        HWND window;
+        UINT message;
+    };
+
     mutable std::mutex m_lock;
     StatusSnapshot m_values;
+    // Changes made and changes told, counted; under m_lock.
+    std::uint64_t m_changes = 0;
+    std::uint64_t m_told = 0;
+    std::vector<Watcher> m_watchers;
     LinkHandshake m_handshake;
 };

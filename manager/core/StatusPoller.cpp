@@ -52,7 +52,11 @@ void CStatusPoller::Run()
             failures.Reset();
             generation = now;
         }
-        if (target && m_cells) target->PollCycle(failures, *m_cells, m_leaveCycle);
+        if (target && m_cells) {
+            target->PollCycle(failures, *m_cells, m_leaveCycle);
+            // Whatever the cycle changed is shown now, in one go.
+            m_cells->TellChanges();
+        }
         m_cycleTarget = nullptr;
         m_cycleRunning = false;
         if (m_stopEvent) SetEvent(m_stopEvent);

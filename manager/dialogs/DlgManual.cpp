@@ -47,6 +47,7 @@ constexpr int kMotionControls[] = {IDC_MAN_START,    IDC_MAN_TEACH,     IDC_MAN_
 
 BEGIN_MESSAGE_MAP(CDlgManual, CConnectableDialog)
     ON_WM_TIMER()
+    ON_MESSAGE(UM_STATUSCHANGED, &CDlgManual::OnStatusChanged)
     ON_BN_CLICKED(IDC_MAN_TEACH, &CDlgManual::OnTeachPosition)
     ON_BN_CLICKED(IDC_MAN_START, &CDlgManual::OnStartTrace)
     ON_MESSAGE(CJogButton::kJogPressMessage, &CDlgManual::OnJogPress)
@@ -182,6 +183,9 @@ BOOL CDlgManual::OnInitDialog()
         }
     }
     m_cells = CDataManager::GetStatusCells();
+    // The point shown follows the poll's news of a change; the timer only
+    // waits for the first status of this panel's controller.
+    if (m_cells) m_cells->WatchChanges(GetSafeHwnd(), UM_STATUSCHANGED);
     if (const RobotParameterSet* set = EditedSet()) {
         SetDlgItemInt(IDC_MAN_K10_EDIT, set->K(kParamK10));
         SetDlgItemInt(IDC_MAN_K9_EDIT, set->K(kParamK9));
@@ -301,6 +305,24 @@ void CDlgManual::GiveBackPanel()
 
 // --- Display ----------------------------------------------------------------------------
 
+bool CDlgManual::ShowCurrentPoint()
+{
+    // Only the active window's panel follows its controller; the others
+    // keep what they showed last.
+    ControllerStatus status;
+    if (!IsOwnFrameActive() || !OwnStatus(status)) return false;
+    const int point = status.d13;
+    if (m_follow && GetParent()) GetParent()->PostMessage(UM_MANUAL_CURRENT_POINT, static_cast<WPARAM>(point));
+    m_display.SetValue(point);
+    return true;
+}
+
+LRESULT CDlgManual::OnStatusChanged(WPARAM, LPARAM)
+{
+    if (IsWindowVisible()) ShowCurrentPoint();
+    return 0;
+}
+
 void CDlgManual::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kDisplayTimer) {
@@ -308,14 +330,12 @@ void CDlgManual::OnTimer(UINT_PTR nIDEvent)
             KillTimer(kDisplayTimer);
             return;
         }
-        if (!m_cells) m_cells = CDataManager::GetStatusCells();
-        // Only the active window's panel follows its controller; the others
-        // keep what they showed last.
-        ControllerStatus status;
-        if (!IsOwnFrameActive() || !OwnStatus(status)) return;
-        const int point = status.d13;
-        if (m_follow && GetParent()) GetParent()->PostMessage(UM_MANUAL_CURRENT_POINT, static_cast<WPARAM>(point));
-        m_display.SetValue(point);
+        if (!m_cells) {
+            m_cells = CDataManager::GetStatusCells();
+            if (m_cells) m_cells->WatchChanges(GetSafeHwnd(), UM_STATUSCHANGED);
+        }
+        // Shown once: what changes later comes with the poll's news.
+        if (ShowCurrentPoint()) KillTimer(kDisplayTimer);
         return;
     }
     if (nIDEvent == kJogWatchTimer) {
@@ -804,6 +824,7 @@ void CDlgManual::OnDestroy()
     if ((m_jogRunning || m_traceRunning) && m_pProtocol) m_pProtocol->StopCommand(m_nNode);
     KillTimer(kDisplayTimer);
     KillTimer(kJogWatchTimer);
+    if (m_cells) m_cells->StopWatching(GetSafeHwnd());
     CConnectableDialog::OnDestroy();
     m_icons.Clear();
     if (m_accelerators) ::DestroyAcceleratorTable(m_accelerators);

@@ -60,7 +60,13 @@ public:
     void SetBusy(BOOL bBusy);
     void SetSelectedPoint(int point) { m_selectedPoint = point; }
     int GetSelectedPoint() const { return m_selectedPoint; }
-    void SetFollowCurrentPoint(bool follow) { m_follow = follow; }
+    // With follow the table goes to the controller's current point now and
+    // whenever it changes.
+    void SetFollowCurrentPoint(bool follow)
+    {
+        m_follow = follow;
+        if (follow && GetSafeHwnd()) ShowCurrentPoint();
+    }
     void SetAccessLevel(int level) { m_accessLevel = level; }
 
     bool IsTraceRunning() const { return m_traceRunning; }
@@ -86,6 +92,7 @@ protected:
     void OnCancel() override;
 
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg LRESULT OnStatusChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTeachPosition();
     afx_msg void OnStartTrace();
     afx_msg LRESULT OnJogPress(WPARAM wParam, LPARAM lParam);
@@ -140,6 +147,9 @@ private:
     bool IsOwnFrameActive() const;
     // The polled status record when it is this panel's controller's.
     bool OwnStatus(ControllerStatus& status) const;
+    // Shows the current point of this panel's controller while its window is
+    // the active one; false when there is none to show (yet).
+    bool ShowCurrentPoint();
 
     CControllerSession* m_session = nullptr;
     RobotParameterSet* m_pReference = nullptr;

@@ -28,8 +28,8 @@ constexpr DWORD kOptionBit3 = 0x0008;
 constexpr WORD kInputBit12 = 0x1000;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// The panel is refreshed five times a second; setting an edit's text redraws
-// it, so a text is set only when it changes.
+// The panel is refreshed on every change and while something blinks; setting
+// an edit's text redraws it, so a text is set only when it changes.
 void ShowText(CEdit& edit, const CString& text)
 {
     CString shown;
@@ -41,6 +41,7 @@ void ShowText(CEdit& edit, const CString& text)
 
 BEGIN_MESSAGE_MAP(CDlgControllerStatus, CDialog)
     ON_WM_TIMER()
+    ON_MESSAGE(UM_STATUSCHANGED, &CDlgControllerStatus::OnStatusChanged)
     ON_WM_CTLCOLOR()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -84,6 +85,21 @@ void CDlgControllerStatus::StartTimer()
     if (!m_timer) m_timer = SetTimer(kTimerId, kTimerMs, nullptr) != 0;
 }
 
+bool CDlgControllerStatus::NeedsTimer() const
+{
+    if (m_kind != kLinkConnected) return true;
+    return !m_alarmText.IsEmpty() || !m_last || m_last->source != m_source;
+}
+
+void CDlgControllerStatus::FollowCells()
+{
+    std::shared_ptr<StatusCells> cells = CDataManager::GetStatusCells();
+    if (cells == m_followed) return;
+    if (m_followed) m_followed->StopWatching(GetSafeHwnd());
+    m_followed = std::move(cells);
+    if (m_followed) m_followed->WatchChanges(GetSafeHwnd(), UM_STATUSCHANGED);
+}
+
 void CDlgControllerStatus::SetController(int decimals, std::function<BYTE()> alarmCode, int kind, StatusSource source)
 {
     m_source = source;
@@ -100,6 +116,7 @@ void CDlgControllerStatus::SetController(int decimals, std::function<BYTE()> ala
         // live cells. The cells themselves are the poll's: a copy from before
         // is never written over what the poll stored since.
         if (m_last) ShowSnapshot(*m_last);
+        FollowCells();
     }
     StartTimer();
 }
@@ -193,7 +210,6 @@ void CDlgControllerStatus::Refresh()
     }
     ShowText(m_edits[2], (m_counter & 4) ? m_alarmText : CString());
     m_last = values;
-    ++m_counter;
 }
 
 void CDlgControllerStatus::OnTimer(UINT_PTR nIDEvent)
@@ -205,17 +221,29 @@ void CDlgControllerStatus::OnTimer(UINT_PTR nIDEvent)
         m_edits[3].SetWindowText(m_linkText.GetString());
         return;
     }
+    // The blinking goes by the timer's ticks alone, however often the cells change.
+    ++m_counter;
     if (IsOwnFrameActive()) {
-        if (m_kind == kLinkConnected) {
-            Refresh();
-        } else {
-            ShowText(m_edits[3], (m_counter & 4) ? m_linkText : CString());
-            ++m_counter;
-        }
-        return;
+        if (m_kind == kLinkConnected) Refresh();
+        else ShowText(m_edits[3], (m_counter & 4) ? m_linkText : CString());
+    } else if (m_kind == kLinkConnected) {
+        ShowText(m_edits[2], m_alarmText);
+    } else {
+        ShowText(m_edits[3], m_linkText);
     }
-    if (m_kind == kLinkConnected) ShowText(m_edits[2], m_alarmText);
-    else ShowText(m_edits[3], m_linkText);
+    if (!NeedsTimer()) {
+        KillTimer(kTimerId);
+        m_timer = false;
+    }
+}
+
+LRESULT CDlgControllerStatus::OnStatusChanged(WPARAM, LPARAM)
+{
+    if (m_kind != kLinkConnected || !IsWindowVisible() || !IsOwnFrameActive()) return 0;
+    Refresh();
+    // An alarm that came starts the blinking.
+    if (NeedsTimer()) StartTimer();
+    return 0;
 }
 
 HBRUSH CDlgControllerStatus::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
@@ -233,5 +261,7 @@ void CDlgControllerStatus::OnDestroy()
 {
     if (m_timer) KillTimer(kTimerId);
     m_timer = false;
+    if (m_followed) m_followed->StopWatching(GetSafeHwnd());
+    m_followed.reset();
     CDialog::OnDestroy();
 }

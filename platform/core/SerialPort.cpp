@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -173,9 +174,27 @@ SerialStatus SerialPort::OpenDevice(const std::string& devicePath)
     if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(StatusOfOpenError(errno));
     const int cancelFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (cancelFd < 0) return fail(SerialStatus::IoError);
+    const int watchFd = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event portEvent{};
+    portEvent.events = EPOLLIN;
+    portEvent.data.fd = fd;
+    epoll_event cancelEvent{};
+    cancelEvent.events = EPOLLIN;
+    cancelEvent.data.fd = cancelFd;
+    if (watchFd < 0 || ::epoll_ctl(watchFd, EPOLL_CTL_ADD, fd, &portEvent) != 0 ||
+        ::epoll_ctl(watchFd, EPOLL_CTL_ADD, cancelFd, &cancelEvent) != 0) {
+        if (watchFd >= 0) ::close(watchFd);
+        ::close(cancelFd);
+        return fail(SerialStatus::IoError);
+    }
 
     std::unique_lock lock(m_closeLock);
     m_cancelFd = cancelFd;
+    m_watchFd = watchFd;
+    {
+        std::lock_guard watchLock(m_watchMutex);
+        m_inputWatched = true;
+    }
     m_device = devicePath;
     m_hungUp = false;
     m_rtsCts = false;
@@ -251,6 +270,8 @@ void SerialPort::Close()
     ::close(fd);
     ::close(m_cancelFd);
     m_cancelFd = -1;
+    ::close(m_watchFd);
+    m_watchFd = -1;
     m_device.clear();
     m_hungUp = false;
     std::lock_guard readLock(m_readMutex);
@@ -277,6 +298,39 @@ int SerialPort::PollPort(short events, int timeoutMs)
         if (fds[1].revents) return -1;
         return fds[0].revents;
     }
+}
+
+int SerialPort::WatchPort(int timeoutMs)
+{
+    const auto deadline = DeadlineAfter(timeoutMs);
+    for (;;) {
+        epoll_event seen[2];
+        const int n = ::epoll_wait(m_watchFd, seen, 2, RemainingMs(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return POLLERR;
+        int revents = 0;
+        for (int i = 0; i < n; ++i) {
+            if (seen[i].data.fd == m_cancelFd) return -1;
+            if (seen[i].events & EPOLLIN) revents |= POLLIN;
+            if (seen[i].events & EPOLLHUP) revents |= POLLHUP;
+            if (seen[i].events & EPOLLERR) revents |= POLLERR;
+        }
+        return revents;
+    }
+}
+
+void SerialPort::WatchInput(bool watch)
+{
+    std::shared_lock lock(m_closeLock);
+    if (m_fd < 0) return;
+    std::lock_guard watchLock(m_watchMutex);
+    if (m_inputWatched == watch) return;
+    // Not watched, the port stays in the set: a hang-up or an error is
+    // always reported.
+    epoll_event portEvent{};
+    portEvent.events = watch ? EPOLLIN : 0;
+    portEvent.data.fd = m_fd;
+    if (::epoll_ctl(m_watchFd, EPOLL_CTL_MOD, m_fd, &portEvent) == 0) m_inputWatched = watch;
 }
 
 SerialStatus SerialPort::FailWith(int error)
@@ -444,7 +498,7 @@ SerialEvents SerialPort::WaitEvent(int timeoutMs)
             }
         }
         const int left = RemainingMs(deadline);
-        const int revents = PollPort(POLLIN, events.lineError ? 0 : m_hasCounts ? std::min(left, kErrorPollMs) : left);
+        const int revents = WatchPort(events.lineError ? 0 : m_hasCounts ? std::min(left, kErrorPollMs) : left);
         if (revents < 0) {
             events.cancelled = true;
             return events;

@@ -134,6 +134,11 @@ public:
     // Waits up to timeoutMs for input, a new line error or a hang-up; what the
     // reader thread waits for.
     SerialEvents WaitEvent(int timeoutMs);
+    // While input is not watched, WaitEvent passes over input (a hang-up, a
+    // line error and a cancel still end it): a thread that reads the replies
+    // itself keeps a waiting reader asleep. Input that came meanwhile ends a
+    // wait as soon as it is watched again. Watched after every Open.
+    void WatchInput(bool watch);
     // Makes every wait on the port return Cancelled, now and until Close.
     void CancelWaits();
 
@@ -154,10 +159,16 @@ private:
     // Polls the port and the cancel descriptor; returns poll's revents of the port,
     // 0 on time-out, -1 when cancelled.
     int PollPort(short events, int timeoutMs);
+    // The same for WaitEvent, through the watch set (input only while watched).
+    int WatchPort(int timeoutMs);
     SerialStatus FailWith(int error);
 
     std::atomic<int> m_fd{-1};
     int m_cancelFd = -1;
+    // epoll set of the port and the cancel descriptor, for WaitEvent.
+    int m_watchFd = -1;
+    std::mutex m_watchMutex;
+    bool m_inputWatched = true;
     std::string m_device;
     std::atomic<bool> m_hungUp{false};
     bool m_hasCounts = false;

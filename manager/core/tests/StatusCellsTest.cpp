@@ -1,13 +1,18 @@
 #include "manager/core/OpenWindowEntry.h"
 #include "manager/core/StatusCells.h"
 
+#include "platform/core/Messages.h"
 #include "platform/core/Time.h"
+#include "tests/support/MessageCounter.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,6 +50,53 @@ TEST(StatusCells, ASnapshotIsNeverMixedFromTwoWrites)
     done = true;
     writer.join();
     EXPECT_EQ(mixed, 0);
+}
+
+// Counts the notices that come within a short pump.
+int NoticesAfter(StatusCells& cells, const testsupport::MessageCounter& counter)
+{
+    const int before = counter.Count();
+    cells.TellChanges();
+    testsupport::PumpFor(std::chrono::milliseconds(20));
+    return counter.Count() - before;
+}
+
+TEST(StatusCells, WatchersHearOnceOfACycleThatChangedAValueAndNeverOfOneThatChangedNone)
+{
+    StatusCells cells;
+    testsupport::MessageCounter counter(WM_APP + 7);
+    cells.WatchChanges(counter.GetSafeHwnd(), counter.Message());
+    struct Row {
+        const char* name;
+        std::function<void(StatusCells&, int)> store;
+    };
+    const Row rows[] = {
+        {"IN word", [](StatusCells& c, int n) { c.SetInputs(static_cast<WORD>(n)); }},
+        {"OUT word", [](StatusCells& c, int n) { c.SetOutputs(static_cast<WORD>(n)); }},
+        {"WIO block", [](StatusCells& c, int n) { WideIoBlock b{}; b[3] = static_cast<WORD>(n); c.SetWideIo(b); }},
+        {"OPT value", [](StatusCells& c, int n) { c.SetOptions(static_cast<DWORD>(n)); }},
+        {"status record", [](StatusCells& c, int n) { ControllerStatus s; s.d0 = n; c.SetStatus(s); }},
+        {"status source", [](StatusCells& c, int n) { c.SetStatus(ControllerStatus{}, StatusSource{nullptr, n}); }},
+        {"whole snapshot", [](StatusCells& c, int n) { c.Store(Uniform(static_cast<std::uint16_t>(n))); }},
+        {"a value beside the cells", [](StatusCells& c, int) { c.MarkChanged(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cells.Store(StatusSnapshot{});
+        cells.TellChanges();
+        testsupport::PumpFor(std::chrono::milliseconds(5));
+        row.store(cells, 5);
+        row.store(cells, 6);
+        EXPECT_EQ(NoticesAfter(cells, counter), 1) << "two changes in a cycle, one notice";
+        if (std::string_view(row.name) != "a value beside the cells") {
+            row.store(cells, 6);
+            EXPECT_EQ(NoticesAfter(cells, counter), 0) << "the same value again";
+        }
+        EXPECT_EQ(NoticesAfter(cells, counter), 0) << "a cycle that stored nothing";
+    }
+    cells.StopWatching(counter.GetSafeHwnd());
+    cells.SetInputs(77);
+    EXPECT_EQ(NoticesAfter(cells, counter), 0) << "no longer watching";
 }
 
 TEST(LinkHandshake, AHoldAndAPollQueryNeverOverlap)

@@ -12,8 +12,10 @@
 #include "manager/ui/DlgControllerStatus.h"
 #include "manager/ui/LeftpaneFormView.h"
 #include "manager/widgets/LedLamp.h"
+#include "manager/widgets/SevenSegmentDisplay.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FrameIds.h"
+#include "tests/support/MessageCounter.h"
 #include "tests/support/emulator/Emulator.h"
 
 namespace {
@@ -324,6 +326,43 @@ TEST_F(ManagerOnlineTest, TheStatusPanelShowsLampsAndABlinkingAlarmAndStandsStil
         EXPECT_EQ(alarmShown(), expected) << "steady while the window is not the active one";
     }
     EXPECT_EQ(lamp(IDC_STATUS_LAMP_SERVO), servo) << "the lamps stay as they were";
+}
+
+// The status strip is refreshed when a poll cycle changed what it shows, not
+// on a timer: once it shows its own controller with nothing to blink, its
+// timer rests and a still controller refreshes nothing; a new position shows
+// at the end of the cycle that read it, the timer still resting.
+TEST_F(ManagerOnlineTest, TheStatusPanelRestsWhileNothingChangesAndShowsAChangeAtOnce)
+{
+    ASSERT_FALSE(emulator.ServePty().empty()) << emulator.LastError();
+    emulator.Controller(1).SetDValue(0, 1250);
+    ManagerWorld world;
+    CChildFrame* child = world.StartOnline(kCom, emulator.PtyPath(), u"Press line");
+    ASSERT_NE(child, nullptr);
+    CDlgControllerStatus& panel = child->GetLeftpaneFormView()->Panel();
+    auto* segments = dynamic_cast<CSevenSegmentDisplay*>(panel.GetDlgItem(IDC_STATUS_POSITION));
+    ASSERT_NE(segments, nullptr);
+    const std::shared_ptr<StatusCells> cells = CDataManager::GetStatusCells();
+    ASSERT_TRUE(cells);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return cells->Status().d0 == 1250 && !panel.IsTicking(); }, 10000))
+        << "the timer rests once the panel shows its controller";
+    const CString still = segments->GetText();
+    EXPECT_FALSE(still.IsEmpty());
+
+    testsupport::MessageCounter news(UM_STATUSCHANGED);
+    cells->WatchChanges(news.GetSafeHwnd(), news.Message());
+    const std::uint64_t cycles = CDataManager::PollCycleCount();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return CDataManager::PollCycleCount() >= cycles + 4; }, 10000));
+    EXPECT_EQ(news.Count(), 0) << "cycles that changed nothing tell nothing";
+    EXPECT_FALSE(panel.IsTicking());
+    EXPECT_EQ(segments->GetText(), still);
+
+    emulator.Controller(1).SetDValue(0, 98765);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return segments->GetText() != still; }, 10000)) << "the new position shows";
+    EXPECT_EQ(cells->Status().d0, 98765);
+    EXPECT_GE(news.Count(), 1);
+    EXPECT_FALSE(panel.IsTicking()) << "without the timer";
+    cells->StopWatching(news.GetSafeHwnd());
 }
 
 TEST_F(ManagerOnlineTest, AWindowOnATcpLinkShowsItsController)

@@ -269,6 +269,42 @@ TEST_F(SerialPortTest, PeerGoingAwayIsReported)
     EXPECT_FALSE(port.IsOpen());
 }
 
+// A thread that reads the replies itself takes input out of the reader's
+// wait; what came meanwhile wakes that wait once input is watched again, and
+// a hang-up always does.
+TEST_F(SerialPortTest, InputThatIsNotWatchedEndsNoWaitUntilItIsWatchedAgain)
+{
+    SerialPort port;
+    ASSERT_EQ(port.Open(kPortNumber), SerialStatus::Ok);
+    port.WatchInput(false);
+    m_peer.Send("OK.1\r\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (port.InputQueueBytes() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(port.InputQueueBytes(), 6);
+    EXPECT_TRUE(port.WaitEvent(20).TimedOut()) << "input not watched";
+
+    platform::SerialEvents seen;
+    std::thread waiter([&] { seen = port.WaitEvent(kBoundMs); });
+    port.WatchInput(true);
+    waiter.join();
+    EXPECT_TRUE(seen.input) << "what came while it was not watched";
+
+    // Watched again after a new open.
+    port.WatchInput(false);
+    port.Close();
+    ASSERT_EQ(port.Open(kPortNumber), SerialStatus::Ok);
+    m_peer.Send("x");
+    EXPECT_TRUE(port.WaitEvent(kBoundMs).input);
+    ASSERT_EQ(port.Purge(true, false), SerialStatus::Ok);
+
+    port.WatchInput(false);
+    std::thread hangUp([&] { seen = port.WaitEvent(kBoundMs); });
+    m_peer.Close();
+    hangUp.join();
+    EXPECT_TRUE(seen.hungUp) << "a hang-up ends the wait while input is not watched";
+}
+
 TEST_F(SerialPortTest, SecondOpenIsRefused)
 {
     SerialPort first;
