@@ -1,6 +1,6 @@
 // The class library's device context and the DCs of windows. A CDC over a
-// memory DC draws into the bitmap selected into it; CPaintDC, CClientDC and
-// CWindowDC draw into a window's backing image through the window layer
+// memory DC draws into the bitmap selected into it; CPaintDC and CClientDC
+// draw into a window's backing image through the window layer
 // (WindowSurface.h); a printer DC draws pages (Printer.h).
 #pragma once
 
