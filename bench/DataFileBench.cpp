@@ -9,10 +9,10 @@
 #include "controller/ControllerData.h"
 #include "controller/ControllerDataFile.h"
 #include "platform/core/File.h"
+#include "tests/support/TestFiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,8 +65,8 @@ double Ms(Clock::time_point start) { return std::chrono::duration<double, std::m
 
 void BM_LoadDataFile(benchmark::State& state)
 {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("qv-datafile-bench-" + std::to_string(::getpid()) + ".txt");
+    const testsupport::TempDir folder("qv-datafile-bench");
+    const std::filesystem::path path = folder.Native("data.txt");
     const CString file = CString::FromUtf8(path.string());
     const ControllerDataStore store;
     if (!store.WriteControllerDataFile(file.GetString(), FullController(), true, true, true)) {
@@ -110,7 +110,6 @@ void BM_LoadDataFile(benchmark::State& state)
         f.lines = sides[1];
         f.stdioLines = sides[2];
     }
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadDataFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 

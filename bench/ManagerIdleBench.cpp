@@ -27,6 +27,7 @@
 #include "platform/core/Paths.h"
 #include "platform/ui/UserInterface.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,6 +56,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,8 +143,7 @@ std::map<std::string, long> ThreadTicks()
 {
     std::map<std::string, long> ticks;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = testsupport::Slurp(entry.path() / "stat");
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -220,6 +221,28 @@ struct EmulatorProcess {
             ::waitpid(pid, nullptr, 0);
         }
     }
+};
+
+// The benchmark's own settings and runtime folders, named by the
+// environment, in a temporary folder removed with all it holds at the end of
+// the scope.
+class BenchFolders {
+public:
+    explicit BenchFolders(const char* stem) : m_folder(stem)
+    {
+        std::filesystem::create_directories(m_folder.Native("runtime"));
+        std::filesystem::permissions(m_folder.Native("runtime"), std::filesystem::perms::owner_all);
+        m_config.emplace("XDG_CONFIG_HOME", m_folder.Native("config").c_str());
+        m_runtime.emplace("XDG_RUNTIME_DIR", m_folder.Native("runtime").c_str());
+    }
+
+    const std::filesystem::path& Path() const { return m_folder.Path(); }
+    std::filesystem::path Native(const char* name) const { return m_folder.Native(name); }
+
+private:
+    testsupport::TempDir m_folder;
+    std::optional<testsupport::ScopedEnv> m_config;
+    std::optional<testsupport::ScopedEnv> m_runtime;
 };
 
 bool StartEmulator(EmulatorProcess& emulator, const std::filesystem::path& folder)
@@ -396,20 +419,15 @@ IdleFigures& Idle()
 
 void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qv-idle-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    const BenchFolders folders("qv-idle-bench");
     EmulatorProcess emulator;
     EmulatorProcess pollerEmulator;
-    if (!StartEmulator(emulator, folder) || !StartEmulator(pollerEmulator, folder / "poller")) {
+    if (!StartEmulator(emulator, folders.Path()) || !StartEmulator(pollerEmulator, folders.Native("poller"))) {
         state.SkipWithError("the controller emulator did not start");
         return;
     }
-    std::ofstream(folder / "ports.ini") << "[Ports]\nCOM" << kCom << "=" << emulator.pty << "\n";
-    ::setenv(platform::kPortsFileVariable, (folder / "ports.ini").c_str(), 1);
+    std::ofstream(folders.Native("ports.ini")) << "[Ports]\nCOM" << kCom << "=" << emulator.pty << "\n";
+    const testsupport::ScopedEnv ports(platform::kPortsFileVariable, folders.Native("ports.ini").c_str());
 
     AnswerAll boxes;
     for (auto _ : state) {
@@ -495,8 +513,6 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
         RunFor(1);
         app.ExitInstance();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 std::vector<double>& StartUpCpuMs()
@@ -545,13 +561,7 @@ std::vector<double>& StartUpPlainWallMs()
 // flash outlasts a start that works less than 10 ms.
 void BM_StartUpToMainWindow(benchmark::State& state)
 {
-    static int run = 0;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qv-start-bench-" + std::to_string(::getpid()) + "-" + std::to_string(++run));
-    std::filesystem::create_directories(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    const BenchFolders folders("qv-start-bench");
     AnswerAll boxes;
     static const std::uint64_t plainSteps = bench::PlainStepsFor(kStartUpGoalMs);
     static int round = 0;
@@ -595,8 +605,6 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         app.ExitInstance();
         state.ResumeTiming();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace

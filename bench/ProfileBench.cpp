@@ -6,6 +6,7 @@
 // file. Ratios are printed at the end.
 #include "platform/core/ComPortNames.h"
 #include "platform/core/Profile.h"
+#include "tests/support/TestFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,19 +18,15 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::filesystem::path Folder()
+// Removed with what it holds when the program ends.
+const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("qv-profile-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const testsupport::TempDir folder("qv-profile-bench");
+    return folder.Path();
 }
 
 // A file of n sections and a section of n keys, each name also in other case.
@@ -129,6 +126,5 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("\nlisting time / reading time (last repetition):\n");
     for (const auto& [name, ratio] : g_ratios) std::printf("  %-24s %.2f\n", name.c_str(), ratio);
-    std::filesystem::remove_all(Folder());
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "tools/trace/TraceDrawing.h"
 #include "tools/tracedata/TraceAcquisition.h"
 #include "tools/tracedata/TrcDatFile.h"
+#include "tests/support/TestFiles.h"
 
 #include "resources/tools/trace_ids.h"
 
@@ -181,9 +182,8 @@ struct Window {
 
     Window()
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("trace-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        const CString file = CString::FromUtf8((folder / "bench.trd").string());
+        const testsupport::TempDir folder("trace-bench");
+        const CString file = folder.File("bench.trd");
         {
             CTraceModel model(FALSE);
             FillModel(model);
@@ -200,7 +200,6 @@ struct Window {
         }
         hwnd = viewer->GetSafeHwnd();
         const BOOL loaded = viewer->LoadFile(file);
-        std::filesystem::remove_all(folder);
         if (!loaded) {
             error = "the trace file could not be read";
             return;

@@ -1,43 +1,25 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace fuzz {
 
-namespace {
-
-void RemoveScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
-}
-
-std::string MakeScratchFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvfuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("qvfuzz: cannot make a scratch folder");
-        std::abort();
-    }
-    return pattern;
-}
-
-}  // namespace
-
 const std::string& ScratchFolder()
 {
-    // Never destroyed: the removal at exit still needs the name.
-    static const std::string* folder = [] {
-        const std::string* made = new std::string(MakeScratchFolder());
-        std::atexit(RemoveScratchFolder);
-        return made;
+    // The folder goes with everything in it when the process ends.
+    static const testsupport::TempDir folder("qvfuzz");
+    static const std::string path = [] {
+        if (folder.Path().empty()) {
+            std::perror("qvfuzz: cannot make a scratch folder");
+            std::abort();
+        }
+        return folder.Path().string();
     }();
-    return *folder;
+    return path;
 }
 
 std::string ScratchPath(std::string_view name) { return ScratchFolder() + "/" + std::string(name); }

@@ -380,7 +380,7 @@ TEST(ControllerDataFile, FailedSaveReportsFailureAndKeepsTheOldFile)
         EXPECT_FALSE(store.WriteControllerDataFile(dir.File("keep.txt"), full, true, true, true));
     }
     EXPECT_EQ(Slurp(dir.Native("keep.txt")), old);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
+    EXPECT_EQ(dir.Count(), 1u);  // no temporary left
 
     EXPECT_FALSE(store.WriteControllerDataFile(u"/nonexistent-folder/x.txt", full, true, true, true));
 }

@@ -8,6 +8,7 @@
 #include "htmltip/tests/GdiTestSupport.h"
 
 #include "platform/ui/ImageFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 
 using namespace htmltip;
 using namespace htmltip::test;
@@ -100,11 +100,8 @@ TEST(RichTooltip, TableWithSpansAndBackgroundEffects)
 TEST(RichTooltip, ImagesAndALinkHoveredAndNot)
 {
     // A bitmap file and a registered icon, one of each kind of source.
-    // A folder of this process: two runs of the test at once must not share the file.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qv-htmltip-rich-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path bmp = folder / "picture.bmp";
+    const testsupport::TempDir folder("qv-htmltip-rich");
+    const std::filesystem::path bmp = folder.Native("picture.bmp");
     const HBITMAP picture = MakePicture(24, 24);
     ASSERT_TRUE(platform::SaveBitmapToFile(picture, CString::FromUtf8(bmp.string()), false));
     ::DeleteObject(picture);
@@ -129,7 +126,6 @@ TEST(RichTooltip, ImagesAndALinkHoveredAndNot)
     drawer.OnSetCursor(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     EXPECT_EQ(drawer.GetHoveredLink(), 0);
     ExpectGolden(Render(drawer, markup), "tip_images_link_hover");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(RichTooltip, Japanese)

@@ -8,6 +8,7 @@
 #include "platform/core/Registry.h"
 #include "tests/support/ScopedValue.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -46,7 +48,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path Native(const char* name) const { return m_path / name; }
+    std::filesystem::path Native(const std::filesystem::path& name) const { return m_path / name; }
     // The name as the program's own file calls take it.
     CString File(const char* name) const { return CString::FromUtf8((m_path / name).string()); }
     CString Folder() const { return CString::FromUtf8(m_path.string()); }
@@ -54,6 +56,16 @@ public:
     std::size_t Count() const
     {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_path), {}));
+    }
+    // The names of the entries directly in the folder, or in a folder of it,
+    // sorted.
+    std::vector<std::string> Names(const std::filesystem::path& folder = {}) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path / folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
 private:

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 
-#include <unistd.h>
 
 namespace {
 
@@ -332,15 +331,12 @@ TEST(FilePaths, WindowNames)
 class FileSpellings : public testing::Test {
 protected:
     appfx::ManagerModule m_module{"en"};
-    std::filesystem::path m_root;
+    testsupport::TempDir m_folder{"qv-openwindow"};
+    const std::filesystem::path& m_root = m_folder.Path();
     std::filesystem::path m_oldCwd;
 
     void SetUp() override
     {
-        m_root = std::filesystem::temp_directory_path() /
-                 ("qv-openwindow-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "data");
         std::filesystem::create_directories(m_root / "other");
         std::ofstream(m_root / "data" / "line1.yvekd") << "x";
@@ -352,7 +348,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(m_oldCwd);
-        std::filesystem::remove_all(m_root);
     }
     CString Path(const std::filesystem::path& p) const { return CString::FromUtf8(p.string()); }
 };

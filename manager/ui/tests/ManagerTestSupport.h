@@ -50,19 +50,6 @@ namespace mgrtest {
 
 using testsupport::ScopedEnv;
 
-inline std::filesystem::path FreshFolder(const std::string& stem)
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 // A data file of one controller, as the manager writes them; the record's
 // fields may be changed by fill first.
 inline CString WriteDataFile(const CString& path, const std::function<void(ControllerData&)>& fill = {})
@@ -101,10 +88,10 @@ inline CString W(const std::string& text) { return CString(platform::ToWide(text
 class ManagerWorld {
 public:
     explicit ManagerWorld(const char* language = "en")
-        : m_folder(FreshFolder("qv-manager")),
-          m_runtime("XDG_RUNTIME_DIR", MakeOwnFolder(m_folder / "runtime")),
-          m_config("XDG_CONFIG_HOME", (m_folder / "config").string()),
-          m_ports(platform::kPortsFileVariable, (m_folder / "ports.ini").string()),
+        : m_folder("qv-manager"),
+          m_runtime("XDG_RUNTIME_DIR", MakeOwnFolder(m_folder.Native("runtime"))),
+          m_config("XDG_CONFIG_HOME", m_folder.Native("config").string()),
+          m_ports(platform::kPortsFileVariable, m_folder.Native("ports.ini").string()),
           m_language("QV_LANG", language)
     {
         MapPorts({});
@@ -125,7 +112,7 @@ public:
     // device, so the machine's own ports never show.
     void MapPorts(const std::map<int, std::string>& ports)
     {
-        std::ofstream out(m_folder / "ports.ini");
+        std::ofstream out(m_folder.Native("ports.ini"));
         out << "[Ports]\n";
         for (int number = 1; number <= kMappedPorts; ++number) {
             const auto found = ports.find(number);
@@ -173,8 +160,8 @@ public:
     HWND FrameHwnd() const { return m_frameHwnd; }
     CChildFrame* Active() { return Frame().ActiveChild(); }
     int ChildCount() { return static_cast<int>(Frame().MDIGetChildren().size()); }
-    const std::filesystem::path& Folder() const { return m_folder; }
-    CString Path(const std::string& name) const { return W((m_folder / name).string()); }
+    const std::filesystem::path& Folder() const { return m_folder.Path(); }
+    CString Path(const std::string& name) const { return W(m_folder.Native(name).string()); }
 
     // A menu command, as the menu or the tool bar sends it.
     void Command(UINT id)
@@ -293,7 +280,7 @@ private:
         return path.string();
     }
 
-    std::filesystem::path m_folder;
+    testsupport::TempDir m_folder;
     ScopedEnv m_runtime;
     ScopedEnv m_config;
     ScopedEnv m_ports;

@@ -17,22 +17,17 @@ using testsupport::ScopedEnv;
 class PortsFileTest : public ::testing::Test {
 protected:
     PortsFileTest()
-        : m_dir(std::filesystem::temp_directory_path() /
-                ("qv-ports-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-          m_env(platform::kPortsFileVariable, (m_dir / "ports.ini").string())
+        : m_dir("qv-ports"), m_env(platform::kPortsFileVariable, m_dir.Native("ports.ini").string())
     {
-        std::filesystem::create_directories(m_dir);
     }
-    ~PortsFileTest() override { std::filesystem::remove_all(m_dir); }
 
     void WriteFile(const std::string& text)
     {
-        std::ofstream out(m_dir / "ports.ini", std::ios::binary);
+        std::ofstream out(m_dir.Native("ports.ini"), std::ios::binary);
         out << text;
     }
 
-    std::filesystem::path m_dir;
+    testsupport::TempDir m_dir;
     ScopedEnv m_env;
 };
 

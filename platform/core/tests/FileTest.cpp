@@ -88,7 +88,7 @@ TEST(TextFile, AtomicWriteKeepsOldFileUntilClose)
         // Abandoned without Close: as if the program died mid-save.
     }
     EXPECT_EQ(Slurp(dir.Native("c.txt")), "old\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Native("")), {}), 1);
+    EXPECT_EQ(dir.Count(), 1u);
 
     ASSERT_TRUE(CFile::WriteAll(dir.File("c.txt"), "new\r\n"));
     EXPECT_EQ(Slurp(dir.Native("c.txt")), "new\r\n");
@@ -240,14 +240,6 @@ mode_t ModeOf(const std::filesystem::path& p)
     return st.st_mode & 07777;
 }
 
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(FileModes, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
 {
     const struct {
@@ -316,9 +308,9 @@ TEST(FileLinks, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
         f.Write("lost", 4);
     }
     EXPECT_EQ(Slurp(dir.Native("store/deeper/real.yvekd")), "chained\r\n");
-    EXPECT_EQ(NamesIn(dir.Native("")), (std::vector<std::string>{"chain.yvekd", "dangling.yvekd", "link.yvekd", "store"}));
-    EXPECT_EQ(NamesIn(dir.Native("store")), (std::vector<std::string>{"deeper", "later.yvekd"}));
-    EXPECT_EQ(NamesIn(dir.Native("store/deeper")), (std::vector<std::string>{"real.yvekd"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"chain.yvekd", "dangling.yvekd", "link.yvekd", "store"}));
+    EXPECT_EQ(dir.Names("store"), (std::vector<std::string>{"deeper", "later.yvekd"}));
+    EXPECT_EQ(dir.Names("store/deeper"), (std::vector<std::string>{"real.yvekd"}));
 }
 
 // The number of a process that has ended.

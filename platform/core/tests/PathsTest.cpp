@@ -48,12 +48,12 @@ TEST(Paths, ProgramAndSettingsFolders)
 
 TEST(Paths, CreateFolderPathMakesEveryLevel)
 {
-    const auto base = std::filesystem::temp_directory_path() / ("qv-paths-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("qv-paths");
+    const auto base = dir.Native("base");
     const CString deep = CString::FromUtf8(base.string()) + u"\\one\\two\\";
     EXPECT_TRUE(platform::CreateFolderPath(deep));
     EXPECT_TRUE(platform::DirectoryExists(CString::FromUtf8((base / "one" / "two").string())));
     EXPECT_TRUE(platform::CreateFolderPath(deep));  // already there
-    std::filesystem::remove_all(base);
     EXPECT_FALSE(platform::CreateFolderPath(u"/proc/self/exe/sub"));
 }
 

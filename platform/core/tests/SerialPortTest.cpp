@@ -351,8 +351,8 @@ TEST_F(SerialPortTest, WaitsWakeOnCancelAndClose)
 
 TEST_F(SerialPortTest, OpenFailuresSayWhy)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qv-not-a-tty-" + std::to_string(::getpid()));
+    const testsupport::TempDir dir("qv-not-a-tty");
+    const std::filesystem::path file = dir.Native("file");
     std::ofstream(file) << "x";
     struct Row {
         const char* name;
@@ -371,7 +371,6 @@ TEST_F(SerialPortTest, OpenFailuresSayWhy)
         EXPECT_EQ(port.Open(kPortNumber + 1), r.expected);
         EXPECT_FALSE(port.IsOpen());
     }
-    std::filesystem::remove(file);
     SerialPort port;
     EXPECT_EQ(port.Open(0), SerialStatus::NotFound);
     char buf[1];

@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -245,11 +244,8 @@ TEST_F(StandardDialogsTest, FileDialogsGoThroughTheHookWithTheirFiltersAndFlags)
 
 TEST_F(StandardDialogsTest, QtFileDialogReturnsTheChosenFile)
 {
-    // A folder of this process: another run of the tests at the same time
-    // (another build on the machine) must not remove it under this one.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qv-ui-file-dialog-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TempDir dir("qv-ui-file-dialog");
+    const std::filesystem::path& folder = dir.Path();
     std::ofstream(folder / "readme.txt") << "x";
     std::ofstream(folder / "data.csv") << "1,2";
     const std::u16string folderText = CString::FromUtf8(folder.string()).GetString();
@@ -284,7 +280,6 @@ TEST_F(StandardDialogsTest, QtFileDialogReturnsTheChosenFile)
             EXPECT_EQ(dialog.GetPathName(), CString::FromUtf8((folder / "data.csv").string()));
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(StandardDialogsTest, ColourDialogThroughTheHookAndThroughQt)

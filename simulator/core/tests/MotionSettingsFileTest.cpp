@@ -78,12 +78,7 @@ TEST_F(MotionSettingsFileTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(simfx::Slurp(dir.Native("moves.mos")), before);
     EXPECT_FALSE(WriteMotionSettingsFile(dir.File("no-such-folder/moves.mos"), CString(), list));
     // No scratch copy is left behind.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(dir.Count(), 1u);
 }
 
 TEST_F(MotionSettingsFileTest, ScratchCopiesFollowTheSchemeAndAKilledSavesCopyGoesWithTheNextSave)
@@ -104,9 +99,7 @@ TEST_F(MotionSettingsFileTest, ScratchCopiesFollowTheSchemeAndAKilledSavesCopyGo
 
     Build(MotionMode::kContinuous, {{u"P1", u"P2", u"0"}});
     ASSERT_TRUE(WriteMotionSettingsFile(path, CString(u"1"), list));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"moves.mos"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"moves.mos"});
 }
 
 TEST_F(MotionSettingsFileTest, UnreadableAndForeignFilesAreRefused)

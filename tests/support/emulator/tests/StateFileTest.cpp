@@ -1,4 +1,5 @@
 #include "tests/support/emulator/StateFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -97,22 +97,15 @@ TEST(StateFile, BadLinesAreNamed)
 
 TEST(StateFile, ReadsAFile)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-emulator-state-XXXXXX").string();
-    char* path = pattern.data();
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    struct Remove {
-        const char* path;
-        ~Remove() { std::remove(path); }
-    } remove{path};
-    std::ofstream(path) << "NODE=5\nROBOT=R5\n";
+    const testsupport::TempDir dir("qv-emulator-state");
+    const std::string path = dir.Native("state.txt").string();
+    testsupport::Spit(path, "NODE=5\nROBOT=R5\n");
 
     LineEmulator line;
     std::string error;
     ASSERT_TRUE(emu::LoadStateFile(path, line, error)) << error;
     EXPECT_EQ(line.Controller(5).Robot(), "R5");
-    EXPECT_FALSE(emu::LoadStateFile(std::string(path) + ".missing", line, error));
+    EXPECT_FALSE(emu::LoadStateFile(path + ".missing", line, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
 }
 
