@@ -185,7 +185,7 @@ TEST_F(DlgTransportV2Test, TheFileOfAnOpenWindowIsRefusedUnderAnySpelling)
     const std::string folder = TempPath("sub");
     std::filesystem::create_directories(folder);
     const std::string path = TempPath("open.yvekd");
-    WriteFile(path, "CONT=KX-LB\r\n");
+    testsupport::Spit(path, "CONT=KX-LB\r\n");
     OpenWindowEntry entry;
     entry.kind = kOpenWindowOffline;
     entry.name = W(path.c_str());
@@ -206,7 +206,7 @@ TEST_F(DlgTransportV2Test, TheFileOfAnOpenWindowIsRefusedUnderAnySpelling)
         }});
         EXPECT_EQ(result, IDCANCEL);
     }
-    EXPECT_EQ(ReadFile(path), "CONT=KX-LB\r\n") << "the window's file is untouched";
+    EXPECT_EQ(testsupport::Slurp(path), "CONT=KX-LB\r\n") << "the window's file is untouched";
 }
 
 // What reached the dialog before its box came up (a second Enter, the second

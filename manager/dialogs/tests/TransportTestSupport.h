@@ -259,11 +259,6 @@ public:
         return true;
     }
     std::string TempPath(const std::string& name) const { return (m_files.Path() / name).string(); }
-    static std::string ReadFile(const std::string& path) { return testsupport::Slurp(path); }
-    static void WriteFile(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
     // Keeps a picture of the dialog for a person to look at, and checks
     // what that person would look for (texts that fit, controls inside, a title).
     void Picture(const uitest::DialogDriver& d, const std::string& name) const

@@ -332,7 +332,7 @@ TEST_F(FrameTransportTest, AFileOfAnOpenWindowIsNeverTheTargetOfARead)
     ManagerWorld world;
     ASSERT_TRUE(Start(world)) << emulator.LastError();
     const CString path = mgrtest::WriteDataFile(world.Path("open.yvekd"));
-    const std::string before = transporttest::TransportFixture::ReadFile(path.ToUtf8());
+    const std::string before = testsupport::Slurp(path.ToUtf8());
     OpenFromMenu(world, path);
     ASSERT_EQ(world.ChildCount(), 1);
     // Typed under another spelling of the same file.
@@ -348,7 +348,7 @@ TEST_F(FrameTransportTest, AFileOfAnOpenWindowIsNeverTheTargetOfARead)
         world.Command(IDM_TRANSPORT_FROM);
     }
     EXPECT_EQ(world.Boxes().PendingAnswers(), 0u);
-    EXPECT_EQ(transporttest::TransportFixture::ReadFile(path.ToUtf8()), before) << "the open window's file is untouched";
+    EXPECT_EQ(testsupport::Slurp(path.ToUtf8()), before) << "the open window's file is untouched";
     EXPECT_EQ(CountWriteCommands(emulator), 0);
 }
 

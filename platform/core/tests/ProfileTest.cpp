@@ -20,11 +20,7 @@ using testsupport::AnsiCodePageScope;
 using testsupport::FileSizeLimit;
 using testsupport::TempDir;
 using testsupport::Slurp;
-
-void Put(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using testsupport::Spit;
 
 std::string Utf8(const char16_t* s) { return CString(s).ToUtf8(); }
 
@@ -60,7 +56,7 @@ const char kSample[] =
 TEST(ProfileRead, NamesValuesAndDefaults)
 {
     TempDir dir;
-    Put(dir.Native("s.ini"), kSample);
+    Spit(dir.Native("s.ini"), kSample);
     const CString file = dir.File("s.ini");
     struct Row {
         const char* what;
@@ -105,7 +101,7 @@ TEST(ProfileRead, NamesValuesAndDefaults)
 TEST(ProfileRead, IntegersAreLenient)
 {
     TempDir dir;
-    Put(dir.Native("i.ini"),
+    Spit(dir.Native("i.ini"),
         "[N]\r\nplain=42\r\nlead=  -7mm\r\nplus=+15\r\nword=abc\r\nempty=\r\nhuge=99999999999\r\n"
         "hex=0x1F\r\nquoted=\"12\"\r\n");
     const CString file = dir.File("i.ini");
@@ -126,7 +122,7 @@ TEST(ProfileRead, IntegersAreLenient)
 TEST(ProfileRead, SectionAndKeyListsAndTruncation)
 {
     TempDir dir;
-    Put(dir.Native("s.ini"), kSample);
+    Spit(dir.Native("s.ini"), kSample);
     const CString file = dir.File("s.ini");
 
     char16_t buf[260];
@@ -164,7 +160,7 @@ TEST(ProfileRead, SectionAndKeyListsAndTruncation)
 TEST(ProfileRead, EntriesOfASectionInOneRead)
 {
     TempDir dir;
-    Put(dir.Native("e.ini"),
+    Spit(dir.Native("e.ini"),
         "[Ports]\r\nCOM3=/dev/pts/5\r\ncom3=/dev/pts/9\r\n  COM4 = \"/dev/ttyUSB1\" \r\n; note\r\nCOM7=\r\n"
         "[Other]\r\nCOM1=/x\r\n[ports]\r\nCOM9=/later\r\n");
     const CString file = dir.File("e.ini");
@@ -199,7 +195,7 @@ TEST(ProfileRead, ManyNamesAreListedOnceEach)
         bytes += "[Section" + std::to_string(i) + "]\r\n[SECTION" + std::to_string(i) + "]\r\n";
         keys += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\nKEY" + std::to_string(i) + "=x\r\n";
     }
-    Put(dir.Native("many.ini"), bytes + keys);
+    Spit(dir.Native("many.ini"), bytes + keys);
     const std::vector<CString> sections = platform::PrivateProfileSectionNames(dir.File("many.ini"));
     ASSERT_EQ(sections.size(), 40001u);
     EXPECT_EQ(sections[39999], CString(u"Section39999"));
@@ -225,7 +221,7 @@ TEST(ProfileRead, CodePagesAndBom)
     }
     // A file that starts with a UTF-8 mark is UTF-8 whatever the code page, and stays so.
     AnsiCodePageScope western(CP_WESTERN);
-    Put(dir.Native("u.ini"), "\xEF\xBB\xBF[A]\r\nk=\xC3\xA9t\xC3\xA9\r\n");
+    Spit(dir.Native("u.ini"), "\xEF\xBB\xBF[A]\r\nk=\xC3\xA9t\xC3\xA9\r\n");
     EXPECT_EQ(platform::ReadPrivateProfileString(u"A", u"k", u"", dir.File("u.ini")), u"été");
     ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"j", u"ü", dir.File("u.ini")));
     EXPECT_EQ(Slurp(dir.Native("u.ini")), "\xEF\xBB\xBF[A]\r\nk=\xC3\xA9t\xC3\xA9\r\nj=\xC3\xBC\r\n");
@@ -281,7 +277,7 @@ TEST(ProfileWrite, ChangesOnlyWhatItMust)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         TempDir dir;
-        Put(dir.Native("w.ini"), base);
+        Spit(dir.Native("w.ini"), base);
         const CString file = dir.File("w.ini");
         EXPECT_TRUE(WritePrivateProfileStringW(r.section, r.key, r.value, file));
         EXPECT_EQ(Slurp(dir.Native("w.ini")), r.expected);
@@ -302,7 +298,7 @@ TEST(ProfileWrite, CreatesFilesButNotFolders)
     EXPECT_FALSE(std::filesystem::exists(dir.Native("no")));
 
     // Backslashes work as separators; LF files come back with CR LF.
-    Put(dir.Native("lf.ini"), "[A]\nx=1\n");
+    Spit(dir.Native("lf.ini"), "[A]\nx=1\n");
     CString backslashed = dir.File("lf.ini");
     backslashed.Replace(u'/', u'\\');
     EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"y", u"2", backslashed));
@@ -334,7 +330,7 @@ TEST(ProfileWrite, RefusesWhatCouldNotBeReadBack)
     };
     TempDir dir;
     const std::string before = "[A]\r\nk=0\r\n";
-    Put(dir.Native("r.ini"), before);
+    Spit(dir.Native("r.ini"), before);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         EXPECT_FALSE(WritePrivateProfileStringW(r.section, r.key, r.value, dir.File("r.ini")));
@@ -359,7 +355,7 @@ TEST(ProfileWrite, FailedWriteLeavesOldFileWhole)
     TempDir dir;
     std::string before = "[A]\r\n";
     for (int i = 0; i < 40; ++i) before += "key" + std::to_string(i) + "=value\r\n";
-    Put(dir.Native("f.ini"), before);
+    Spit(dir.Native("f.ini"), before);
     {
         FileSizeLimit limit(before.size() - 10);
         EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"more", u"data", dir.File("f.ini")));
@@ -382,7 +378,7 @@ TEST(ProfileWrite, ManyKeysGoInOneWrite)
 {
     TempDir dir;
     const std::string before = "; kept\r\n[Window]\r\nLEFT=1\r\nOther=x\r\n";
-    Put(dir.Native("m.ini"), before);
+    Spit(dir.Native("m.ini"), before);
     struct stat old {};
     ASSERT_EQ(::stat(dir.Native("m.ini").c_str(), &old), 0);
     int calls = 0;

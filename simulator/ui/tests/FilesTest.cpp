@@ -18,7 +18,6 @@ CString Caption(HWND dialog)
     return caption;
 }
 
-using simui::ReadFile;
 
 class FilesTest : public ::testing::Test, protected simui::Fixture {
 protected:
@@ -60,7 +59,7 @@ TEST_F(FilesTest, SavedDataReopenWithTheirPointsAndFixTheRobot)
         EXPECT_EQ(d.Text(IDC_ROBOT_COMBO), CString(u"SA4-L06"));
         simui::Command(d, ID_FILE_EXIT);
     });
-    EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("ROBOT=SA4-L06"), std::string::npos);
+    EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("ROBOT=SA4-L06"), std::string::npos);
 }
 
 TEST_F(FilesTest, AFailedSaveKeepsTheDialogOpenAndTheEdits)
@@ -83,8 +82,8 @@ TEST_F(FilesTest, AFailedSaveKeepsTheDialogOpenAndTheEdits)
         simui::Command(d, ID_FILE_EXIT);
     });
     EXPECT_EQ(result, kExitDataApplied);
-    EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("PNT"), std::string::npos);
-    EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("4000"), std::string::npos);
+    EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("PNT"), std::string::npos);
+    EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("4000"), std::string::npos);
 }
 
 // Offline edits without a data file are asked about on exit as with one:
@@ -129,8 +128,8 @@ TEST_F(FilesTest, EditsWithoutAFileAreAskedAboutOnExit)
         EXPECT_EQ(std::filesystem::exists(dir.Path() / "axis.yvekd"), c.written);
         if (c.written) {
             EXPECT_EQ(result, kExitDataApplied);
-            EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("PNT"), std::string::npos);
-            EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("1234"), std::string::npos);
+            EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("PNT"), std::string::npos);
+            EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("1234"), std::string::npos);
         } else {
             EXPECT_EQ(result, kExitNothingToApply);
         }
@@ -155,7 +154,7 @@ TEST_F(FilesTest, AFailedOpenLeavesTheDataAndThePath)
         simui::Command(d, ID_FILE_SAVE_DATA);
         simui::Command(d, ID_FILE_EXIT);
     });
-    EXPECT_NE(ReadFile(dir.Path() / "axis.yvekd").find("700"), std::string::npos);
+    EXPECT_NE(testsupport::Slurp(dir.Path() / "axis.yvekd").find("700"), std::string::npos);
 }
 
 // A file the simulator cannot read as a data file is refused by its name as
@@ -227,7 +226,7 @@ TEST_F(FilesTest, ClosingAFileOfAnUnknownControllerDoesNotPickOneByItsPrefix)
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_CLOSE_DATA);
         // "KX-L" begins "KX-LA" but is no controller of the database.
-        std::string text = ReadFile(dir.Path() / "axis.yvekd");
+        std::string text = testsupport::Slurp(dir.Path() / "axis.yvekd");
         const std::size_t at = text.find("CONT=KX-Q05");
         ASSERT_NE(at, std::string::npos);
         text.replace(at, 11, "CONT=KX-L");
@@ -268,7 +267,7 @@ TEST_F(FilesTest, MotionSettingsSaveAndOpenAgain)
         EXPECT_EQ(motions->GetCellText(2, 3), CString(u"30000"));
         simui::ExitDiscardingEdits(d, boxes);
     });
-    const std::string text = ReadFile(dir.Path() / "cycle.mos");
+    const std::string text = testsupport::Slurp(dir.Path() / "cycle.mos");
     EXPECT_NE(text.find("MotionData1=P1,P2,0"), std::string::npos) << text;
     EXPECT_NE(text.find("MotionData2=P2,P1,30000"), std::string::npos) << text;
 }

@@ -41,7 +41,7 @@ protected:
         std::filesystem::remove(path.ToUtf8());
         dialogs.ChooseFile({path});
         simui::Command(d, ID_MOTION_FILE_SAVE);
-        return simui::ReadFile(path.ToUtf8());
+        return simui::Slurp(path.ToUtf8());
     }
 };
 

@@ -17,7 +17,6 @@ namespace {
 using simui::AppState;
 
 using simui::Fixture;
-using simui::ReadFile;
 
 TEST(PointGridTest, TypedValuesAreHeldWithinTheirColumnsLimits)
 {
@@ -93,7 +92,7 @@ TEST(PointGridTest, TypedDecimalsRoundHalfAwayFromZero)
         // The same values again: no edit, so no question (an unexpected box fails).
         simui::Command(d, ID_FILE_EXIT);
     });
-    const std::string file = ReadFile(f.dir.Path() / "axis.yvekd");
+    const std::string file = testsupport::Slurp(f.dir.Path() / "axis.yvekd");
     EXPECT_NE(file.find("PNT1=M1,P113,S820,AC29,"), std::string::npos) << file.substr(0, 400);
     EXPECT_NE(file.find("PNT2=M2,P-435,S201,AC57,"), std::string::npos) << file.substr(0, 400);
 
@@ -141,7 +140,7 @@ TEST(PointGridTest, EscapeTakesTheEditBackInTheCellAndTheRecord)
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_EXIT);
     });
-    EXPECT_NE(ReadFile(f.dir.Path() / "axis.yvekd").find("PNT1=M1,P1000,"), std::string::npos);
+    EXPECT_NE(testsupport::Slurp(f.dir.Path() / "axis.yvekd").find("PNT1=M1,P1000,"), std::string::npos);
 }
 
 TEST(PointGridTest, DeleteOnABlockWithTheTypeColumnRemovesThosePointsRecordsAndAll)
@@ -174,7 +173,7 @@ TEST(PointGridTest, DeleteOnABlockWithTheTypeColumnRemovesThosePointsRecordsAndA
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_EXIT);
     });
-    const std::string text = ReadFile(f.dir.Path() / "axis.yvekd");
+    const std::string text = testsupport::Slurp(f.dir.Path() / "axis.yvekd");
     EXPECT_EQ(text.find("PNT1="), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(text.find("PNT2="), std::string::npos);
     EXPECT_NE(text.find("PNT3=M1,P300,"), std::string::npos);
@@ -192,7 +191,7 @@ TEST(PointGridTest, PointDetailLeavesUnusualPositionDecimalsAndThePointsAlone)
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_CLOSE_DATA);
         // A file whose positions have four decimals.
-        std::string text = ReadFile(f.dir.Path() / "axis.yvekd");
+        std::string text = testsupport::Slurp(f.dir.Path() / "axis.yvekd");
         const std::size_t k72 = text.find("\nK72=2");
         ASSERT_NE(k72, std::string::npos);
         text.replace(k72, 6, "\nK72=4");
@@ -214,7 +213,7 @@ TEST(PointGridTest, PointDetailLeavesUnusualPositionDecimalsAndThePointsAlone)
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_EXIT);
     });
-    const std::string again = ReadFile(f.dir.Path() / "again.yvekd");
+    const std::string again = testsupport::Slurp(f.dir.Path() / "again.yvekd");
     EXPECT_NE(again.find("\nK72=4"), std::string::npos);
     EXPECT_NE(again.find("PNT1=M1,P123400,"), std::string::npos);
 }
@@ -256,7 +255,7 @@ TEST(PointGridTest, PositionsReadAndTypeAsInTheManagerForEveryDecimals)
         simui::ChooseCellEntry(d, IDC_POINT_GRID, 1, 1, 1);
         simui::Command(d, ID_FILE_SAVE_DATA_AS);
         simui::Command(d, ID_FILE_CLOSE_DATA);
-        const std::string base = ReadFile(f.dir.Path() / "axis.yvekd");
+        const std::string base = testsupport::Slurp(f.dir.Path() / "axis.yvekd");
         CGridCtrl* points = simui::Grid(d, IDC_POINT_GRID);
         struct Case {
             int k72;
@@ -290,7 +289,7 @@ TEST(PointGridTest, PositionsReadAndTypeAsInTheManagerForEveryDecimals)
                 const std::string name = "saved" + std::to_string(c.k72) + (physical ? "mm" : "pc") + ".yvekd";
                 f.dialogs.ChooseFile({f.dir.File(name.c_str())});
                 simui::Command(d, ID_FILE_SAVE_DATA_AS);
-                const std::string saved = ReadFile(f.dir.Path() / name);
+                const std::string saved = testsupport::Slurp(f.dir.Path() / name);
                 EXPECT_NE(saved.find("PNT1=M1,P" + std::to_string(second) + ","), std::string::npos)
                     << saved.substr(0, 200);
                 simui::Command(d, ID_FILE_CLOSE_DATA);

@@ -245,7 +245,7 @@ private:
     platform::ScopedStandardDialogService m_scope;
 };
 
-inline std::string ReadFile(const std::filesystem::path& path) { return testsupport::Slurp(path); }
+using testsupport::Slurp;
 
 // The wait windows shown meanwhile, as a person sees them go by: for each
 // message, the window's size and place, its bar's upper end and the last

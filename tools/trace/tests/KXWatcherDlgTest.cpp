@@ -44,7 +44,7 @@ using namespace toolstest;
 using namespace std::chrono_literals;
 
 using tracetest::Command;
-using tracetest::ReadBytes;
+using tracetest::Slurp;
 
 using testsupport::ReadSavedTrace;
 using testsupport::SavedTrace;
@@ -71,7 +71,7 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/rtt.ini", std::ios::binary) << text;
     }
-    std::string Rtt() const { return ReadBytes(Folder() + "/Velbrook/Quorvane/rtt.ini"); }
+    std::string Rtt() const { return Slurp(Folder() + "/Velbrook/Quorvane/rtt.ini"); }
     // A trigger trace of 100 samples, single (repeat 0) or repeated, 20 % of
     // them before channel 1 rises through 50: a sawtooth that does so once
     // every 200 samples. Channel 2 counts the samples.
@@ -182,7 +182,7 @@ TEST_F(KXWatcherDlgTest, AMonitorTraceRunsStopsSavesReopensAndCopiesTheScreen)
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(boxes.Shown().empty());
 
-    const std::string bmp = ReadBytes(bitmap);
+    const std::string bmp = Slurp(bitmap);
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     QImage image;
@@ -714,7 +714,7 @@ protected:
         model.m_GraphSet.TITLE = u"Axis 1 test run";
         int phase = 0;
         EXPECT_TRUE(SaveTrcDat(CString::FromUtf8(Good()), model, phase));
-        std::string text = ReadBytes(Good());
+        std::string text = Slurp(Good());
         std::ofstream(Damaged(), std::ios::binary) << text.substr(0, text.size() / 2);
     }
     std::string Good() const { return settings.Path() + "/known.trd"; }
@@ -1180,7 +1180,7 @@ TEST_P(TraceFileWindowTest, F1OnAControlOpensThatControlsHelpPage)
             ASSERT_FALSE(opened.empty());
             EXPECT_EQ(opened.back(), (std::vector<CString>{u"xdg-open", page(control)}));
             // The page is in the window's language and names the window.
-            const std::string text = ReadBytes(page(control).ToUtf8());
+            const std::string text = Slurp(page(control).ToUtf8());
             EXPECT_NE(text.find("lang=\"" + lang + "\""), std::string::npos);
         }
         // Help > Contents opens the whole help.

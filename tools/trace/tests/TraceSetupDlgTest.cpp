@@ -57,7 +57,7 @@ protected:
     }
     ~TraceSetupDlgTest() override { CKXWatcherDlg::SetTraceSetupRunner(nullptr); }
 
-    std::string Rtt() const { return ReadBytes(settings.Path() + "/Velbrook/Quorvane/rtt.ini"); }
+    std::string Rtt() const { return Slurp(settings.Path() + "/Velbrook/Quorvane/rtt.ini"); }
     // A picture for a person to look at, checked as that person would: every
     // text fits, every control lies inside the window, the title is set.
     void Keep(const uitest::DialogDriver& d, const std::string& name) const

@@ -102,7 +102,7 @@ protected:
         CKXWatcherDlg::SetTraceOptionsRunner(nullptr);
     }
 
-    std::string Rtt() const { return ReadBytes(settings.Path() + "/Velbrook/Quorvane/rtt.ini"); }
+    std::string Rtt() const { return Slurp(settings.Path() + "/Velbrook/Quorvane/rtt.ini"); }
     std::string Lang() const { return GetParam(); }
     std::string Art(const std::string& name) const
     {
@@ -287,7 +287,7 @@ TEST_P(TraceSetupPagesTest, WhatThePagesSetIsDrawnSavedAndKept)
           "MANU_MIN_REAL_CH1=10.00000", "AUTO_RANGE_CH2=1"})
         EXPECT_NE(rtt.find(key), std::string::npos) << key;
     // The trace file keeps what "rtt.ini" does not: labels, units, colours.
-    const std::string file = ReadBytes(saved);
+    const std::string file = Slurp(saved);
     EXPECT_NE(file.find("Axis position"), std::string::npos);
     EXPECT_NE(file.find("Run 7,1,200\r\n"), std::string::npos) << "title, its frame and the frame's colour";
     EXPECT_NE(file.find(",mm") == std::string::npos ? file.find("mm,") : file.find(",mm"), std::string::npos);
@@ -569,7 +569,7 @@ TEST_P(TraceSetupPagesTest, AShownFileIsRelabelledButItsRecordingIsNotForChangin
         ::SendMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(result, 1);
-    const std::string saved = ReadBytes(copy);
+    const std::string saved = Slurp(copy);
     EXPECT_NE(saved.find("Spindle load"), std::string::npos);
 }
 

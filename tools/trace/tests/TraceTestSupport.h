@@ -18,7 +18,7 @@
 
 namespace tracetest {
 
-inline std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
+using testsupport::Slurp;
 
 // The machine's code page for the language: the target tables are 8-bit text.
 using testsupport::AnsiCodePageScope;

@@ -137,7 +137,7 @@ protected:
         model.m_RobConSet.strRobot = u"RSA-10";
         int phase = 0;
         EXPECT_TRUE(SaveTrcDat(CString::FromUtf8(Path("known.trd")), model, phase));
-        const std::string text = ReadBytes(Path("known.trd"));
+        const std::string text = testsupport::Slurp(Path("known.trd"));
         std::ofstream(Path("damaged.trd"), std::ios::binary) << text.substr(0, text.size() / 2);
         std::ofstream(Path("notes.trd"), std::ios::binary) << "shopping list\r\nmilk\r\n";
         // A third block with a line too many.
@@ -148,7 +148,6 @@ protected:
         std::filesystem::create_directories(Path("older"));
     }
 
-    static std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
     // Offset of the line end before the nth empty line.
     static std::size_t NthEmptyLine(const std::string& text, int n)
     {

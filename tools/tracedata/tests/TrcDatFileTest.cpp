@@ -16,13 +16,6 @@ namespace {
 
 using namespace toolstest;
 
-std::string ReadBytes(const std::string& path) { return testsupport::Slurp(path); }
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A live trace of N samples per channel with every record set.
 void FillModel(CTraceModel& model, int n)
 {
@@ -136,7 +129,7 @@ TEST_F(TrcDatFileTest, TheFileHasMarkersEmptyLinesAndNullTexts)
     model.m_GraphSet.strLabel[0] = u"speed, actual";
     int phase = 0;
     ASSERT_TRUE(SaveTrcDat(PathOf("small.trd"), model, phase));
-    const std::string text = ReadBytes(NativePath("small.trd"));
+    const std::string text = testsupport::Slurp(NativePath("small.trd"));
 
     EXPECT_EQ(text.rfind("[Trace Data File]\r\n\r\nController,Version,Robot\r\nLB,1.02.003,NULL\r\n\r\n", 0), 0u)
         << text.substr(0, 120);
@@ -172,7 +165,7 @@ std::vector<std::string> TrcDatFileTest::SavedLines(const char* name)
     FillModel(model, 2);
     int phase = 0;
     EXPECT_TRUE(SaveTrcDat(PathOf(name), model, phase));
-    return Lines(ReadBytes(NativePath(name)));
+    return Lines(testsupport::Slurp(NativePath(name)));
 }
 
 std::string Join(const std::vector<std::string>& lines)
@@ -195,7 +188,7 @@ TEST_F(TrcDatFileTest, ADamagedFileIsRefusedAtItsStepAndChangesNothing)
     FillModel(model, 2);
     int phase = 0;
     ASSERT_TRUE(SaveTrcDat(PathOf("good.trd"), model, phase));
-    const std::vector<std::string> good = Lines(ReadBytes(NativePath("good.trd")));
+    const std::vector<std::string> good = Lines(testsupport::Slurp(NativePath("good.trd")));
     const int traceValues = IndexOf(good, "Trace Mode") + 1;
     const int zoomValues = IndexOf(good, "Graphs,Zoom") + 1;
     const int firstSample = IndexOf(good, "Data Ch.1") + 1;
@@ -245,7 +238,7 @@ TEST_F(TrcDatFileTest, ADamagedFileIsRefusedAtItsStepAndChangesNothing)
         SCOPED_TRACE(c.name);
         std::vector<std::string> lines = good;
         c.damage(lines);
-        WriteBytes(NativePath("bad.trd"), Join(lines));
+        testsupport::Spit(NativePath("bad.trd"), Join(lines));
         TraceFileContents file;
         file.graphSet.TITLE = u"untouched";
         int failedAt = -1;
@@ -296,7 +289,7 @@ TEST_F(TrcDatFileTest, AFileOfAnOlderVersionWithTheJapaneseMarkerOpens)
     // "[トレースデータファイル]" and its reverse in the Japanese code page.
     lines.front() = "[\x83" "g\x83" "\x8c" "\x81" "[\x83" "X\x83" "f\x81" "[\x83" "^\x83" "t\x83" "@\x83" "C\x83" "\x8b" "]";
     lines.back() = "]\x83" "\x8b" "\x83" "C\x83" "@\x83" "t\x83" "^\x81" "[\x83" "f\x83" "X\x81" "[\x83" "\x8c" "\x83" "g[";
-    WriteBytes(NativePath("old.trd"), Join(lines));
+    testsupport::Spit(NativePath("old.trd"), Join(lines));
     TraceFileContents file;
     EXPECT_TRUE(LoadTrcDat(PathOf("old.trd"), file, phase));
     EXPECT_EQ(phase, kTrdPhaseDone);
@@ -324,13 +317,13 @@ TEST_F(TrcDatFileTest, AFailedSaveLeavesTheOldFileWhole)
     FillModel(model, 5);
     int phase = 0;
     ASSERT_TRUE(SaveTrcDat(PathOf("keep.trd"), model, phase));
-    const std::string before = ReadBytes(NativePath("keep.trd"));
+    const std::string before = testsupport::Slurp(NativePath("keep.trd"));
 
     // The set-up changed the count but the samples were not reallocated yet.
     model.m_TraceSet.TRACE_NUM = 7;
     EXPECT_FALSE(SaveTrcDat(PathOf("keep.trd"), model, phase));
     EXPECT_EQ(phase, 7);
-    EXPECT_EQ(ReadBytes(NativePath("keep.trd")), before);
+    EXPECT_EQ(testsupport::Slurp(NativePath("keep.trd")), before);
 
     EXPECT_EQ(SaveTrcDat(PathOf("keep.trd"), model, phase).status, TrcDatResult::Status::Stopped);
 }
@@ -341,7 +334,7 @@ TEST_F(TrcDatFileTest, APipeADeviceOrAnOverlongLineIsRefusedByName)
     int phase = 0;
     // The controller line, grown far beyond what its three texts can be.
     lines[3] = "LB," + std::string(1 << 20, '9') + ",RB-100";
-    WriteBytes(NativePath("long.trd"), Join(lines));
+    testsupport::Spit(NativePath("long.trd"), Join(lines));
     ASSERT_EQ(::mkfifo(NativePath("pipe.trd").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", NativePath("zero.trd"));
 
@@ -380,9 +373,9 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     FillModel(model, 5);
     int phase = -1;
     TraceFileContents file;
-    WriteBytes(NativePath("damaged.trd"), "not a trace\r\n");
+    testsupport::Spit(NativePath("damaged.trd"), "not a trace\r\n");
     const std::string longName(250, 'n');
-    WriteBytes(NativePath(longName.c_str()), "an old file\r\n");
+    testsupport::Spit(NativePath(longName.c_str()), "an old file\r\n");
     ASSERT_TRUE(SaveTrcDat(PathOf("saved.trd"), model, phase));
     struct Row {
         const char* name;
@@ -415,7 +408,7 @@ TEST_F(TrcDatFileTest, FailuresAreValuesWithTheMessageTheWindowShows)
     // A name as long as the file system takes still leaves room for the
     // temporary file the save writes first.
     EXPECT_TRUE(SaveTrcDat(PathOf(longName.c_str()), model, phase));
-    EXPECT_EQ(ReadBytes(NativePath(longName.c_str())), ReadBytes(NativePath("saved.trd")));
+    EXPECT_EQ(testsupport::Slurp(NativePath(longName.c_str())), testsupport::Slurp(NativePath("saved.trd")));
     EXPECT_EQ(TrcDatFailureText({TrcDatResult::Status::Stopped, {}}, IDS_TRD_CANNOT_LOAD, 7),
               CString(u"The trace data file cannot be read.\nPhase = 8"));
     EXPECT_TRUE(boxes.Shown().empty()) << "the window that asked tells the user";
