@@ -14,13 +14,13 @@
 #include "platform/ui/FrameIds.h"
 #include "tests/support/emulator/Emulator.h"
 
-#include "platform/core/Process.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/GlobalMemory.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ui/PdfFiles.h"
 
 #include <algorithm>
 #include <fstream>
@@ -36,55 +36,13 @@ namespace fs = std::filesystem;
 
 constexpr int kCom = 3;
 
-// Answers every print dialog with the PDF printer and a file.
-class PdfPrintDialogs final : public platform::IPrintDialogService {
-public:
-    explicit PdfPrintDialogs(const fs::path& file) : m_file(CString::FromUtf8(file.string())), m_scope(this) {}
-    platform::PrintDialogResult ShowPrintDialog(const platform::PrintDialogRequest& request) override
-    {
-        platform::PrintDialogResult result;
-        result.ok = true;
-        result.settings = request.settings;
-        result.settings.printerName = CString(platform::kPdfPrinterName);
-        result.settings.outputFile = m_file;
-        result.settings.paperSize = DMPAPER_A4;
-        return result;
-    }
-
-private:
-    CString m_file;
-    platform::ScopedPrintDialogService m_scope;
-};
-
-// Runs a tool of the machine on a file; true when it ended well.
-bool RunTool(const char16_t* program, std::vector<CString> arguments)
-{
-    platform::Process p;
-    if (!p.Start(program, arguments)) return false;
-    if (p.Wait(120000) != WAIT_OBJECT_0) {
-        p.Kill();
-        p.Wait(10000);
-        return false;
-    }
-    return true;
-}
-
-std::string PdfText(const fs::path& pdf)
-{
-    const fs::path out = fs::path(pdf).replace_extension(".txt");
-    if (!RunTool(u"/usr/bin/pdftotext", {u"-layout", CString::FromUtf8(pdf.string()), CString::FromUtf8(out.string())}))
-        return {};
-    return testsupport::Slurp(out);
-}
-
 // The first page of a PDF as a picture beside the others.
 void PdfPicture(const fs::path& pdf, const std::string& name)
 {
     const std::string prefix = uitest::ArtifactFolder("manager") + "/" + name;
-    RunTool(u"/usr/bin/pdftoppm", {u"-png", u"-r", u"70", u"-f", u"1", u"-l", u"1", u"-singlefile",
-                                   CString::FromUtf8(pdf.string()), CString::FromUtf8(prefix)});
+    uitest::RunTool(u"/usr/bin/pdftoppm", {u"-png", u"-r", u"70", u"-f", u"1", u"-l", u"1", u"-singlefile",
+                                           CString::FromUtf8(pdf.string()), CString::FromUtf8(prefix)});
 }
-
 
 // File > Print preview of the shown pane: a picture of the first page.
 void PreviewPicture(ManagerWorld& world, const std::string& name)
@@ -223,7 +181,7 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     // must not wait on a test that reads a file).
     const fs::path pointsPdf = world.Folder() / ("points-" + language + ".pdf");
     {
-        PdfPrintDialogs dialogs(pointsPdf);
+        uitest::PdfPrintDialogs dialogs(pointsPdf);
         world.Command(ID_FILE_PRINT);
         ASSERT_TRUE(fs::exists(pointsPdf));
     }
@@ -248,7 +206,7 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     ShowPane(child, 3);
     const fs::path parametersPdf = world.Folder() / ("parameters-" + language + ".pdf");
     {
-        PdfPrintDialogs dialogs(parametersPdf);
+        uitest::PdfPrintDialogs dialogs(parametersPdf);
         world.Command(ID_FILE_PRINT);
         ASSERT_TRUE(fs::exists(parametersPdf));
     }
@@ -257,7 +215,7 @@ TEST_P(ManagerPanesTest, PointsAreShownEditedByPasteMarkedWrittenAndUnmarked)
     world.Grab("panes-parameters-C-" + language + ".png");
     world.Quit();
 
-    const std::string text = PdfText(pointsPdf);
+    const std::string text = uitest::PdfText(pointsPdf, {u"-layout"});
     EXPECT_NE(text.find("KX-Q05"), std::string::npos);
     EXPECT_NE(text.find("P255"), std::string::npos) << "every point is printed";
     EXPECT_NE(text.find("25.50"), std::string::npos);

@@ -6,13 +6,13 @@
 #include "tests/support/ui/DialogTemplates.h"
 #include "tests/support/ui/UiTest.h"
 
-#include "platform/core/Process.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/GdiObject.h"
 #include "platform/ui/GridCtrl.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/PrintDialog.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ui/PdfFiles.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -804,48 +804,6 @@ TEST_F(GridCtrlTest, ThePictureFollowsChangedTextsAndFont)
 
 // ---------------------------------------------------------------- printing
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-grid") {}
-    fs::path Path(const std::string& name) const { return TempDir::Path() / name; }
-};
-
-// Answers every print dialog with the PDF printer and a file.
-class PdfPrintDialogs final : public platform::IPrintDialogService {
-public:
-    explicit PdfPrintDialogs(const fs::path& file) : m_file(CString::FromUtf8(file.string())), m_scope(this) {}
-    int asked = 0;
-    platform::PrintDialogResult ShowPrintDialog(const platform::PrintDialogRequest& request) override
-    {
-        ++asked;
-        platform::PrintDialogResult result;
-        result.ok = true;
-        result.settings = request.settings;
-        result.settings.printerName = CString(platform::kPdfPrinterName);
-        result.settings.outputFile = m_file;
-        result.settings.paperSize = DMPAPER_A4;
-        return result;
-    }
-
-private:
-    CString m_file;
-    platform::ScopedPrintDialogService m_scope;
-};
-
-std::string PdfText(const fs::path& pdf, const TempFolder& tmp)
-{
-    const fs::path out = tmp.Path("text.txt");
-    platform::Process p;
-    if (!p.Start(u"/usr/bin/pdftotext", {u"-layout", CString::FromUtf8(pdf.string()), CString::FromUtf8(out.string())}))
-        return {};
-    if (p.Wait(120000) != WAIT_OBJECT_0) {
-        p.Kill();
-        p.Wait(10000);
-        return {};
-    }
-    return testsupport::Slurp(out);
-}
-
 std::vector<std::string> Pages(const std::string& text)
 {
     std::vector<std::string> pages;
@@ -883,13 +841,13 @@ TEST_F(GridCtrlTest, PrintsEveryPageWithHeadingsHeaderRowsAndFooter)
     layout.footer = CString(u"- &P/&N -");
     g.SetPrintLayout(layout);
 
-    TempFolder tmp;
-    const fs::path pdf = tmp.Path("grid.pdf");
-    PdfPrintDialogs dialogs(pdf);
+    testsupport::TempDir tmp("qv-grid");
+    const fs::path pdf = tmp.Native("grid.pdf");
+    uitest::PdfPrintDialogs dialogs(pdf);
     ASSERT_TRUE(g.ChoosePrinter());
     ASSERT_TRUE(g.PrintGrid());
     ASSERT_TRUE(fs::exists(pdf));
-    const std::vector<std::string> pages = Pages(PdfText(pdf, tmp));
+    const std::vector<std::string> pages = Pages(uitest::PdfText(pdf, {u"-layout"}));
     ASSERT_GE(pages.size(), 2u);
     const std::string count = std::to_string(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -912,8 +870,8 @@ TEST_F(GridCtrlTest, AWideTableSplitsAcrossPagesAndThePreviewPagesThrough)
     g.SetFixedRows(1);
     g.SetFixedCols(1);
     for (int c = 0; c < 20; ++c) g.SetColWidth(c, 120);
-    TempFolder tmp;
-    PdfPrintDialogs dialogs(tmp.Path("wide.pdf"));
+    testsupport::TempDir tmp("qv-grid");
+    uitest::PdfPrintDialogs dialogs(tmp.Native("wide.pdf"));
     ASSERT_TRUE(g.ChoosePrinter());
 
     // The preview's page label: "page / pages", and after a step on when asked.

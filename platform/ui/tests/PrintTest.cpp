@@ -4,9 +4,9 @@
 // fails leaves no trace; a page rendered for a preview.
 #include "DrawTestSupport.h"
 
-#include "platform/core/Process.h"
 #include "platform/ui/PrintJob.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ui/PdfFiles.h"
 
 #include <QImage>
 
@@ -24,61 +24,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder : public testsupport::TempDir {
-public:
-    TempFolder() : TempDir("qv-print") {}
-    fs::path Path(const std::string& name) const { return TempDir::Path() / name; }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(TempDir::Path())) names.push_back(e.path().filename().string());
-        return names;
-    }
-};
+using testsupport::TempDir;
 
 CString Wide(const fs::path& p) { return CString::FromUtf8(p.string()); }
 
-std::string ReadFile(const fs::path& p) { return testsupport::Slurp(p); }
-
-// Runs a tool of the machine with an argument vector; its exit code, or -1
-// when it could not run or overran a generous bound.
-int RunTool(const char* program, const std::vector<CString>& arguments)
+// The text of pages first..last of a PDF.
+std::string PdfText(const fs::path& pdf, int first, int last)
 {
-    platform::Process p;
-    if (!p.Start(CString::FromUtf8(program), arguments)) return -1;
-    if (p.Wait(120000) != WAIT_OBJECT_0) {
-        p.Kill();
-        p.Wait(10000);
-        return -1;
-    }
-    DWORD code = 0;
-    p.GetExitCode(&code);
-    return static_cast<int>(code);
+    return uitest::PdfText(pdf, {u"-f", CString::FromUtf8(std::to_string(first)), u"-l",
+                                 CString::FromUtf8(std::to_string(last))});
 }
 
-// The text of pages first..last of a PDF, as pdftotext reads it.
-std::string PdfText(const fs::path& pdf, int first, int last, const TempFolder& tmp)
-{
-    const fs::path out = tmp.Path("text.txt");
-    const int code = RunTool("/usr/bin/pdftotext", {u"-f", CString::FromUtf8(std::to_string(first)), u"-l",
-                                                    CString::FromUtf8(std::to_string(last)), Wide(pdf), Wide(out)});
-    EXPECT_EQ(code, 0) << "pdftotext (poppler-utils) failed on " << pdf;
-    return ReadFile(out);
-}
-
-int PdfPages(const fs::path& pdf, const TempFolder& tmp)
+int PdfPages(const fs::path& pdf)
 {
     // pdftotext cuts pages with form feeds.
-    const std::string text = PdfText(pdf, 1, 9999, tmp);
+    const std::string text = PdfText(pdf, 1, 9999);
     return static_cast<int>(std::count(text.begin(), text.end(), '\f'));
 }
 
 // Page 1 of a PDF as pixels at a low resolution.
-QImage PdfPicture(const fs::path& pdf, int dpi, const TempFolder& tmp)
+QImage PdfPicture(const fs::path& pdf, int dpi, const TempDir& tmp)
 {
-    const fs::path prefix = tmp.Path("page");
-    const int code = RunTool("/usr/bin/pdftoppm", {u"-r", CString::FromUtf8(std::to_string(dpi)), u"-f", u"1", u"-l",
-                                                   u"1", u"-singlefile", u"-png", Wide(pdf), Wide(prefix)});
+    const fs::path prefix = tmp.Native("page");
+    const int code = uitest::RunTool(u"/usr/bin/pdftoppm", {u"-r", CString::FromUtf8(std::to_string(dpi)), u"-f", u"1",
+                                                            u"-l", u"1", u"-singlefile", u"-png", Wide(pdf), Wide(prefix)});
     EXPECT_EQ(code, 0) << "pdftoppm (poppler-utils) failed on " << pdf;
     return QImage(QString::fromStdString(prefix.string() + ".png"));
 }
@@ -175,8 +144,8 @@ platform::PrinterSettings PdfSettings(const fs::path& file)
 
 TEST(Print, DrawnPageReachesThePdfAsTextAndInk)
 {
-    TempFolder tmp;
-    const fs::path pdf = tmp.Path("table.pdf");
+    TempDir tmp("qv-print");
+    const fs::path pdf = tmp.Native("table.pdf");
     PrintToFile person(pdf);
     platform::ScopedPrintDialogService dialogs(&person);
     CPrintInfo info;
@@ -186,7 +155,7 @@ TEST(Print, DrawnPageReachesThePdfAsTextAndInk)
     ASSERT_TRUE(platform::PrintDocument(info, doc, u"Point table"));
     EXPECT_EQ(doc.printed, std::vector<UINT>{1});
 
-    EXPECT_NE(PdfText(pdf, 1, 1, tmp).find("Page 1 位置決め表"), std::string::npos);
+    EXPECT_NE(PdfText(pdf, 1, 1).find("Page 1 位置決め表"), std::string::npos);
 
     // A4 at 20 dots per inch: the rectangle covers (20..60, 60..80), the line
     // lies on row 40 and the red picture at (80..90, 60..70).
@@ -223,8 +192,8 @@ TEST(Print, PagesComeInOrderForTheRangeChosen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder tmp;
-        const fs::path pdf = tmp.Path("pages.pdf");
+        TempDir tmp("qv-print");
+        const fs::path pdf = tmp.Native("pages.pdf");
         PrintToFile person(pdf);
         person.range = c.range;
         person.from = c.from;
@@ -236,10 +205,10 @@ TEST(Print, PagesComeInOrderForTheRangeChosen)
         SamplePages doc(3);
         ASSERT_TRUE(platform::PrintDocument(info, doc, u"Pages"));
         EXPECT_EQ(doc.printed, c.printed);
-        ASSERT_EQ(PdfPages(pdf, tmp), static_cast<int>(c.printed.size()));
+        ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.printed.size()));
         for (std::size_t i = 0; i < c.printed.size(); ++i) {
             const int sheet = static_cast<int>(i) + 1;
-            EXPECT_NE(PdfText(pdf, sheet, sheet, tmp).find("Page " + std::to_string(c.printed[i]) + " "),
+            EXPECT_NE(PdfText(pdf, sheet, sheet).find("Page " + std::to_string(c.printed[i]) + " "),
                       std::string::npos)
                 << "sheet " << sheet;
         }
@@ -312,14 +281,14 @@ TEST(Print, AbandonedPrintLeavesTheFileAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder tmp;
-        const fs::path pdf = tmp.Path("kept.pdf");
+        TempDir tmp("qv-print");
+        const fs::path pdf = tmp.Native("kept.pdf");
         std::ofstream(pdf) << "previous";
         CDC dc;
         ASSERT_TRUE(dc.Attach(platform::CreatePrinterDC(PdfSettings(pdf))));
         ASSERT_GT(dc.StartDoc(u"Dropped"), 0);
         c.run(dc);
-        EXPECT_EQ(ReadFile(pdf), "previous");
+        EXPECT_EQ(testsupport::Slurp(pdf), "previous");
         EXPECT_EQ(tmp.Names(), std::vector<std::string>{"kept.pdf"}) << "no temporary file is left";
     }
 }
@@ -329,11 +298,11 @@ TEST(Print, AbandonedPrintLeavesTheFileAsItWas)
 // mode; a new one has the mode the umask gives.
 TEST(Print, APrintedFileKeepsLinksAndModes)
 {
-    TempFolder tmp;
-    fs::create_directories(tmp.Path("store"));
-    std::ofstream(tmp.Path("store/real.pdf")) << "previous";
-    ::chmod(tmp.Path("store/real.pdf").c_str(), 0640);
-    fs::create_symlink("store/real.pdf", tmp.Path("link.pdf"));
+    TempDir tmp("qv-print");
+    fs::create_directories(tmp.Native("store"));
+    std::ofstream(tmp.Native("store/real.pdf")) << "previous";
+    ::chmod(tmp.Native("store/real.pdf").c_str(), 0640);
+    fs::create_symlink("store/real.pdf", tmp.Native("link.pdf"));
     const mode_t oldMask = ::umask(077);
     const auto print = [&](const fs::path& pdf) {
         CDC dc;
@@ -344,26 +313,24 @@ TEST(Print, APrintedFileKeepsLinksAndModes)
         EXPECT_GT(dc.EndPage(), 0);
         EXPECT_GT(dc.EndDoc(), 0);
     };
-    print(tmp.Path("link.pdf"));
-    print(tmp.Path("new.pdf"));
+    print(tmp.Native("link.pdf"));
+    print(tmp.Native("new.pdf"));
     ::umask(oldMask);
-    EXPECT_TRUE(fs::is_symlink(tmp.Path("link.pdf")));
-    EXPECT_EQ(ReadFile(tmp.Path("store/real.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(fs::is_symlink(tmp.Native("link.pdf")));
+    EXPECT_EQ(testsupport::Slurp(tmp.Native("store/real.pdf")).substr(0, 5), "%PDF-");
     struct stat st {};
-    ASSERT_EQ(::stat(tmp.Path("store/real.pdf").c_str(), &st), 0);
+    ASSERT_EQ(::stat(tmp.Native("store/real.pdf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    ASSERT_EQ(::stat(tmp.Path("new.pdf").c_str(), &st), 0);
+    ASSERT_EQ(::stat(tmp.Native("new.pdf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    std::vector<std::string> names = tmp.Names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.pdf", "new.pdf", "store"})) << "no temporary file is left";
+    EXPECT_EQ(tmp.Names(), (std::vector<std::string>{"link.pdf", "new.pdf", "store"})) << "no temporary file is left";
 }
 
 TEST(Print, CallsOutOfTurnAndBadPlacesFail)
 {
-    TempFolder tmp;
+    TempDir tmp("qv-print");
     CDC dc;
-    ASSERT_TRUE(dc.Attach(platform::CreatePrinterDC(PdfSettings(tmp.Path("turns.pdf")))));
+    ASSERT_TRUE(dc.Attach(platform::CreatePrinterDC(PdfSettings(tmp.Native("turns.pdf")))));
     EXPECT_EQ(dc.StartPage(), SP_ERROR) << "before StartDoc";
     EXPECT_EQ(dc.EndDoc(), SP_ERROR) << "before StartDoc";
     ASSERT_GT(dc.StartDoc(u"Turns"), 0);
@@ -376,7 +343,7 @@ TEST(Print, CallsOutOfTurnAndBadPlacesFail)
     EXPECT_EQ(dc.GetPixel(10, 10), CLR_INVALID) << "paper has no pixels to read";
     EXPECT_GT(dc.EndPage(), 0);
     EXPECT_GT(dc.EndDoc(), 0);
-    EXPECT_TRUE(fs::exists(tmp.Path("turns.pdf")));
+    EXPECT_TRUE(fs::exists(tmp.Native("turns.pdf")));
 
     // The PDF printer with nowhere to write, and a folder that does not exist.
     platform::PrinterSettings nowhere;
@@ -385,7 +352,7 @@ TEST(Print, CallsOutOfTurnAndBadPlacesFail)
     ASSERT_TRUE(pdf.Attach(platform::CreatePrinterDC(nowhere)));
     EXPECT_EQ(pdf.StartDoc(u"x"), SP_ERROR);
     DOCINFOW missing;
-    const CString missingPath = Wide(tmp.Path("no-such-folder") / "x.pdf");
+    const CString missingPath = Wide(tmp.Native("no-such-folder") / "x.pdf");
     missing.lpszOutput = missingPath;
     EXPECT_EQ(pdf.StartDoc(&missing), SP_ERROR);
 
@@ -396,11 +363,11 @@ TEST(Print, CallsOutOfTurnAndBadPlacesFail)
     std::vector<Bad> bad(4);
     bad[0] = {"unknown printer", {}};
     bad[0].settings.printerName = u"no such printer";
-    bad[1] = {"no copies", PdfSettings(tmp.Path("a.pdf"))};
+    bad[1] = {"no copies", PdfSettings(tmp.Native("a.pdf"))};
     bad[1].settings.copies = 0;
-    bad[2] = {"unknown paper", PdfSettings(tmp.Path("a.pdf"))};
+    bad[2] = {"unknown paper", PdfSettings(tmp.Native("a.pdf"))};
     bad[2].settings.paperSize = 999;
-    bad[3] = {"absurd resolution", PdfSettings(tmp.Path("a.pdf"))};
+    bad[3] = {"absurd resolution", PdfSettings(tmp.Native("a.pdf"))};
     bad[3].settings.resolution = 100000;
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
@@ -414,9 +381,9 @@ TEST(Print, CallsOutOfTurnAndBadPlacesFail)
 
 TEST(Print, PreviewShowsThePageScaledToTheBitmap)
 {
-    TempFolder tmp;
+    TempDir tmp("qv-print");
     CPrintInfo info;
-    info.m_pPD->m_settings = PdfSettings(tmp.Path("unused.pdf"));
+    info.m_pPD->m_settings = PdfSettings(tmp.Native("unused.pdf"));
     info.m_pPD->m_pd.hDC = info.m_pPD->CreatePrinterDC();
     SamplePages doc(2);
     // A4 at 20 pixels per inch, as for the PDF picture.
@@ -435,7 +402,7 @@ TEST(Print, PreviewShowsThePageScaledToTheBitmap)
     EXPECT_GT(qRed(img.pixel(85, 65)), 200) << "the picture";
     EXPECT_LT(qGreen(img.pixel(85, 65)), 60) << "the picture";
     // Nothing was printed: no file.
-    EXPECT_FALSE(fs::exists(tmp.Path("unused.pdf")));
+    EXPECT_FALSE(fs::exists(tmp.Native("unused.pdf")));
 
     // A page past the end: the loop is told, and the sheet stays white.
     CBitmap past;
@@ -447,8 +414,8 @@ TEST(Print, PreviewShowsThePageScaledToTheBitmap)
 
 TEST(Print, CancelledDialogPrintsNothing)
 {
-    TempFolder tmp;
-    PrintToFile person(tmp.Path("never.pdf"));
+    TempDir tmp("qv-print");
+    PrintToFile person(tmp.Native("never.pdf"));
     person.accept = false;
     {
         platform::ScopedPrintDialogService dialogs(&person);
