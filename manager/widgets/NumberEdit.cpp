@@ -65,10 +65,7 @@ bool HasMisplacedSign(const CString& text, char16_t minus)
 
 CNumberEdit::CNumberEdit(NumberEditVariant variant) : m_variant(variant) {}
 
-CNumberEdit::~CNumberEdit()
-{
-    delete m_pBackBrush;
-}
+CNumberEdit::~CNumberEdit() = default;
 
 char16_t CNumberEdit::Separator() const { return GetNumberLocale().decimalSeparator; }
 
@@ -220,8 +217,7 @@ void CNumberEdit::Redraw()
 void CNumberEdit::SetBackColour(COLORREF colour, BOOL bRedraw)
 {
     m_backColour = colour;
-    delete m_pBackBrush;
-    m_pBackBrush = new CBrush(colour);
+    m_backBrush = std::make_unique<CBrush>(colour);
     if (bRedraw) Redraw();
 }
 
@@ -313,10 +309,10 @@ void CNumberEdit::OnSetFocus(CWnd* pOldWnd) { CEdit::OnSetFocus(pOldWnd); }
 
 HBRUSH CNumberEdit::CtlColor(CDC* pDC, UINT)
 {
-    if (!m_pBackBrush || !pDC) return HBRUSH();
+    if (!m_backBrush || !pDC) return HBRUSH();
     pDC->SetTextColor(m_textColour);
     pDC->SetBkColor(m_backColour);
-    return *m_pBackBrush;
+    return *m_backBrush;
 }
 
 BOOL CNumberEdit::PreTranslateMessage(MSG* pMsg)

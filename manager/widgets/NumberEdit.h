@@ -15,6 +15,8 @@
 
 #include "platform/ui/Edit.h"
 
+#include <memory>
+
 enum class NumberEditVariant {
     Manager,
     Simulator,
@@ -95,7 +97,7 @@ private:
     int m_nIntMin = -999999999;
     // The whole text just before the last change that came from the user.
     CString m_strSaved;
-    CBrush* m_pBackBrush = nullptr;
+    std::unique_ptr<CBrush> m_backBrush;
     COLORREF m_textColour = RGB(0, 0, 0);
     COLORREF m_backColour = RGB(255, 255, 255);
     bool m_repairing = false;
