@@ -574,27 +574,21 @@ LRESULT CLeftpaneTreeView::OnPrivateMessage(WPARAM wParam, LPARAM lParam)
 
 // ------------------------------------------------------------------ controller dialogs
 
-void CLeftpaneTreeView::OnAlarmList()
+template <class Dialog>
+void CLeftpaneTreeView::RunOnlineDialog()
 {
     CControllerSession* session = Session();
     ControllerData* data = CurrentData();
     if (!data || !IsConnectedHere()) return;
-    CDlgAlarm dlg(AfxGetMainWnd());
+    Dialog dlg(AfxGetMainWnd());
     dlg.SetOnlineSource(data, session->Link(), session->Protocol(), session->Node(), data->controller, data->robot);
     dlg.DoModal();
     session->Refresh();
 }
 
-void CLeftpaneTreeView::OnCommentList()
-{
-    CControllerSession* session = Session();
-    ControllerData* data = CurrentData();
-    if (!data || !IsConnectedHere()) return;
-    CDlgCommentList dlg(AfxGetMainWnd());
-    dlg.SetOnlineSource(data, session->Link(), session->Protocol(), session->Node(), data->controller, data->robot);
-    dlg.DoModal();
-    session->Refresh();
-}
+void CLeftpaneTreeView::OnAlarmList() { RunOnlineDialog<CDlgAlarm>(); }
+
+void CLeftpaneTreeView::OnCommentList() { RunOnlineDialog<CDlgCommentList>(); }
 
 void CLeftpaneTreeView::OnModeChange()
 {

@@ -119,6 +119,10 @@ private:
     // Online, connected, with a controller, and not handing it to the simulator.
     bool IsConnectedHere() const;
     bool RunsSimulatorHere() const;
+    // Runs the alarm or comment dialog modally on this window's controller,
+    // then refreshes the window.
+    template <class Dialog>
+    void RunOnlineDialog();
     // Runs a dialog of the window with polling paused and the main frame busy.
     template <class Run>
     void RunWindowDialog(Run run);
