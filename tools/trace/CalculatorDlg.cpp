@@ -2,6 +2,7 @@
 
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/TraceDrawing.h"
+#include "tools/tracedata/TraceStatistics.h"
 #include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"

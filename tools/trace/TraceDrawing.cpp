@@ -1,6 +1,7 @@
 #include "tools/trace/TraceDrawing.h"
 
 #include "tools/tracedata/TraceScaling.h"
+#include "tools/tracedata/TraceStatistics.h"
 #include "tools/tracedata/TraceText.h"
 
 #include "resources/tools/ZeblLangLib_ids.h"
@@ -490,16 +491,10 @@ double EngineeringOf(const CTraceModel& model, int ch, std::int64_t raw)
     return ScaleToEngineering(model.m_ScaleSet, ch, static_cast<double>(raw));
 }
 
-bool IsScaled(const CTraceModel& model, int ch)
-{
-    const std::int32_t type = model.m_ScaleSet.SCL_TYPE_CH[ch];
-    return type == kScaleRatio || type == kScaleTwoPoint;
-}
-
 CString RangeEndText(const CTraceModel& model, int ch, double engineering, std::int64_t raw)
 {
     CString text;
-    if (IsScaled(model, ch)) text = TrimNumberText([&] {
+    if (IsScaledChannel(model.m_ScaleSet, ch)) text = TrimNumberText([&] {
         CString t;
         t.Format(u"%.4f", engineering);
         return t;
@@ -532,7 +527,7 @@ void DrawLegend(CDC& dc, const CTraceModel& model, const TraceLayout& layout, Tr
         const std::int64_t lowRaw = nMin - shift * rawDivision;
         const std::int64_t highRaw = nMax - shift * rawDivision;
         CString divisionText;
-        divisionText.Format(u"%.4f", IsScaled(model, ch) ? division : (nMax - nMin) / 10.0);
+        divisionText.Format(u"%.4f", IsScaledChannel(model.m_ScaleSet, ch) ? division : (nMax - nMin) / 10.0);
         CString line;
         const CString unit = model.m_GraphSet.strUnit[ch].IsEmpty() ? CString() : u" [" + model.m_GraphSet.strUnit[ch] + u"]";
         line.Format(u"%s%s   %s - %s   [ %s/div ]", model.m_GraphSet.strLabel[ch].GetString(), unit.GetString(), RangeEndText(model, ch, lowEng, lowRaw).GetString(),
@@ -744,38 +739,6 @@ void TraceChannelRange(const CTraceModel& model, int nChannel, std::int64_t& nMa
         nMax = range.MANU_MAX_CH[nChannel];
         nMin = range.MANU_MIN_CH[nChannel];
     }
-}
-
-std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay)
-{
-    const std::int32_t n = model.m_nAllocatedNum;
-    if (n < 0) return 0;
-    const std::int32_t update = model.m_nUpdatePointer;
-    if (model.m_Options.GRAPH_DISP_MODE && update != -1 && model.m_bPtrLooped)
-        return static_cast<std::int32_t>((static_cast<std::int64_t>(update) + nDisplay) % (static_cast<std::int64_t>(n) + 1));
-    return std::clamp(nDisplay, 0, n);
-}
-
-CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw)
-{
-    CString text;
-    if (IsScaled(model, nChannel)) {
-        text.Format(u"%.4f", EngineeringOf(model, nChannel, nRaw));
-        return TrimNumberText(text);
-    }
-    text.Format(u"%d", nRaw);
-    return text;
-}
-
-CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB)
-{
-    CString text;
-    if (IsScaled(model, nChannel)) {
-        text.Format(u"%.4f", EngineeringOf(model, nChannel, nRawB) - EngineeringOf(model, nChannel, nRawA));
-        return TrimNumberText(text);
-    }
-    text.Format(u"%I64d", static_cast<long long>(static_cast<std::int64_t>(nRawB) - nRawA));
-    return text;
 }
 
 void TraceFonts::Create(int nLanguage)

@@ -117,11 +117,6 @@ private:
 };
 // The raw range a channel is drawn over (auto or manual).
 void TraceChannelRange(const CTraceModel& model, int nChannel, std::int64_t& nMax, std::int64_t& nMin);
-// The stored slot shown at display position i.
-std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay);
-// A channel's value as the window writes it ("%.4f" trimmed when scaled, "%d" raw).
-CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw);
-CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB);
 
 // The picture the client area is drawn into: a 32-bit top-down DIB section
 // selected into a memory DC, or the pixels of a window's own DC. The graphs

@@ -11,7 +11,7 @@
 // too, so no tool window ever reads a trace that is gone.
 #pragma once
 
-#include "tools/trace/TraceStatistics.h"
+#include "tools/tracedata/TraceStatistics.h"
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ImageList.h"

@@ -26,6 +26,13 @@ std::int64_t Truncate(double value)
 
 }  // namespace
 
+bool IsScaledChannel(const TraceScaleSettings& scale, int nChannel)
+{
+    if (!ValidChannel(nChannel)) return false;
+    const std::int32_t type = scale.SCL_TYPE_CH[nChannel];
+    return type == kScaleRatio || type == kScaleTwoPoint;
+}
+
 double ScaleToEngineering(const TraceScaleSettings& scale, int nChannel, double dRaw)
 {
     if (!ValidChannel(nChannel)) return dRaw;

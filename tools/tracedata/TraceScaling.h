@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// Types 1 and 2: the channel shows engineering values, not raw ones.
+bool IsScaledChannel(const TraceScaleSettings& scale, int nChannel);
 // Type 0 (and unknown types): the raw value; 1: raw x RATIO + OFFSET;
 // 2: the line through (POINT_1, POINT_1_SC) and (POINT_2, POINT_2_SC).
 double ScaleToEngineering(const TraceScaleSettings& scale, int nChannel, double dRaw);

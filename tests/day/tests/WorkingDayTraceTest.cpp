@@ -15,6 +15,7 @@
 #include "tests/support/emulator/Emulator.h"
 
 #include "tools/tracedata/TraceIniFile.h"
+#include "tools/tracedata/TraceStatistics.h"
 #include "tools/tracedata/TraceText.h"
 #include "tools/trace/ABCursorDlg.h"
 #include "tools/trace/CalculatorDlg.h"
@@ -22,7 +23,6 @@
 #include "tools/trace/KXWatcherDlg.h"
 #include "tools/trace/TRDViewerDlg.h"
 #include "tools/trace/TraceSetupDlg.h"
-#include "tools/trace/TraceStatistics.h"
 #include "tools/trace/TraceToolWindows.h"
 #include "tools/trace/tests/TraceTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "tools/trace/TraceDrawing.h"
 
 #include "tools/tracedata/TraceAcquisition.h"
-#include "tools/trace/TraceStatistics.h"
+#include "tools/tracedata/TraceStatistics.h"
 
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ui/UiTest.h"

@@ -1,6 +1,5 @@
-#include "tools/trace/TraceStatistics.h"
+#include "tools/tracedata/TraceStatistics.h"
 
-#include "tools/trace/TraceDrawing.h"
 #include "tools/tracedata/TraceScaling.h"
 #include "tools/tracedata/TraceText.h"
 
@@ -23,12 +22,49 @@ std::int32_t CursorPosition(const CTraceModel& model, int nCursor)
     return std::clamp(model.m_nCursorPos[nCursor], 0, std::max(LastPosition(model), 0));
 }
 
+double EngineeringOf(const CTraceModel& model, int nChannel, std::int64_t nRaw)
+{
+    return ScaleToEngineering(model.m_ScaleSet, nChannel, static_cast<double>(nRaw));
+}
+
 std::int32_t SampleAt(const CTraceModel& model, int nChannel, std::int32_t nPosition)
 {
     return model.m_DispData.pCh[nChannel][TraceSlotOf(model, nPosition)];
 }
 
 }  // namespace
+
+std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay)
+{
+    const std::int32_t n = model.m_nAllocatedNum;
+    if (n < 0) return 0;
+    const std::int32_t update = model.m_nUpdatePointer;
+    if (model.m_Options.GRAPH_DISP_MODE && update != -1 && model.m_bPtrLooped)
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(update) + nDisplay) % (static_cast<std::int64_t>(n) + 1));
+    return std::clamp(nDisplay, 0, n);
+}
+
+CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw)
+{
+    CString text;
+    if (IsScaledChannel(model.m_ScaleSet, nChannel)) {
+        text.Format(u"%.4f", EngineeringOf(model, nChannel, nRaw));
+        return TrimNumberText(text);
+    }
+    text.Format(u"%d", nRaw);
+    return text;
+}
+
+CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB)
+{
+    CString text;
+    if (IsScaledChannel(model.m_ScaleSet, nChannel)) {
+        text.Format(u"%.4f", EngineeringOf(model, nChannel, nRawB) - EngineeringOf(model, nChannel, nRawA));
+        return TrimNumberText(text);
+    }
+    text.Format(u"%I64d", static_cast<long long>(static_cast<std::int64_t>(nRawB) - nRawA));
+    return text;
+}
 
 bool CalcSettings::SameColumns(const CalcSettings& other) const
 {

@@ -2,10 +2,9 @@
 // signals give known maxima, minima, times, averages and root mean squares,
 // and the values of a scaled channel are engineering values throughout (a
 // difference or a root mean square is not passed through the offset).
-#include "tools/trace/TraceStatistics.h"
+#include "tools/tracedata/TraceStatistics.h"
 
 #include "tools/tracedata/TraceText.h"
-#include "tools/trace/TraceDrawing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// What the A-B cursor window and the calculator read out of a trace: the
-// values at the cursors and their difference, and the maximum, minimum,
+// What the trace windows read out of a trace: the sample shown at a
+// position and a value's text, for the A-B cursor window the values at the
+// cursors and their difference, and for the calculator the maximum, minimum,
 // average and root mean square of a stretch of samples. Every value of a
 // scaled channel is an engineering value: a difference of two values is the
 // difference of their engineering values (the offset cancels), and the
@@ -31,6 +32,12 @@ struct SampleStretch {
     std::int32_t nFrom = 0;
     std::int32_t nTo = 0;
 };
+
+// The stored slot shown at display position i.
+std::int32_t TraceSlotOf(const CTraceModel& model, std::int32_t nDisplay);
+// A channel's value as the windows write it ("%.4f" trimmed when scaled, "%d" raw).
+CString TraceValueText(const CTraceModel& model, int nChannel, std::int32_t nRaw);
+CString TraceValueDifferenceText(const CTraceModel& model, int nChannel, std::int32_t nRawA, std::int32_t nRawB);
 
 SampleStretch TraceCalcStretch(const CTraceModel& model, std::int32_t nStretchMode);
 
