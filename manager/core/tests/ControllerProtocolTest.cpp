@@ -1,6 +1,7 @@
 #include "manager/core/ControllerProtocol.h"
 
 #include "tests/support/FakeLink.h"
+#include "tests/support/Pumping.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Wnd.h"
 
@@ -19,8 +20,7 @@ using testsupport::FakeLink;
 // Bounded, so a command that never starts fails the test instead of hanging it.
 void WaitUntilBusy(const CControllerProtocol& protocol)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!protocol.IsBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    testsupport::Eventually([&] { return protocol.IsBusy(); });
 }
 
 struct ProtocolFixture : testing::Test {
@@ -224,8 +224,7 @@ TEST_F(ProtocolFixture, TimeOutRestartsWhileTextKeepsArriving)
     std::thread feeder([&] {
         // The reply starts only once the command is out, as on a real line:
         // text sent before would be emptied away with the receive buffer.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (link.Sent().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        testsupport::Eventually([&] { return !link.Sent().empty(); });
         link.Deliver("K1.1=");
         // Far longer than the time-out in all, but never silent for a whole period.
         for (int i = 0; i < 40 && !done; ++i) {

@@ -124,10 +124,7 @@ TEST(LinkHandshake, AHoldAndAPollQueryNeverOverlap)
     for (int i = 0; i < 2000 && pollHadTurns; ++i) {
         if (i % 100 == 0) {
             const int before = pollQueries.load();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (pollQueries.load() == before && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            pollHadTurns = pollQueries.load() != before;
+            pollHadTurns = testsupport::Eventually([&] { return pollQueries.load() != before; });
         }
         ASSERT_TRUE(handshake.Hold());
         if (inside.fetch_add(1) != 0) ++overlaps;

@@ -3,6 +3,7 @@
 
 #include "platform/core/Synchronization.h"
 #include "platform/core/Time.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 10s;
 
-template <class Done>
-bool WaitFor(Done done)
-{
-    const auto deadline = Clock::now() + kPatience;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+
 
 // A target whose cycle is a few queries of a given length; a query may also
 // hang until it is cancelled.
@@ -99,7 +90,7 @@ TEST_F(StatusPollerTest, RunsNoCycleBeforeTheFirstResumeAndPausingItThenWaitsFor
 
     poller.Resume();
     EXPECT_TRUE(poller.HasStarted());
-    EXPECT_TRUE(WaitFor([&] { return target.cycles.load() >= 3; }));
+    EXPECT_TRUE(testsupport::Eventually([&] { return target.cycles.load() >= 3; }));
 }
 
 TEST_F(StatusPollerTest, PausesOnlyBetweenWholeCycles)
@@ -113,7 +104,7 @@ TEST_F(StatusPollerTest, PausesOnlyBetweenWholeCycles)
         SCOPED_TRACE(round);
         poller.Resume();
         const int before = target.cycles.load();
-        ASSERT_TRUE(WaitFor([&] { return target.cycles.load() > before || target.inQuery.load(); }));
+        ASSERT_TRUE(testsupport::Eventually([&] { return target.cycles.load() > before || target.inQuery.load(); }));
         ASSERT_TRUE(poller.Pause());
         EXPECT_FALSE(target.inCycle.load());
         EXPECT_EQ(WaitForSingleObject(stopEvent, 0), WAIT_OBJECT_0) << "set while no cycle runs";
@@ -131,7 +122,7 @@ TEST_F(StatusPollerTest, AQueryThatNeverEndsIsCutShortSoThatThePauseEnds)
     poller.SetTarget(&target);
     target.hang = true;
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return target.inQuery.load(); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return target.inQuery.load(); }));
     EXPECT_TRUE(poller.Pause());
     EXPECT_EQ(target.cancels.load(), 1);
     EXPECT_FALSE(target.inCycle.load());
@@ -145,19 +136,19 @@ TEST_F(StatusPollerTest, ACycleWaitingForItsTurnLeavesWhenPausedOrRetargeted)
     poller.SetTarget(&first);
     first.waitTurn = true;
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return first.inCycle.load(); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return first.inCycle.load(); }));
     EXPECT_TRUE(poller.Pause());
     EXPECT_FALSE(first.inCycle.load());
 
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return first.inCycle.load(); }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return first.inCycle.load(); }));
     EXPECT_TRUE(poller.SetTarget(&second));
     EXPECT_FALSE(first.inCycle.load());
     EXPECT_EQ(first.cancels.load(), 0) << "no query was in flight to cut short";
 
     // A resumed cycle goes on as before.
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return second.cycles.load() >= 2; }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return second.cycles.load() >= 2; }));
 }
 
 TEST_F(StatusPollerTest, ANewTargetIsPolledAloneAndStartsANewFailureCount)
@@ -167,14 +158,14 @@ TEST_F(StatusPollerTest, ANewTargetIsPolledAloneAndStartsANewFailureCount)
     CStatusPoller poller(cells);
     poller.SetTarget(&first);
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return first.cycles.load() >= 3; }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return first.cycles.load() >= 3; }));
     EXPECT_GE(first.failuresAtStart.load(), 2);
 
     EXPECT_TRUE(poller.SetTarget(&second));
     EXPECT_FALSE(first.inCycle.load());
     const int firstCycles = first.cycles.load();
     poller.Resume();
-    ASSERT_TRUE(WaitFor([&] { return second.cycles.load() >= 1; }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return second.cycles.load() >= 1; }));
     EXPECT_EQ(first.cycles.load(), firstCycles) << "the old target is never polled again";
     EXPECT_EQ(second.failuresAtStart.load(), 0);
 }
@@ -190,7 +181,7 @@ TEST_F(StatusPollerTest, StopEndsTheThreadWhetherItRanOrNot)
     CStatusPoller running(cells);
     running.SetTarget(&target);
     running.Resume();
-    ASSERT_TRUE(WaitFor([&] { return target.cycles.load() >= 1; }));
+    ASSERT_TRUE(testsupport::Eventually([&] { return target.cycles.load() >= 1; }));
     running.Suspend();
     EXPECT_TRUE(running.Stop());
     EXPECT_FALSE(running.IsAlive());

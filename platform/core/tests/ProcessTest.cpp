@@ -1,5 +1,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Process.h"
+#include "tests/support/Pumping.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -239,11 +240,7 @@ TEST(Process, DestroyedWhileRunningLeavesNoZombie)
     ASSERT_FALSE(IsGone(pid));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     // ...and once it ends nothing of it stays behind.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!IsGone(pid) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(IsGone(pid));
+    EXPECT_TRUE(testsupport::Eventually([&] { return IsGone(pid); }, std::chrono::seconds(60)));
 }
 
 TEST(CommandLine, SplitsByWindowsRules)

@@ -2,6 +2,7 @@
 #include "platform/core/Synchronization.h"
 #include "platform/core/Thread.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,7 @@ using namespace std::chrono_literals;
 // Generous: the machine may be loaded.
 constexpr DWORD kLongWaitMs = 10000;
 
-// Waits (bounded) until pred holds.
-template <class Pred>
-bool Eventually(Pred pred)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 // A wait on handles alone, as the code waits on several objects.
 DWORD WaitForHandles(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)

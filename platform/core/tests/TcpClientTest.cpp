@@ -1,4 +1,5 @@
 #include "platform/core/TcpClient.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ std::size_t ThreadCount()
 // True once the process is back to the given number of threads (bounded wait).
 bool ThreadsBackTo(std::size_t count)
 {
-    const auto deadline = Clock::now() + kBound;
-    while (ThreadCount() > count && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::Eventually([&] { return ThreadCount() <= count; }, kBound);
     return ThreadCount() == count;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/core/Synchronization.h"
 #include "platform/core/Thread.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
+#include "tests/support/Pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,7 @@ using namespace std::chrono_literals;
 
 constexpr DWORD kLongWaitMs = 10000;
 
-template <class Pred>
-bool Eventually(Pred pred)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 // A worker loop of the kind the windows run: counts passes until told to stop,
 // pausing at its safe point.

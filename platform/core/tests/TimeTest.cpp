@@ -2,6 +2,7 @@
 #include "platform/core/Synchronization.h"
 #include "platform/core/Time.h"
 #include "platform/core/tests/RuntimeFolderScope.h"
+#include "tests/support/Pumping.h"
 #include "tests/support/ScopedValue.h"
 
 #include <gtest/gtest.h>
@@ -74,16 +75,7 @@ struct Probe {
     }
 };
 
-template <class Pred>
-bool Eventually(Pred pred)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::Eventually;
 
 TEST(MultimediaTimer, OneShotFiresOnce)
 {
