@@ -46,12 +46,7 @@ ProcessState& Process()
     return state;
 }
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 int ShowBox(HWND owner, const CString& text, UINT type)
 {

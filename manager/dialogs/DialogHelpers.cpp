@@ -23,14 +23,6 @@ namespace {
 constexpr UINT kMainAcceleratorTable = 0x80;
 }  // namespace
 
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 CString FormatReplyError(const CString& reply)
 {
     if (reply.IsEmpty()) return CString();

@@ -18,7 +18,7 @@
 class CWnd;
 class IWaitWindow;
 
-CString LoadText(UINT id);
+using platform::LoadText;
 
 // A failed command's reply as a person reads it: the code's message from the
 // alarm table (the code after "=" of an "NG.1=42" line; a time-out in words;

@@ -4,12 +4,7 @@ namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
 
-CString Loaded(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 UINT KindOf(BOOL bParameterTable, char16_t groupLetter)
 {
@@ -29,7 +24,7 @@ UINT KindOf(BOOL bParameterTable, char16_t groupLetter)
 void SetupGridPrintLayout(CGridCtrl& grid)
 {
     platform::GridPrintLayout layout = grid.GetPrintLayout();
-    const CString title = Loaded(kIdsPrintTitle);
+    const CString title = LoadText(kIdsPrintTitle);
     layout.headings = {{title, 30, 16, TRUE}, {title, 20, 11, FALSE}, {title, 20, 11, FALSE}, {title, 24, 11, FALSE}};
     layout.footer = CString(u"- &P/&N -");
     layout.zoom = 85;
@@ -54,12 +49,12 @@ void SetGridPrintHeadings(CGridCtrl& grid, const CString& frameTitle, BOOL bPara
         CString& text = layout.headings[i].text;
         switch (i) {
         case 0:
-            text.Format(u"%s - %s", frameTitle, Loaded(KindOf(bParameterTable, groupLetter)));
+            text.Format(u"%s - %s", frameTitle, LoadText(KindOf(bParameterTable, groupLetter)));
             layout.documentName = text;
             break;
-        case 1: text.Format(u"  %s : %s", Loaded(kIdsPrintLabelController), data.controller); break;
-        case 2: text.Format(u"  %s : %s", Loaded(kIdsPrintLabelRobot), data.robot); break;
-        case 3: text.Format(u"  %s : %s", Loaded(kIdsPrintLabelUser), data.user); break;
+        case 1: text.Format(u"  %s : %s", LoadText(kIdsPrintLabelController), data.controller); break;
+        case 2: text.Format(u"  %s : %s", LoadText(kIdsPrintLabelRobot), data.robot); break;
+        case 3: text.Format(u"  %s : %s", LoadText(kIdsPrintLabelUser), data.user); break;
         default: text.Empty(); break;
         }
     }

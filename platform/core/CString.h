@@ -214,6 +214,19 @@ private:
 
 inline FormatArg::FormatArg(const CString& s) : m_kind(Kind::WideText), m_wide(s.GetString()) {}
 
+namespace platform {
+
+// String-table entry id of the current resource module; empty for an
+// unknown id.
+inline CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+}  // namespace platform
+
 // Case folding used by CompareNoCase and the profile and registry stores.
 char16_t FoldCase(char16_t ch);
 char16_t ToUpperChar(char16_t ch);

@@ -20,12 +20,7 @@ constexpr int kBranchColumn = 6;
 constexpr int kFlagColumn = 7;
 constexpr int kColumnWidths[CPointGrid::kCols] = {50, 123, 110, 120, 120, 90, 0, 90};
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 CString FormatDecimals(double value, int decimals)
 {

@@ -59,12 +59,7 @@ constexpr Anchor kAnchors[] = {
     {IDC_RESULT_DETAIL, 2, 2},
 };
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 CString DataFileFilter()
 {

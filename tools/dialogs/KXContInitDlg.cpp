@@ -17,12 +17,7 @@
 
 namespace {
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 // The leading decimal number of a text; -1 when it does not begin with a digit.
 int LeadingNumber(const CString& text)

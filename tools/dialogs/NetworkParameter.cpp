@@ -34,12 +34,7 @@ bool DottedPart(const CString& part, int& value)
     return value <= 255;
 }
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 }  // namespace
 

@@ -80,12 +80,7 @@ CKXWatcherDlg::TraceSetupRunner& OptionsRunner()
     return runner;
 }
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 }  // namespace
 

@@ -67,12 +67,7 @@ bool WildcardMatch(const char16_t* pattern, const char16_t* text)
     return *pattern == 0;
 }
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 }  // namespace
 

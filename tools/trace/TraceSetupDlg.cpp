@@ -25,12 +25,7 @@ constexpr int kMaxInterval = 1000;
 // The tab shown last, shown first next time.
 int g_nLastTab = CTraceSetupDlg::kTabTarget;
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
+using platform::LoadText;
 
 }  // namespace
 

@@ -18,12 +18,6 @@ using testsupport::ScopedEnv;
 using testsupport::Slurp;
 using testsupport::Spit;
 using testsupport::TempDir;
-
-inline CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+using platform::LoadText;
 
 }  // namespace appfx
