@@ -977,25 +977,17 @@ void CKXWatcherDlg::OnUpdateLiveWindow(CCmdUI* pCmdUI) { pCmdUI->Enable(m_model.
 
 // ---------------------------------------------------------------- trace commands
 
-void CKXWatcherDlg::OnMonitorMode()
-{
-    if (m_model.m_TraceSet.TRACE_MODE == 0 || IsTracing()) return;
-    if (m_model.m_bDataPresent && AfxMessageBox(IDS_TRACE_MODE_CHANGE_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
-    m_model.ResetData();
-    m_view.nScrollPos = 0;
-    m_model.m_TraceSet.TRACE_MODE = 0;
-    RefreshStatusPanes();
-    RecalcGraphSize();
-    Invalidate(FALSE);
-}
+void CKXWatcherDlg::OnMonitorMode() { ChangeTraceMode(0); }
 
-void CKXWatcherDlg::OnTriggerMode()
+void CKXWatcherDlg::OnTriggerMode() { ChangeTraceMode(1); }
+
+void CKXWatcherDlg::ChangeTraceMode(std::int32_t mode)
 {
-    if (m_model.m_TraceSet.TRACE_MODE == 1 || IsTracing()) return;
+    if (m_model.m_TraceSet.TRACE_MODE == mode || IsTracing()) return;
     if (m_model.m_bDataPresent && AfxMessageBox(IDS_TRACE_MODE_CHANGE_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     m_model.ResetData();
     m_view.nScrollPos = 0;
-    m_model.m_TraceSet.TRACE_MODE = 1;
+    m_model.m_TraceSet.TRACE_MODE = mode;
     RefreshStatusPanes();
     RecalcGraphSize();
     Invalidate(FALSE);

@@ -273,6 +273,9 @@ protected:
     BOOL CopyToBmpFile(const CRect& rcArea);
     void ScrollTo(std::int64_t nPos);
     void ZoomTo(std::int32_t nZoom);
+    // Monitor (0) or trigger (1) trace: the data of the other mode goes,
+    // after the user agrees, and never while a trace runs.
+    void ChangeTraceMode(std::int32_t mode);
     void MoveCursor(int nCursor, std::int32_t nSample, bool follow);
     void SetCloseEnabled(bool enable);
     void ShowLinkErrorMessage();
