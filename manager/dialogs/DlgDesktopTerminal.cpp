@@ -272,23 +272,8 @@ void CDlgDesktopTerminal::OnServo()
         return;
     }
     const DWORD options = Options();
-    GetDlgItem(IDC_DT_SERVO)->EnableWindow(FALSE);
-    GetDlgItem(IDC_DT_BRAKE)->EnableWindow(FALSE);
-    m_servoWait = true;
     m_waitBits = options & (kOptionServoState | kOptionBrakeState);
-    BOOL sent = FALSE;
-    CString reply;
-    if (AcquireLink()) {
-        sent = SendServo(m_pCommManager, m_pProtocol, m_nNode, (options & kOptionServoState) == 0);
-        if (!sent) reply = m_pProtocol->GetLastErrorText();
-        ReleaseLink();
-    } else {
-        reply = LoadText(IDS_CD_LINK_BUSY);
-    }
-    if (!sent) {
-        m_servoWait = false;
-        ShowReplyError(GetSafeHwnd(), reply);
-    }
+    SendSwitch(&SendServo, (options & kOptionServoState) == 0);
 }
 
 void CDlgDesktopTerminal::OnBrake()
@@ -301,13 +286,18 @@ void CDlgDesktopTerminal::OnBrake()
         ShowMessage(GetSafeHwnd(), IDS_CD_DT_BRAKE_ASK, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     m_focusRequest = IDC_DT_BRAKE;
+    SendSwitch(&SendBrake, (options & kOptionBrakeState) == 0);
+}
+
+void CDlgDesktopTerminal::SendSwitch(SwitchCommand send, bool on)
+{
     GetDlgItem(IDC_DT_SERVO)->EnableWindow(FALSE);
     GetDlgItem(IDC_DT_BRAKE)->EnableWindow(FALSE);
     m_servoWait = true;
     BOOL sent = FALSE;
     CString reply;
     if (AcquireLink()) {
-        sent = SendBrake(m_pCommManager, m_pProtocol, m_nNode, (options & kOptionBrakeState) == 0);
+        sent = send(m_pCommManager, m_pProtocol, m_nNode, on ? TRUE : FALSE);
         if (!sent) reply = m_pProtocol->GetLastErrorText();
         ReleaseLink();
     } else {

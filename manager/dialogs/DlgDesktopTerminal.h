@@ -70,6 +70,11 @@ private:
     // The distance the return travelled (D17); false with the reason in words.
     bool ReadOriginDistance(int& value, CString& why);
     void ShowServoState(bool servoOn, bool brakeOn);
+    // Servo or brake on or off: both buttons wait for the controller's option
+    // word to show the change; a command not sent is reported and waits for
+    // nothing.
+    using SwitchCommand = BOOL (*)(CCommManager*, CControllerProtocol*, int, BOOL);
+    void SendSwitch(SwitchCommand send, bool on);
     void EnableCloseCommand(bool enable);
     void StartWatch();
     void StopWatch();
