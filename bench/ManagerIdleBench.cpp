@@ -203,6 +203,42 @@ void PrintThreadShares(const std::map<std::string, long>& before, const std::map
     std::printf("\n");
 }
 
+// Processor time of each thread of the process in ns (the scheduler's own
+// count, finer than the clock ticks), by thread id with its name.
+std::map<std::string, double> ThreadRunNs()
+{
+    std::map<std::string, double> run;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream schedstat(entry.path() / "schedstat");
+        std::ifstream comm(entry.path() / "comm");
+        double ns = 0;
+        std::string name;
+        if (!(schedstat >> ns)) continue;
+        std::getline(comm, name);
+        run[entry.path().filename().string() + " " + name] = ns;
+    }
+    return run;
+}
+
+// One start's processor time by thread (ms), the largest first.
+std::string ThreadRunShares(const std::map<std::string, double>& before, const std::map<std::string, double>& after)
+{
+    std::vector<std::pair<double, std::string>> spent;
+    for (const auto& [id, ns] : after) {
+        const auto was = before.find(id);
+        const double ms = (ns - (was == before.end() ? 0 : was->second)) / 1e6;
+        if (ms >= 0.05) spent.emplace_back(ms, id);
+    }
+    std::sort(spent.rbegin(), spent.rend());
+    std::string text;
+    char one[96];
+    for (const auto& [ms, id] : spent) {
+        std::snprintf(one, sizeof one, " [%s] %.2f", id.c_str(), ms);
+        text += one;
+    }
+    return text;
+}
+
 double Percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -565,6 +601,7 @@ void BM_StartUpToMainWindow(benchmark::State& state)
     AnswerAll boxes;
     static const std::uint64_t plainSteps = bench::PlainStepsFor(kStartUpGoalMs);
     static int round = 0;
+    static int starts = 0;
     volatile std::uint64_t plainSink = 0;
     for (auto _ : state) {
         CQuorvaneApp app;
@@ -580,19 +617,29 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         };
         const bool plainFirst = state.range(0) == 1 && round++ % 2 == 0;
         if (plainFirst) plainTurn();
+        // Read before the processor times: the reading costs some itself.
+        const auto threads0 = ThreadRunNs();
+        const long switches0 = VoluntarySwitches();
         const double cpu0 = CpuSeconds();
         const double threadCpu0 = bench::ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         const bool started = app.InitInstance() && app.m_pMainWnd && app.m_pMainWnd->IsWindowVisible();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double processMs = (CpuSeconds() - cpu0) * 1000;
+        const double threadMs = bench::ThreadCpuMs() - threadCpu0;
+        const long switches = VoluntarySwitches() - switches0;
         state.SetIterationTime(wall);
+        // Each start on a line of its own: which one was slow, and in which thread.
+        std::printf("  start %d (splash %s): wall %.1f ms, process %.2f ms, ui thread %.2f ms, wake-ups %ld;%s\n", ++starts,
+                    state.range(0) == 0 ? "3 s" : "flashed", wall * 1000, processMs, threadMs, switches,
+                    ThreadRunShares(threads0, ThreadRunNs()).c_str());
         if (state.range(0) == 0) {
-            StartUpCpuMs().push_back((CpuSeconds() - cpu0) * 1000);
+            StartUpCpuMs().push_back(processMs);
         } else {
             const double slept = std::chrono::duration<double>(app.SplashWaitTime()).count();
             StartUpOwnMs().push_back((wall - slept) * 1000);
             StartUpFlashedMs().push_back(wall * 1000);
-            StartUpThreadCpuMs().push_back(bench::ThreadCpuMs() - threadCpu0);
+            StartUpThreadCpuMs().push_back(threadMs);
             if (!plainFirst) plainTurn();
         }
         if (!started) {

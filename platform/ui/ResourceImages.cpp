@@ -76,7 +76,7 @@ QImage Rasterise(const platform::ImageResource& image, int cx, int cy)
     QPainter painter(&out);
     renderer.render(&painter, QRectF(0, 0, cx, cy));
     painter.end();
-    return out.convertToFormat(QImage::Format_ARGB32);
+    return platform::ConvertedOnThisThread(out, QImage::Format_ARGB32);
 }
 
 QImage SystemIconImage(WORD id, int size)

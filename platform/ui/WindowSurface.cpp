@@ -4,6 +4,7 @@
 
 #include "platform/ui/GdiInternal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -81,6 +82,24 @@ QFont FontFromHandle(HFONT font)
     if (!f) return {};
     const FontInfo* info = f->Info();
     return info ? info->font : QFont();
+}
+
+QImage ConvertedOnThisThread(const QImage& image, QImage::Format format)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (image.isNull() || image.format() == format) return image;
+    QImage out(width, height, format);
+    if (out.isNull() || out.depth() != 32 || image.depth() != 32) return image.convertToFormat(format);
+    const int bandRows = std::max(1, 65535 / width);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        const QImage band(image.constScanLine(top), width, rows, image.bytesPerLine(), image.format());
+        const QImage converted = band.convertToFormat(format);
+        for (int y = 0; y < rows; ++y) std::memcpy(out.scanLine(top + y), converted.constScanLine(y), rowBytes);
+    }
+    return out;
 }
 
 HBITMAP BitmapFromImage(const QImage& image, bool dibSection)

@@ -55,6 +55,12 @@ QRegion RegionFromHandle(HRGN region);
 QFont FontFromHandle(HFONT font);
 // New objects from images (resources rasterised from SVG, clipboard data).
 HBITMAP BitmapFromImage(const QImage& image, bool dibSection);
+// The image in another 32-bit format, converted on the calling thread: the
+// toolkit's own conversion (its rounding), in bands of fewer than 65536
+// pixels. A larger picture it hands to its pool of threads, which it starts
+// for the first one: the first start of a program started two threads for
+// its splash (other depths: the toolkit's conversion as it is).
+QImage ConvertedOnThisThread(const QImage& image, QImage::Format format);
 HICON IconFromImage(const QImage& image);
 
 // The installed family a face name and character set resolve to.

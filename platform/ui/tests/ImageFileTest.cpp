@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <cstring>
 #include <filesystem>
@@ -88,6 +89,39 @@ TEST(BitmapFiles, PaletteAndAlphaFilesLoad)
     EXPECT_EQ(px[0], 0x10);
     EXPECT_EQ(px[3], 0x80) << "alpha bytes of a 32-bit file are kept";
     DeleteObject(b32);
+}
+
+// A picture converted on the calling thread, band by band, has the pixels
+// of the toolkit's conversion of it whole: translucent or opaque, small or
+// larger than one band.
+TEST(BitmapFiles, ConvertedOnThisThreadAsByTheToolkit)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        QColor fill;
+    };
+    const Case cases[] = {
+        {"opaque, one band", QSize(9, 6), QColor(10, 20, 30)},
+        {"translucent, one band", QSize(9, 6), QColor(200, 100, 50, 128)},
+        {"translucent, many bands", QSize(480, 360), QColor(90, 180, 45, 77)},
+        {"transparent, a band of one row", QSize(70000, 3), QColor(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(c.fill);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(255, 0, 128, 200));
+            painter.setPen(QColor(1, 254, 127, 254));
+            painter.drawEllipse(QRectF(0.5, 0.5, c.size.width() - 1.5, c.size.height() - 1));
+        }
+        const QImage converted = platform::ConvertedOnThisThread(picture, QImage::Format_ARGB32);
+        ASSERT_EQ(converted.format(), QImage::Format_ARGB32);
+        EXPECT_EQ(converted, picture.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 TEST(BitmapFiles, MalformedFilesAreRefused)
