@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FindReplyToken(line, node);
         attribution.Take(line, AttributionToken(token));
         comm::AnswerLineBelongsTo(line, command);
-        comm::WithoutAnswerNode(line);
+        // The file form made in the line's own characters is the one made in a copy.
+        const std::u16string fileForm = comm::WithoutAnswerNode(line);
+        std::u16string own(line);
+        if (comm::WithoutAnswerNodeInPlace(own) != fileForm) __builtin_trap();
         comm::IsEchoOfAnyCommand(line);
         comm::IsCommandEcho(line, command);
         IsEchoLine(line, command);
@@ -47,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::u16string_view whole = reply;
     while (CutReplyLine(whole, line)) {
+    }
+    for (std::u16string_view text = reply;;) {
+        const std::size_t lineBreak = comm::FindLineBreak(text);
+        if (lineBreak != text.find_first_of(u"\r\n")) __builtin_trap();
+        if (lineBreak == std::u16string_view::npos) break;
+        text.remove_prefix(lineBreak + 1);
     }
 
     // The tools library's session reads the same replies.

@@ -110,6 +110,7 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         std::u16string line, raw;
     };
     const std::u16string longValue(100, u'7');
+    const std::u16string crBytes(17, u'\u0D0D');
     const Case cases[] = {
         {u"OK.1\r\nK1.1=5\r\n", true, u"OK.1", u"OK.1\r\n"},
         {u"OK.1\rK1", true, u"OK.1", u"OK.1\r"},
@@ -120,6 +121,8 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         {u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n", true, u"M=\u0D0A\u200D\u0D0D\u0A0D", u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n"},
         {u"\u200D\u0D0A", false, u"", u""},
         {u"K1.1=" + longValue + u"\r\nOK.1\r\n", true, u"K1.1=" + longValue, u"K1.1=" + longValue + u"\r\n"},
+        {crBytes + u"\r\n", true, crBytes, crBytes + u"\r\n"},
+        {u"\n" + crBytes, false, u"", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U(c.text));
@@ -134,6 +137,35 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(raw, c.raw);
         EXPECT_EQ(std::u16string(raw) + std::u16string(text), c.text);
+    }
+}
+
+TEST(AnswerLine, ALineBreakIsACarriageReturnOrALineFeed)
+{
+    // Characters with a CR or LF byte in them are no line breaks; the breaks
+    // are found on either side of every eighth character.
+    struct Case {
+        std::u16string text;
+        size_t at;
+    };
+    const std::u16string eight(8, u'7');
+    const std::u16string fifteen(15, u'\u0D0D');
+    const Case cases[] = {
+        {u"", std::u16string::npos},
+        {u"K1=5", std::u16string::npos},
+        {u"K1=5\r\n", 4},
+        {u"K1=5\nK2=6\r\n", 4},
+        {u"\r", 0},
+        {u"\u0D0A\u0A0D\u200D\r", 3},
+        {eight + u"\n", 8},
+        {u"1234567\r" + eight, 7},
+        {fifteen + u"\r", 15},
+        {fifteen + u"\u0A0A" + eight + u"\n", 24},
+        {eight + eight + eight, std::u16string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U(c.text));
+        EXPECT_EQ(comm::FindLineBreak(c.text), c.at);
     }
 }
 
@@ -155,6 +187,12 @@ TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
         EXPECT_EQ(U(comm::WithoutAnswerNode(W(line))), file);
         const std::u16string wide = W(line);
         EXPECT_EQ(U(std::u16string(comm::WithoutAnswerNode(wide, room))), file);
+        // In the line's own characters: the key moves over the node, the
+        // value stays where it is.
+        std::u16string own = W(line);
+        const std::u16string_view inPlace = comm::WithoutAnswerNodeInPlace(own);
+        EXPECT_EQ(U(std::u16string(inPlace)), file);
+        EXPECT_EQ(inPlace.data() + inPlace.size(), own.data() + own.size());
     }
 }
 
