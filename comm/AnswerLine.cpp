@@ -302,9 +302,47 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need, std::
     }
 }
 
+namespace {
+
+// Digits at the front of text, none or up to nine (as Number reads them): how many.
+size_t LeadingDigits(Text text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && digits < 10 && IsDigit(text[digits])) ++digits;
+    return digits < 10 ? digits : 0;
+}
+
+// The form in which a bulk read answers, its line keyword, an index and
+// perhaps a node ("PNT12.1"), told at once for the hundreds of lines of its
+// reply: whether the key answers node. None for a key of any other form,
+// which TrimmedLineAnswers reads as ever; for this form it gives the same.
+std::optional<bool> BulkKeyAnswers(Text key, Text bulk, long node)
+{
+    if (key.substr(0, bulk.size()) != bulk) return std::nullopt;
+    key.remove_prefix(bulk.size());
+    const size_t index = LeadingDigits(key);
+    if (index == 0) return std::nullopt;
+    key.remove_prefix(index);
+    if (key.empty()) return true;
+    if (key.front() != u'.') return std::nullopt;
+    key.remove_prefix(1);
+    const size_t nodeDigits = LeadingDigits(key);
+    if (nodeDigits == 0 || nodeDigits != key.size()) return std::nullopt;
+    if (node <= 0) return true;
+    long named = 0;
+    for (const char16_t digit : key) named = named * 10 + (digit - u'0');
+    return named == node;
+}
+
+}  // namespace
+
 bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
+    if (m_bulkLines && equals != Text::npos) {
+        if (const std::optional<bool> answers = BulkKeyAnswers(trimmed.substr(0, equals), *m_bulkLines, m_asked->node.value_or(0)))
+            return *answers;
+    }
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
     return TrimmedLineAnswers(trimmed, equals, asked, m_bulkLines);

@@ -73,10 +73,31 @@ TEST(AnswerLine, BelongsToTheCommandWhoseKeywordIndexAndNodeItNames)
         {"@?CONT.1", " CONT.1=N3 ", true},
         {"@?CONT.1", "\nCONT.1=N3", true},
         {"not a command", "CONT.1=N3", false},
+        // A bulk read's lines in and out of the form its reply is read in at once.
+        {"@READ PNT.1", "PNT12.01=M1", true},
+        {"@READ PNT.1", "PNT0012.1=M1", true},
+        {"@READ PNT.1", "PNT12.11=M1", false},
+        {"@READ PNT", "PNT12.5=M1", true},
+        {"@READ PNT.1", "PNT12.1 =M1", true},
+        {"@READ PNT.1", "PNT 12.1=M1", true},
+        {"@READ PNT.1", "PNT12 .1=M1", false},
+        {"@READ PNT.1", "PNTX12.1=M1", false},
+        {"@READ PNT.1", "PNT12-13.1=M1", false},
+        {"@READ PNT.1", "PNT1234567890.1=M1", false},
+        {"@READ PNT.1", "PNT12.1234567890=M1", false},
+        {"@READ PNT.1", "PNT12.=M1", false},
+        {"@READ PNT.1", "PNT12.1", false},
+        {"@READ PRM.1", "K12.1x=5", false},
+        {"@READ PRM.1", "KK12.1=5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " / " + c.line);
         EXPECT_EQ(comm::AnswerLineBelongsTo(W(c.line), W(c.command)), c.belongs);
+        // A reply's lines are attributed by the same rules (the command's own
+        // echo aside, which starts its reply).
+        if (comm::IsCommandEcho(W(c.line), W(c.command))) continue;
+        comm::ReplyAttribution attribution(W(c.command), comm::ReplyAttribution::Need::MaybeEmpty);
+        EXPECT_EQ(attribution.Take(W(c.line), comm::ReplyAttribution::Token::None), c.belongs);
     }
 }
 
