@@ -67,15 +67,28 @@ CString LineOf(CString text, const Parts&... parts)
     return text;
 }
 
+// "@?" (query) or "@", then the keyword of the kind; "???" for an unknown kind.
+void AppendKeyword(CString& text, int kind, BOOL query)
+{
+    text += query ? u"@?" : u"@";
+    if (kind == kCmdCOM && query) {
+        text += u"COMR";
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text += kKeywords[static_cast<size_t>(kind)];
+    } else {
+        text += u"???";
+    }
+}
+
 // A query's line, keyword and parts with its line end, in room kept on the
-// thread: the status poll builds several a cycle. Valid up to the next
-// call on the thread; the command copies it as it starts.
+// thread: the status poll builds several a cycle, a whole read a dozen.
+// Valid up to the next call on the thread; the command copies it as it starts.
 template <class... Parts>
-const CString& CommandLine(int kind, const Parts&... parts)
+const CString& CommandLine(int kind, BOOL query, const Parts&... parts)
 {
     thread_local CString line;
     line.Empty();
-    line += CControllerProtocol::KeywordOfCommand(kind, TRUE);
+    AppendKeyword(line, kind, query);
     (AppendPart(line, parts), ...);
     return line;
 }
@@ -217,14 +230,8 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text(query ? u"@?" : u"@");
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
+    CString text;
+    AppendKeyword(text, kind, query);
     return text;
 }
 
@@ -909,11 +916,8 @@ BOOL CControllerProtocol::QueryCommand(int kind, int node, CString& out, BOOL qu
         out = kInvalidNodeText;
         return FALSE;
     }
-    const CString keyword = KeywordOfCommand(kind, query);
-    if (node == 0) return SendAndCollectText(keyword, out);
-    CString text;
-    text = LineOf(keyword, u".", node);
-    return Query(node, text, out);
+    if (node == 0) return SendAndCollectText(KeywordOfCommand(kind, query), out);
+    return QueryLine(node, CommandLine(kind, query, u".", node, kLineEnd), out);
 }
 
 BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& out)
@@ -928,7 +932,7 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
         return FALSE;
     }
     if (node == 0) return SendAndCollectText(LineOf(KeywordOfCommand(kind, TRUE), index), out);
-    return QueryLine(node, CommandLine(kind, index, u".", node, kLineEnd), out);
+    return QueryLine(node, CommandLine(kind, TRUE, index, u".", node, kLineEnd), out);
 }
 
 BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CString& out)
@@ -942,5 +946,5 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         out = kInvalidNodeText;
         return FALSE;
     }
-    return QueryLine(node, CommandLine(kind, first, u"-", last, u".", node, kLineEnd), out);
+    return QueryLine(node, CommandLine(kind, TRUE, first, u"-", last, u".", node, kLineEnd), out);
 }
