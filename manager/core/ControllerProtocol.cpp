@@ -67,28 +67,15 @@ CString LineOf(CString text, const Parts&... parts)
     return text;
 }
 
-// "@?" (query) or "@", then the keyword of the kind; "???" for an unknown kind.
-void AppendKeyword(CString& text, int kind, BOOL query)
-{
-    text += query ? u"@?" : u"@";
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
-}
-
 // A query's line, keyword and parts with its line end, in room kept on the
-// thread: the status poll builds several a cycle, a whole read a dozen.
-// Valid up to the next call on the thread; the command copies it as it starts.
+// thread: the status poll builds several a cycle. Valid up to the next
+// call on the thread; the command copies it as it starts.
 template <class... Parts>
-const CString& CommandLine(int kind, BOOL query, const Parts&... parts)
+const CString& CommandLine(int kind, const Parts&... parts)
 {
     thread_local CString line;
     line.Empty();
-    AppendKeyword(line, kind, query);
+    line += CControllerProtocol::KeywordOfCommand(kind, TRUE);
     (AppendPart(line, parts), ...);
     return line;
 }
@@ -230,8 +217,14 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text;
-    AppendKeyword(text, kind, query);
+    CString text(query ? u"@?" : u"@");
+    if (kind == kCmdCOM && query) {
+        text += u"COMR";
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text += kKeywords[static_cast<size_t>(kind)];
+    } else {
+        text += u"???";
+    }
     return text;
 }
 
@@ -794,9 +787,7 @@ BOOL CControllerProtocol::QueryLine(int node, const CString& line, CString& answ
         return FALSE;
     case kReplyOk:
         EndCommand(id);
-        // The answer changes hands (a bulk read's is many kilobytes); the
-        // caller's old text becomes the room of the next query.
-        attribution.SwapAnswer(answer.str());
+        answer.str().assign(attribution.Answer());
         return TRUE;
     case kReplyNg:
         EndCommand(id);
@@ -916,8 +907,11 @@ BOOL CControllerProtocol::QueryCommand(int kind, int node, CString& out, BOOL qu
         out = kInvalidNodeText;
         return FALSE;
     }
-    if (node == 0) return SendAndCollectText(KeywordOfCommand(kind, query), out);
-    return QueryLine(node, CommandLine(kind, query, u".", node, kLineEnd), out);
+    const CString keyword = KeywordOfCommand(kind, query);
+    if (node == 0) return SendAndCollectText(keyword, out);
+    CString text;
+    text = LineOf(keyword, u".", node);
+    return Query(node, text, out);
 }
 
 BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& out)
@@ -932,7 +926,7 @@ BOOL CControllerProtocol::QueryIndexed(int kind, int node, int index, CString& o
         return FALSE;
     }
     if (node == 0) return SendAndCollectText(LineOf(KeywordOfCommand(kind, TRUE), index), out);
-    return QueryLine(node, CommandLine(kind, TRUE, index, u".", node, kLineEnd), out);
+    return QueryLine(node, CommandLine(kind, index, u".", node, kLineEnd), out);
 }
 
 BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CString& out)
@@ -946,5 +940,5 @@ BOOL CControllerProtocol::QueryRange(int kind, int node, int first, int last, CS
         out = kInvalidNodeText;
         return FALSE;
     }
-    return QueryLine(node, CommandLine(kind, TRUE, first, u"-", last, u".", node, kLineEnd), out);
+    return QueryLine(node, CommandLine(kind, first, u"-", last, u".", node, kLineEnd), out);
 }
