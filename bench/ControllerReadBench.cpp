@@ -202,24 +202,15 @@ bool ReadWholeController(CControllerProtocol& protocol, ControllerData& data, Te
     if (!step([&] { return QueryComData(nullptr, &protocol, kNode, 8, data.subnetMask); })) return false;
     if (!step([&] { return QueryComData(nullptr, &protocol, kNode, 7, data.gateway); })) return false;
 
-    const auto eachLine = [](const CString& text, auto apply) {
-        std::u16string_view rest = text.view();
-        while (!rest.empty()) {
-            const std::size_t end = rest.find(u"\r\n");
-            apply(rest.substr(0, end));
-            rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 2);
-        }
-    };
     CString text;
-    std::u16string fileRoom;
-    if (!step([&] { return ReadPointTable(nullptr, &protocol, kNode, text); })) return false;
     // Answer lines name their node ("PNT12.1=..."), as the data manager strips it.
-    eachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line, fileRoom), data); });
+    if (!step([&] { return ReadPointTable(nullptr, &protocol, kNode, text); })) return false;
+    ForEachAnswerFileLine(text, [&](std::u16string_view line) { ParsePointLine(line, data); });
     RobotParameterSet& set = data.paramSets.front();
     if (!step([&] { return ReadParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) { ParseParameterLine(comm::WithoutAnswerNode(line, fileRoom), set); });
+    ForEachAnswerFileLine(text, [&](std::u16string_view line) { ParseParameterLine(line, set); });
     if (!step([&] { return ReadHParameterTable(nullptr, &protocol, kNode, text); })) return false;
-    eachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line, fileRoom), set); });
+    ForEachAnswerFileLine(text, [&](std::u16string_view line) { ParseHParameterLine(line, set); });
     return data.points[254].number == 255;
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace comm {
 namespace {
@@ -106,26 +109,35 @@ Text WithoutLeadingLf(Text line)
 
 bool IsOtherEcho(Text line, Text command) { return IsEchoOfAnyCommand(line) && !IsCommandEcho(line, command); }
 
-// Where the first CR of text is (npos without one). Every line of every
-// reply is cut here: the bytes are searched with the C library's memchr,
-// which looks at many at once, and a CR byte that is half of another
-// character is passed over.
-size_t FindCr(Text text)
+// Where the first character of text that is first or second is (npos
+// without one). Every line of every reply is cut here: eight characters are
+// compared at once (the compiler keeps a loop that may stop early scalar),
+// and only a block with a hit is looked into; a byte of the value in
+// another character (U+0D0A for a CR) is no hit.
+size_t FindEither(Text text, char16_t first, char16_t second)
 {
-    const char* const begin = reinterpret_cast<const char*>(text.data());
-    const size_t bytes = text.size() * sizeof(char16_t);
-    size_t from = 0;
-    while (from < bytes) {
-        const void* hit = std::memchr(begin + from, '\r', bytes - from);
-        if (!hit) return Text::npos;
-        const size_t unit = static_cast<size_t>(static_cast<const char*>(hit) - begin) / sizeof(char16_t);
-        if (text[unit] == u'\r') return unit;
-        from = (unit + 1) * sizeof(char16_t);
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi16(static_cast<short>(first));
+    const __m128i other = _mm_set1_epi16(static_cast<short>(second));
+    constexpr size_t kBlock = sizeof(__m128i) / sizeof(char16_t);
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, one), _mm_cmpeq_epi16(block, other)));
+        if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / sizeof(char16_t);
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (text[at] == first || text[at] == second) return at;
     }
     return Text::npos;
 }
 
+size_t FindCr(Text text) { return FindEither(text, u'\r', u'\r'); }
+
 }  // namespace
+
+size_t FindLineBreak(std::u16string_view text) { return FindEither(text, u'\r', u'\n'); }
 
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw)
 {
@@ -199,18 +211,47 @@ std::u16string WithoutAnswerNode(std::u16string_view line)
     return std::u16string(WithoutAnswerNode(line, room));
 }
 
-std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room)
+namespace {
+
+// Where the node of an answer line's key begins (its ".") and where the key
+// ends; none when the key names no node.
+struct NodeSpan {
+    size_t dot;
+    size_t keyEnd;
+};
+
+std::optional<NodeSpan> NodeOfKey(Text line)
 {
     const size_t equals = line.find(u'=');
     const size_t dot = line.substr(0, equals).rfind(u'.');
-    if (dot == Text::npos) return line;
+    if (dot == Text::npos) return std::nullopt;
     const size_t keyEnd = equals == Text::npos ? line.size() : equals;
-    if (dot + 1 == keyEnd) return line;
+    if (dot + 1 == keyEnd) return std::nullopt;
     for (size_t i = dot + 1; i < keyEnd; ++i) {
-        if (!IsDigit(line[i])) return line;
+        if (!IsDigit(line[i])) return std::nullopt;
     }
-    room.assign(line.substr(0, dot)).append(line.substr(keyEnd));
+    return NodeSpan{dot, keyEnd};
+}
+
+}  // namespace
+
+std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room)
+{
+    const std::optional<NodeSpan> node = NodeOfKey(line);
+    if (!node) return line;
+    room.assign(line.substr(0, node->dot)).append(line.substr(node->keyEnd));
     return room;
+}
+
+std::u16string_view WithoutAnswerNodeInPlace(std::span<char16_t> line)
+{
+    const Text text(line.data(), line.size());
+    const std::optional<NodeSpan> node = NodeOfKey(text);
+    if (!node) return text;
+    const size_t nodeLength = node->keyEnd - node->dot;
+    std::copy_backward(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(node->dot),
+                       line.begin() + static_cast<std::ptrdiff_t>(node->keyEnd));
+    return text.substr(nodeLength);
 }
 
 bool IsEchoOfAnyCommand(std::u16string_view line)
@@ -261,9 +302,47 @@ ReplyAttribution::ReplyAttribution(std::u16string_view command, Need need, std::
     }
 }
 
+namespace {
+
+// Digits at the front of text, none or up to nine (as Number reads them): how many.
+size_t LeadingDigits(Text text)
+{
+    size_t digits = 0;
+    while (digits < text.size() && digits < 10 && IsDigit(text[digits])) ++digits;
+    return digits < 10 ? digits : 0;
+}
+
+// The form in which a bulk read answers, its line keyword, an index and
+// perhaps a node ("PNT12.1"), told at once for the hundreds of lines of its
+// reply: whether the key answers node. None for a key of any other form,
+// which TrimmedLineAnswers reads as ever; for this form it gives the same.
+std::optional<bool> BulkKeyAnswers(Text key, Text bulk, long node)
+{
+    if (key.substr(0, bulk.size()) != bulk) return std::nullopt;
+    key.remove_prefix(bulk.size());
+    const size_t index = LeadingDigits(key);
+    if (index == 0) return std::nullopt;
+    key.remove_prefix(index);
+    if (key.empty()) return true;
+    if (key.front() != u'.') return std::nullopt;
+    key.remove_prefix(1);
+    const size_t nodeDigits = LeadingDigits(key);
+    if (nodeDigits == 0 || nodeDigits != key.size()) return std::nullopt;
+    if (node <= 0) return true;
+    long named = 0;
+    for (const char16_t digit : key) named = named * 10 + (digit - u'0');
+    return named == node;
+}
+
+}  // namespace
+
 bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
+    if (m_bulkLines && equals != Text::npos) {
+        if (const std::optional<bool> answers = BulkKeyAnswers(trimmed.substr(0, equals), *m_bulkLines, m_asked->node.value_or(0)))
+            return *answers;
+    }
     LineAddress asked = *m_asked;
     asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
     return TrimmedLineAnswers(trimmed, equals, asked, m_bulkLines);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct LineAddress {
 // Cuts the first complete line off the front of text: line without its CR
 // and the LF after it, raw with them. False, text unchanged, without a CR.
 bool CutLine(std::u16string_view& text, std::u16string_view& line, std::u16string_view& raw);
+
+// Where the first line end of text is, a CR or an LF alone (npos without
+// one): the cut of texts whose lines may end either way.
+size_t FindLineBreak(std::u16string_view text);
 
 // Parses the address of a command line ("@" or "@?" first; its value after
 // "=" is not looked at) or of an answer line's key (the text before its "=").
@@ -50,6 +55,10 @@ std::u16string WithoutAnswerNode(std::u16string_view line);
 // a line with a node is written into room, which the caller keeps from line
 // to line, and the view is of room; a line without one is its own view.
 std::u16string_view WithoutAnswerNode(std::u16string_view line, std::u16string& room);
+// The same in the line's own characters: its key moves over the node, and the
+// view (of the same characters, from the key's new start) is the file form.
+// Only the key is moved, never the value.
+std::u16string_view WithoutAnswerNodeInPlace(std::span<char16_t> line);
 
 // Whether the line is an echo of some command line (it begins with "@"):
 // an echo holds a command's text, never a reply token.

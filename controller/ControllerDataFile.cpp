@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,56 @@ bool KeyAt(View<Char> fields, std::size_t at, std::string_view key)
     return at < fields.size() && StartsWith(fields.substr(at), key);
 }
 
+// The fields of a point line as the writer puts them, in order.
+using PointMember = std::int32_t PointRecord::*;
+constexpr struct {
+    std::string_view key;
+    PointMember field;
+} kWrittenFields[] = {{"M", &PointRecord::m},   {"P", &PointRecord::p},   {"S", &PointRecord::s},   {"AC", &PointRecord::ac},
+                      {"DC", &PointRecord::dc}, {"Q", &PointRecord::q},   {"ZL", &PointRecord::zl}, {"ZH", &PointRecord::zh},
+                      {"N", &PointRecord::n},   {"J", &PointRecord::j},   {"F", &PointRecord::f},   {"C", &PointRecord::c},
+                      {"T", &PointRecord::t}};
+
+// Field k as the writer puts it, p moved past it: its comma (but the
+// first's), its key, an optional minus and one to ten digits that fit 32 bits.
+// The key's letters are known here, so that each field is compared with
+// constants, not looked up in the table (a line has thirteen).
+template <std::size_t K, class Char>
+bool TakeWrittenField(const Char*& p, const Char* const end, std::int32_t& value)
+{
+    constexpr std::string_view key = kWrittenFields[K].key;
+    constexpr std::size_t head = (K > 0 ? 1 : 0) + key.size();
+    if (static_cast<std::size_t>(end - p) <= head) return false;
+    if constexpr (K > 0) {
+        if (*p++ != Char(',')) return false;
+    }
+    if (*p++ != Char(key[0])) return false;
+    if constexpr (key.size() == 2) {
+        if (*p++ != Char(key[1])) return false;
+    }
+    const bool negative = *p == Char('-');
+    if (negative) ++p;
+    const Char* const digits = p;
+    std::int64_t magnitude = 0;
+    for (; p < end && p - digits < 10; ++p) {
+        const unsigned digit = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(*p)) - '0';
+        if (digit > 9) break;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (p == digits) return false;
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue < std::numeric_limits<std::int32_t>::min() || signedValue > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
+}
+
+template <class Char, std::size_t... K>
+bool TakeWrittenFields(const Char*& p, const Char* end, std::int32_t* values, std::index_sequence<K...>)
+{
+    return (TakeWrittenField<K>(p, end, values[K]) && ...);
+}
+
 // The fields exactly as the writer puts them ("M1,P-2,...,T0": every key
 // right after its comma, every number an optional minus and one to ten digits
 // that fit 32 bits, nothing after T's), in one pass. False for anything
@@ -116,49 +167,19 @@ bool KeyAt(View<Char> fields, std::size_t at, std::string_view key)
 template <class Char>
 bool ParseWrittenFields(View<Char> fields, int number, PointRecord& row)
 {
-    using Member = std::int32_t PointRecord::*;
-    static constexpr struct {
-        std::string_view key;
-        Member field;
-    } kFields[] = {{"M", &PointRecord::m},   {"P", &PointRecord::p},   {"S", &PointRecord::s},   {"AC", &PointRecord::ac},
-                   {"DC", &PointRecord::dc}, {"Q", &PointRecord::q},   {"ZL", &PointRecord::zl}, {"ZH", &PointRecord::zh},
-                   {"N", &PointRecord::n},   {"J", &PointRecord::j},   {"F", &PointRecord::f},   {"C", &PointRecord::c},
-                   {"T", &PointRecord::t}};
+    constexpr std::size_t kCount = std::size(kWrittenFields);
     // Values in a local array, not a record: the copy of a whole record to
     // the row was compiled to a block-move instruction whose start-up took a
     // tenth of a line's time.
-    std::int32_t values[std::size(kFields)];
+    std::int32_t values[kCount];
     const Char* p = fields.data();
     const Char* const end = p + fields.size();
-    for (std::size_t k = 0; k < std::size(kFields); ++k) {
-        if (k > 0) {
-            if (p == end || *p != Char(',')) return false;
-            ++p;
-        }
-        for (const char c : kFields[k].key) {
-            if (p == end || *p != Char(c)) return false;
-            ++p;
-        }
-        const bool negative = p < end && *p == Char('-');
-        if (negative) ++p;
-        const Char* const digits = p;
-        std::int64_t magnitude = 0;
-        for (; p < end && p - digits < 10; ++p) {
-            const unsigned digit = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(*p)) - '0';
-            if (digit > 9) break;
-            magnitude = magnitude * 10 + digit;
-        }
-        if (p == digits) return false;
-        const std::int64_t value = negative ? -magnitude : magnitude;
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-            return false;
-        values[k] = static_cast<std::int32_t>(value);
-    }
+    if (!TakeWrittenFields(p, end, values, std::make_index_sequence<kCount>())) return false;
     // Anything after T's number (an eleventh digit, a blank) is for the
     // general parser; so is an M that it refuses.
     if (p != end || values[0] <= 0) return false;
     row.number = number;
-    for (std::size_t k = 0; k < std::size(kFields); ++k) row.*kFields[k].field = values[k];
+    for (std::size_t k = 0; k < kCount; ++k) row.*kWrittenFields[k].field = values[k];
     return true;
 }
 

@@ -3,6 +3,7 @@
 // at once, and the command's function parses what the engine hands over.
 // The input is a byte choosing the query, then the reply.
 #include "controller/ControllerData.h"
+#include "controller/ControllerDataFile.h"
 #include "controller/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 #include "manager/core/ControllerCommands.h"
@@ -25,9 +26,24 @@ const std::vector<Query>& Queries()
         [](auto* p) { CString s; QueryRobotName(nullptr, p, 1, s); },
         [](auto* p) { CString s; QueryInterface(nullptr, p, 1, s); },
         [](auto* p) { CString s; QueryVersion2(nullptr, p, 1, s); },
-        [](auto* p) { CString s; ReadPointTable(nullptr, p, 1, s); },
-        [](auto* p) { CString s; ReadParameterTable(nullptr, p, 1, s); },
-        [](auto* p) { CString s; ReadHParameterTable(nullptr, p, 1, s); },
+        // The bulk reads' answers as the data manager reads them into a record.
+        [](auto* p) {
+            CString s;
+            ControllerData d;
+            if (ReadPointTable(nullptr, p, 1, s)) ForEachAnswerFileLine(s, [&](auto line) { ParsePointLine(line, d); });
+        },
+        [](auto* p) {
+            CString s;
+            RobotParameterSet set;
+            if (ReadParameterTable(nullptr, p, 1, s))
+                ForEachAnswerFileLine(s, [&](auto line) { ParseParameterLine(line, set); });
+        },
+        [](auto* p) {
+            CString s;
+            RobotParameterSet set;
+            if (ReadHParameterTable(nullptr, p, 1, s))
+                ForEachAnswerFileLine(s, [&](auto line) { ParseHParameterLine(line, set); });
+        },
         [](auto* p) { PointRecord r; QueryPoint(nullptr, p, 1, 7, r); },
         [](auto* p) { int v = 0; QueryParameter(nullptr, p, 1, 12, v); },
         [](auto* p) { int v = 0; QueryHParameter(nullptr, p, 1, 3, v); },

@@ -37,8 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (token != ReplyToken::None && position >= line.size()) __builtin_trap();
         FindReplyToken(line, node);
         attribution.Take(line, AttributionToken(token));
-        comm::AnswerLineBelongsTo(line, command);
-        comm::WithoutAnswerNode(line);
+        // A line on its own is attributed as the rule for one line says (a
+        // bulk read's lines are told by a shorter way), echoes and blank
+        // lines aside, which are no answer lines.
+        const bool belongs = comm::AnswerLineBelongsTo(line, command);
+        const bool blank = line.find_first_not_of(std::u16string_view(u" \t\r\n\0", 5)) == std::u16string_view::npos;
+        if (!blank && !comm::IsEchoOfAnyCommand(line) && !comm::IsCommandEcho(line, command)) {
+            comm::ReplyAttribution single(command, AnswerNeedOf(command));
+            if (single.Take(line, comm::ReplyAttribution::Token::None) != belongs) __builtin_trap();
+        }
+        // The file form made in the line's own characters is the one made in a copy.
+        const std::u16string fileForm = comm::WithoutAnswerNode(line);
+        std::u16string own(line);
+        if (comm::WithoutAnswerNodeInPlace(own) != fileForm) __builtin_trap();
         comm::IsEchoOfAnyCommand(line);
         comm::IsCommandEcho(line, command);
         IsEchoLine(line, command);
@@ -47,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::u16string_view whole = reply;
     while (CutReplyLine(whole, line)) {
+    }
+    for (std::u16string_view text = reply;;) {
+        const std::size_t lineBreak = comm::FindLineBreak(text);
+        if (lineBreak != text.find_first_of(u"\r\n")) __builtin_trap();
+        if (lineBreak == std::u16string_view::npos) break;
+        text.remove_prefix(lineBreak + 1);
     }
 
     // The tools library's session reads the same replies.

@@ -73,10 +73,31 @@ TEST(AnswerLine, BelongsToTheCommandWhoseKeywordIndexAndNodeItNames)
         {"@?CONT.1", " CONT.1=N3 ", true},
         {"@?CONT.1", "\nCONT.1=N3", true},
         {"not a command", "CONT.1=N3", false},
+        // A bulk read's lines in and out of the form its reply is read in at once.
+        {"@READ PNT.1", "PNT12.01=M1", true},
+        {"@READ PNT.1", "PNT0012.1=M1", true},
+        {"@READ PNT.1", "PNT12.11=M1", false},
+        {"@READ PNT", "PNT12.5=M1", true},
+        {"@READ PNT.1", "PNT12.1 =M1", true},
+        {"@READ PNT.1", "PNT 12.1=M1", true},
+        {"@READ PNT.1", "PNT12 .1=M1", false},
+        {"@READ PNT.1", "PNTX12.1=M1", false},
+        {"@READ PNT.1", "PNT12-13.1=M1", false},
+        {"@READ PNT.1", "PNT1234567890.1=M1", false},
+        {"@READ PNT.1", "PNT12.1234567890=M1", false},
+        {"@READ PNT.1", "PNT12.=M1", false},
+        {"@READ PNT.1", "PNT12.1", false},
+        {"@READ PRM.1", "K12.1x=5", false},
+        {"@READ PRM.1", "KK12.1=5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " / " + c.line);
         EXPECT_EQ(comm::AnswerLineBelongsTo(W(c.line), W(c.command)), c.belongs);
+        // A reply's lines are attributed by the same rules (the command's own
+        // echo aside, which starts its reply).
+        if (comm::IsCommandEcho(W(c.line), W(c.command))) continue;
+        comm::ReplyAttribution attribution(W(c.command), comm::ReplyAttribution::Need::MaybeEmpty);
+        EXPECT_EQ(attribution.Take(W(c.line), comm::ReplyAttribution::Token::None), c.belongs);
     }
 }
 
@@ -110,6 +131,7 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         std::u16string line, raw;
     };
     const std::u16string longValue(100, u'7');
+    const std::u16string crBytes(17, u'\u0D0D');
     const Case cases[] = {
         {u"OK.1\r\nK1.1=5\r\n", true, u"OK.1", u"OK.1\r\n"},
         {u"OK.1\rK1", true, u"OK.1", u"OK.1\r"},
@@ -120,6 +142,8 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         {u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n", true, u"M=\u0D0A\u200D\u0D0D\u0A0D", u"M=\u0D0A\u200D\u0D0D\u0A0D\r\n"},
         {u"\u200D\u0D0A", false, u"", u""},
         {u"K1.1=" + longValue + u"\r\nOK.1\r\n", true, u"K1.1=" + longValue, u"K1.1=" + longValue + u"\r\n"},
+        {crBytes + u"\r\n", true, crBytes, crBytes + u"\r\n"},
+        {u"\n" + crBytes, false, u"", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U(c.text));
@@ -134,6 +158,35 @@ TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(raw, c.raw);
         EXPECT_EQ(std::u16string(raw) + std::u16string(text), c.text);
+    }
+}
+
+TEST(AnswerLine, ALineBreakIsACarriageReturnOrALineFeed)
+{
+    // Characters with a CR or LF byte in them are no line breaks; the breaks
+    // are found on either side of every eighth character.
+    struct Case {
+        std::u16string text;
+        size_t at;
+    };
+    const std::u16string eight(8, u'7');
+    const std::u16string fifteen(15, u'\u0D0D');
+    const Case cases[] = {
+        {u"", std::u16string::npos},
+        {u"K1=5", std::u16string::npos},
+        {u"K1=5\r\n", 4},
+        {u"K1=5\nK2=6\r\n", 4},
+        {u"\r", 0},
+        {u"\u0D0A\u0A0D\u200D\r", 3},
+        {eight + u"\n", 8},
+        {u"1234567\r" + eight, 7},
+        {fifteen + u"\r", 15},
+        {fifteen + u"\u0A0A" + eight + u"\n", 24},
+        {eight + eight + eight, std::u16string::npos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U(c.text));
+        EXPECT_EQ(comm::FindLineBreak(c.text), c.at);
     }
 }
 
@@ -155,6 +208,12 @@ TEST(AnswerLine, TheNodeComesOutOfTheKeyForTheFileForm)
         EXPECT_EQ(U(comm::WithoutAnswerNode(W(line))), file);
         const std::u16string wide = W(line);
         EXPECT_EQ(U(std::u16string(comm::WithoutAnswerNode(wide, room))), file);
+        // In the line's own characters: the key moves over the node, the
+        // value stays where it is.
+        std::u16string own = W(line);
+        const std::u16string_view inPlace = comm::WithoutAnswerNodeInPlace(own);
+        EXPECT_EQ(U(std::u16string(inPlace)), file);
+        EXPECT_EQ(inPlace.data() + inPlace.size(), own.data() + own.size());
     }
 }
 

@@ -5,9 +5,11 @@
 #include "controller/ControllerData.h"
 #include "controller/ControllerDataFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -267,6 +269,17 @@ BOOL ReadParameterTable(CCommManager*, CControllerProtocol* protocol, int node, 
 BOOL ReadHParameterTable(CCommManager*, CControllerProtocol* protocol, int node, CString& out)
 {
     return WholeAnswer(protocol, kCmdReadHprm, node, out);
+}
+
+void ForEachAnswerFileLine(CString& answer, const std::function<void(std::u16string_view)>& each)
+{
+    std::u16string& text = answer.str();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(comm::FindLineBreak(Text(text).substr(at)), text.size() - at);
+        if (end > 0) each(comm::WithoutAnswerNodeInPlace(std::span<char16_t>(text.data() + at, end)));
+        at += end + 1;
+    }
 }
 
 BOOL ParsePointRecord(int point, const CString& text, PointRecord& out)

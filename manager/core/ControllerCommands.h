@@ -23,6 +23,8 @@
 #include "platform/core/WinTypes.h"
 
 #include <array>
+#include <functional>
+#include <string_view>
 
 class CCommManager;
 struct PointRecord;
@@ -42,6 +44,12 @@ BOOL QueryVersion2(CCommManager* link, CControllerProtocol* protocol, int node, 
 BOOL ReadPointTable(CCommManager* link, CControllerProtocol* protocol, int node, CString& out);
 BOOL ReadParameterTable(CCommManager* link, CControllerProtocol* protocol, int node, CString& out);
 BOOL ReadHParameterTable(CCommManager* link, CControllerProtocol* protocol, int node, CString& out);
+// Every line of such an answer in the data file's line form, its node taken
+// out of the key ("PNT12.1=M1,..." gives "PNT12=M1,..."), for ParsePointLine
+// and its kin; lines end at CR or LF, empty ones are passed over. The
+// answer's text is rewritten in place to that end: hundreds of lines are not
+// copied one by one.
+void ForEachAnswerFileLine(CString& answer, const std::function<void(std::u16string_view)>& each);
 BOOL QueryPoint(CCommManager* link, CControllerProtocol* protocol, int node, int point, PointRecord& out);
 BOOL QueryParameter(CCommManager* link, CControllerProtocol* protocol, int node, int n, int& out);
 BOOL QueryHParameter(CCommManager* link, CControllerProtocol* protocol, int node, int n, int& out);

@@ -511,13 +511,6 @@ void CControllerProtocol::OnDataArrived()
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != 0) {
-            if (m_replyChars + static_cast<std::size_t>(text.GetLength()) > kMaxReplyChars) {
-                m_overflow = true;
-            } else {
-                m_receive += text;
-                m_replyChars += static_cast<std::size_t>(text.GetLength());
-                if (m_keepReply) m_reply += text;
-            }
             if (!m_endHead.IsEmpty()) {
                 // The rest of the action's line cut by this command's start.
                 const int cr = text.Find(u'\r');
@@ -527,6 +520,19 @@ void CControllerProtocol::OnDataArrived()
                 } else {
                     m_endHead += text;
                     if (m_endHead.GetLength() > kMaxIdleChars) m_endHead.Empty();
+                }
+            }
+            if (m_replyChars + static_cast<std::size_t>(text.GetLength()) > kMaxReplyChars) {
+                m_overflow = true;
+            } else {
+                m_replyChars += static_cast<std::size_t>(text.GetLength());
+                if (m_keepReply) m_reply += text;
+                // Usually the whole reply comes in one read, to nothing waiting:
+                // the buffers change hands (both keep their room), nothing is copied.
+                if (m_receive.IsEmpty()) {
+                    m_receive.str().swap(text.str());
+                } else {
+                    m_receive += text;
                 }
             }
         } else if (m_notifyWindow) {

@@ -89,7 +89,7 @@ void ForEachLine(const CString& text, F f)
 {
     std::u16string_view rest = text.view();
     while (!rest.empty()) {
-        const size_t end = rest.find_first_of(u"\r\n");
+        const size_t end = comm::FindLineBreak(rest);
         if (end == std::u16string_view::npos) {
             f(rest);
             return;
@@ -442,8 +442,6 @@ BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoint
     if (!QueryComData(link, protocol, node, 7, text)) return FALSE;
     record.gateway = text;
 
-    // The file form of each answer line is written here, not into a string of its own.
-    std::u16string fileRoom;
     if (withPoints) {
         if (!ReadPointTable(link, protocol, node, text)) return FALSE;
         // The answer lists every point the controller holds: a point it does not
@@ -451,17 +449,16 @@ BOOL CDataManager::ReadControllerIdentity(ControllerData& target, BOOL withPoint
         // window added and never wrote must not pass for the controller's).
         for (PointRecord& row : record.points) row.Clear();
         // Answer lines name their node ("PNT12.1=..."); the file's line form has none.
-        ForEachLine(text, [&](std::u16string_view line) { ParsePointLine(comm::WithoutAnswerNode(line, fileRoom), record); });
+        ForEachAnswerFileLine(text, [&](std::u16string_view line) { ParsePointLine(line, record); });
     }
     if (withParameters) {
         if (!ReadParameterTable(link, protocol, node, text)) return FALSE;
         // The node number is the record's own: the controller's answer never overwrites it.
-        ForEachLine(text, [&](std::u16string_view line) {
-            const std::u16string_view fileLine = comm::WithoutAnswerNode(line, fileRoom);
-            if (fileLine.substr(0, 4) != u"K38=") ParseParameterLine(fileLine, *set);
+        ForEachAnswerFileLine(text, [&](std::u16string_view line) {
+            if (line.substr(0, 4) != u"K38=") ParseParameterLine(line, *set);
         });
         if (!ReadHParameterTable(link, protocol, node, text)) return FALSE;
-        ForEachLine(text, [&](std::u16string_view line) { ParseHParameterLine(comm::WithoutAnswerNode(line, fileRoom), *set); });
+        ForEachAnswerFileLine(text, [&](std::u16string_view line) { ParseHParameterLine(line, *set); });
     }
     target = std::move(record);
     return TRUE;

@@ -50,28 +50,33 @@ ReplyToken FindReplyToken(std::u16string_view line, int node, size_t* position)
     const std::u16string_view head = line.substr(0, line.find(u'='));
     // Every line of a reply passes here, so the head is read once: each token
     // ends in "." and the node's digits, so every "." is a place where one of
-    // them may end. The node's digits are built on the stack.
+    // them may end, and only where a token's last letter comes before it (an
+    // answer line's key, "PNT12.1", is passed over at once). The node's
+    // digits are built on the stack, once such a place is found.
     std::array<char16_t, 12> digitText{};
     size_t digitCount = 0;
-    for (unsigned rest = node > 0 ? static_cast<unsigned>(node) : 0U; rest != 0; rest /= 10)
-        digitText[digitCount++] = static_cast<char16_t>(u'0' + rest % 10);
-    std::reverse(digitText.begin(), digitText.begin() + static_cast<std::ptrdiff_t>(digitCount));
-    const std::u16string_view digits(digitText.data(), digitCount);
+    bool digitsBuilt = false;
     // The best token in the order of kTokenOrder, at its first place.
     size_t best = kTokenOrder.size();
     size_t bestAt = 0;
     for (size_t dot = head.find(u'.'); dot != std::u16string_view::npos && best > 0; dot = head.find(u'.', dot + 1)) {
-        // The token with its digits lies within the head, and no further digit follows it.
-        const size_t after = dot + 1 + digitCount;
-        if (after > head.size() || head.substr(dot + 1, digitCount) != digits) continue;
-        if (after < line.size() && IsDigit(line[after])) continue;
-        // A name must end just before the dot: an answer line's key
-        // ("PNT12.1") is passed over without comparing whole names.
+        // A name must end just before the dot.
         if (dot == 0) continue;
         const char16_t last = head[dot - 1];
         if (std::none_of(kTokenOrder.begin(), kTokenOrder.end(),
                          [&](const TokenName& t) { return t.name[t.name.size() - 2] == last; }))
             continue;
+        if (!digitsBuilt) {
+            for (unsigned rest = node > 0 ? static_cast<unsigned>(node) : 0U; rest != 0; rest /= 10)
+                digitText[digitCount++] = static_cast<char16_t>(u'0' + rest % 10);
+            std::reverse(digitText.begin(), digitText.begin() + static_cast<std::ptrdiff_t>(digitCount));
+            digitsBuilt = true;
+        }
+        const std::u16string_view digits(digitText.data(), digitCount);
+        // The token with its digits lies within the head, and no further digit follows it.
+        const size_t after = dot + 1 + digitCount;
+        if (after > head.size() || head.substr(dot + 1, digitCount) != digits) continue;
+        if (after < line.size() && IsDigit(line[after])) continue;
         // Only a token before the best so far can take its place.
         for (size_t i = 0; i < best; ++i) {
             const std::u16string_view name = kTokenOrder[i].name.substr(0, kTokenOrder[i].name.size() - 1);

@@ -316,6 +316,32 @@ TEST(ControllerCommands, WholeAnswers)
     });
 }
 
+TEST(ControllerCommands, AnAnswersLinesComeInTheFileForm)
+{
+    struct Case {
+        const char* name;
+        const char16_t* answer;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"nodes taken out", u"PNT1.1=M1,P100\r\nPNT12.16=M1,P-5\r\n", {u"PNT1=M1,P100", u"PNT12=M1,P-5"}},
+        {"lines without a node as they are", u"K1=0\r\nK2.1=5\r\n", {u"K1=0", u"K2=5"}},
+        {"the value's dots stay", u"ROBOT.1=RS.2\r\n", {u"ROBOT=RS.2"}},
+        {"a CR or an LF alone ends a line, empty lines are passed over", u"H0.1=1\rH1.1=2\n\r\n\nH2.1=3",
+         {u"H0=1", u"H1=2", u"H2=3"}},
+        {"long lines", u"PNT255.1=M1,P-2147483648,S100,AC100,DC100,Q0,ZL-2147483648,ZH2147483647\r\n",
+         {u"PNT255=M1,P-2147483648,S100,AC100,DC100,Q0,ZL-2147483648,ZH2147483647"}},
+        {"nothing", u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString answer(c.answer);
+        std::vector<std::u16string> lines;
+        ForEachAnswerFileLine(answer, [&](std::u16string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(ControllerCommands, WritesAndActions)
 {
     const auto run = [](std::function<BOOL(CControllerProtocol*)> f) {
