@@ -5,7 +5,8 @@
 // each line, 100 ms of sleep after each cycle) to a second emulator of the
 // same program. Both run in the same seconds (which pairs them under the same load
 // more closely than turns could); each second gives one ratio, the manager's
-// processor time (the process's less the poller's) over the poller's. Goals:
+// processor time (the process's less the poller's and the sampling thread's,
+// all read at one instant) over the poller's. Goals:
 // at most 2 at the median and p90; at most 120 wake-ups a second; at most
 // 45 MB resident. For scale, the manager with its main window alone, and the
 // same under the application's own message loop. Also the start-up: the
@@ -40,13 +41,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
+#include <time.h>
 #include <thread>
 #include <fcntl.h>
 #include <chrono>
@@ -326,8 +330,8 @@ private:
 // and reading each reply to its last line. Its cycle is the manager's, so
 // that both run as many cycles a second: after each line the pause the link
 // keeps by default (its DelayPerLine of 5 ms), in which the reply comes, and
-// 100 ms of sleep after each cycle. It keeps its own processor time and
-// wake-ups, which the process's figures include.
+// 100 ms of sleep after each cycle. It does nothing else: its processor time
+// and wake-ups are read from outside, at the instants the process's are.
 class MinimalPoller {
 public:
     explicit MinimalPoller(const std::string& pty)
@@ -338,7 +342,10 @@ public:
             ::cfmakeraw(&settings);
             ::tcsetattr(m_fd, TCSANOW, &settings);
         }
-        if (m_fd >= 0) m_thread = std::thread([this] { Run(); });
+        if (m_fd < 0) return;
+        m_thread = std::thread([this] { Run(); });
+        if (::pthread_getcpuclockid(m_thread.native_handle(), &m_clock) != 0) m_clock = -1;
+        while (m_tid.load() == 0) std::this_thread::yield();
     }
     ~MinimalPoller()
     {
@@ -349,15 +356,30 @@ public:
     MinimalPoller(const MinimalPoller&) = delete;
     MinimalPoller& operator=(const MinimalPoller&) = delete;
 
-    bool Ok() const { return m_fd >= 0; }
-    // Processor seconds and voluntary switches of the poller's thread so far.
-    double CpuSeconds() const { return m_cpuNs.load() / 1e9; }
-    long Switches() const { return m_switches.load(); }
+    bool Ok() const { return m_fd >= 0 && m_clock != -1; }
+    // Processor seconds and voluntary switches of the poller's thread so far,
+    // read by any thread while it runs.
+    double CpuSeconds() const
+    {
+        timespec t{};
+        ::clock_gettime(m_clock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+    long Switches() const
+    {
+        std::ifstream status("/proc/self/task/" + std::to_string(m_tid.load()) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+        }
+        return 0;
+    }
     long Cycles() const { return m_cycles.load(); }
 
 private:
     void Run()
     {
+        m_tid = static_cast<pid_t>(::syscall(SYS_gettid));
         static const char* const kQueries[] = {"@?IN1.1", "@?OUT1.1", "@?OPT0.1", "@?D0-10.1", "@?D11-20.1", "@?ALM1.1"};
         while (!m_stop.load()) {
             for (const char* query : kQueries) {
@@ -367,10 +389,8 @@ private:
                 if (!ReadReply()) break;
             }
             ++m_cycles;
-            Account();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        Account();
     }
 
     // Up to a last line "OK..." or "NG...".
@@ -391,21 +411,11 @@ private:
         }
     }
 
-    void Account()
-    {
-        timespec t{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        m_cpuNs = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-        rusage usage{};
-        ::getrusage(RUSAGE_THREAD, &usage);
-        m_switches = usage.ru_nvcsw;
-    }
-
     int m_fd = -1;
     std::thread m_thread;
+    clockid_t m_clock = -1;
+    std::atomic<pid_t> m_tid{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<long long> m_cpuNs{0};
-    std::atomic<long> m_switches{0};
     std::atomic<long> m_cycles{0};
 };
 
@@ -419,24 +429,72 @@ struct Second {
     double pollerCycles = 0;
 };
 
+// One reading of the counters, all taken at one instant by the sampling thread.
+struct Reading {
+    std::chrono::steady_clock::time_point at;
+    double processCpu = 0;
+    long processSwitches = 0;
+    double pollerCpu = 0;
+    long pollerSwitches = 0;
+    double ownCpu = 0;  // the sampling thread's, which is the bench's and not the manager's
+    long ownSwitches = 0;
+    std::uint64_t managerCycles = 0;
+    long pollerCycles = 0;
+};
+
+double ClockSeconds(clockid_t clock)
+{
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The manager runs its own loop undisturbed for the whole time: no timer of
+// the bench wakes its user-interface thread each second and no idle round is
+// forced on it (a still controller makes the program post nothing, so its
+// loop never runs one). A thread of the bench reads the counters once a
+// second instead, the poller's at the same instant as the process's, and its
+// own processor time and wake-ups are taken out of the process's.
 std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
 {
+    std::vector<Reading> readings(static_cast<std::size_t>(seconds) + 1);
+    std::thread sampler([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(i));
+            Reading& r = readings[i];
+            r.at = std::chrono::steady_clock::now();
+            r.processCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            r.pollerCpu = poller.CpuSeconds();
+            r.managerCycles = CDataManager::PollCycleCount();
+            r.pollerCycles = poller.Cycles();
+            r.processSwitches = VoluntarySwitches();
+            r.pollerSwitches = poller.Switches();
+            rusage own{};
+            ::getrusage(RUSAGE_THREAD, &own);
+            r.ownSwitches = own.ru_nvcsw;
+            r.ownCpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        }
+    });
+    // The loop ends once the last reading is taken; the timer that ends it
+    // fires after that, out of every measured second.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000 + 500, &loop, &QEventLoop::quit);
+    loop.exec();
+    sampler.join();
+
     std::vector<Second> result;
-    for (int s = 0; s < seconds; ++s) {
-        const double cpu = CpuSeconds();
-        const double pollerCpu = poller.CpuSeconds();
-        const long switches = VoluntarySwitches();
-        const long pollerSwitches = poller.Switches();
-        const std::uint64_t managerCycles = CDataManager::PollCycleCount();
-        const long pollerCycles = poller.Cycles();
-        const double elapsed = RunOneSecond();
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const Reading& a = readings[i - 1];
+        const Reading& b = readings[i];
+        const double elapsed = std::chrono::duration<double>(b.at - a.at).count();
         Second second;
-        second.processPct = 100.0 * (CpuSeconds() - cpu) / elapsed;
-        second.pollerPct = 100.0 * (poller.CpuSeconds() - pollerCpu) / elapsed;
-        second.processSwitches = VoluntarySwitches() - switches;
-        second.pollerSwitches = poller.Switches() - pollerSwitches;
-        second.managerCycles = static_cast<double>(CDataManager::PollCycleCount() - managerCycles) / elapsed;
-        second.pollerCycles = static_cast<double>(poller.Cycles() - pollerCycles) / elapsed;
+        second.processPct = 100.0 * ((b.processCpu - a.processCpu) - (b.ownCpu - a.ownCpu)) / elapsed;
+        second.pollerPct = 100.0 * (b.pollerCpu - a.pollerCpu) / elapsed;
+        second.processSwitches = (b.processSwitches - a.processSwitches) - (b.ownSwitches - a.ownSwitches);
+        second.pollerSwitches = b.pollerSwitches - a.pollerSwitches;
+        second.managerCycles = static_cast<double>(b.managerCycles - a.managerCycles) / elapsed;
+        second.pollerCycles = static_cast<double>(b.pollerCycles - a.pollerCycles) / elapsed;
         result.push_back(second);
     }
     return result;
@@ -501,6 +559,11 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
                 idle.managerPct.push_back(manager);
                 idle.pollerPct.push_back(second.pollerPct);
                 if (second.pollerPct > 0) idle.ratio.push_back(manager / second.pollerPct);
+                // QV_IDLE_SECONDS set: each second's figures, to see how far they scatter.
+                if (std::getenv("QV_IDLE_SECONDS")) {
+                    std::printf("  a second: manager %.3f %%, poller %.3f %%, cycles %.1f / %.1f\n", manager,
+                                second.pollerPct, second.managerCycles, second.pollerCycles);
+                }
                 idle.managerWakeups.push_back(static_cast<double>(second.processSwitches - second.pollerSwitches));
                 idle.pollerWakeups.push_back(static_cast<double>(second.pollerSwitches));
                 idle.managerCycles.push_back(second.managerCycles);

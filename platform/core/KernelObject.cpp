@@ -195,6 +195,11 @@ std::mutex& WaitLock() { return Waits().lock; }
 
 void NotifyObjectWaiters(KernelObject& object)
 {
+    // A wait registers before it looks at the object under the wait lock,
+    // and the change was made under that lock before this call: a wait that
+    // looked before the change was counted by then, one that looks after it
+    // sees the change itself.
+    if (object.waiterCount.load() == 0) return;
     WaitState& state = Waits();
     std::vector<std::shared_ptr<detail::ThreadQueue>> natives;
     {
@@ -208,7 +213,10 @@ void RegisterObjectWaiter(ObjectWaiter& waiter, const std::vector<std::shared_pt
 {
     WaitState& state = Waits();
     std::lock_guard<std::mutex> guard(state.registry);
-    for (const auto& object : objects) object->waiters.push_back(&waiter);
+    for (const auto& object : objects) {
+        object->waiters.push_back(&waiter);
+        ++object->waiterCount;
+    }
     state.all.push_back(&waiter);
 }
 
@@ -216,7 +224,7 @@ void UnregisterObjectWaiter(ObjectWaiter& waiter, const std::vector<std::shared_
 {
     WaitState& state = Waits();
     std::lock_guard<std::mutex> guard(state.registry);
-    for (const auto& object : objects) std::erase(object->waiters, &waiter);
+    for (const auto& object : objects) object->waiterCount -= static_cast<int>(std::erase(object->waiters, &waiter));
     std::erase(state.all, &waiter);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/LastError.h"
 #include "platform/core/WinTypes.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -87,6 +88,9 @@ public:
 
     // The waits registered on this object (under the waiter registry's lock).
     std::vector<ObjectWaiter*> waiters;
+    // How many they are, read without that lock: a change that finds none
+    // (a free lock released, most often) wakes nobody and takes no lock for it.
+    std::atomic<int> waiterCount{0};
 
 protected:
     KernelObject() = default;

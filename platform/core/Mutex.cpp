@@ -4,6 +4,7 @@
 #include "platform/core/Thread.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -111,7 +112,7 @@ struct OwnedMutexes {
 
 thread_local OwnedMutexes t_owned;
 
-class MutexObject : public KernelObject, public std::enable_shared_from_this<MutexObject> {
+class MutexObject final : public KernelObject, public std::enable_shared_from_this<MutexObject> {
 public:
     explicit MutexObject(std::u16string name) : m_name(std::move(name)) {}
 
@@ -317,8 +318,15 @@ HANDLE OpenMutexW(DWORD /*access*/, BOOL /*inheritHandle*/, LPCWSTR name)
 
 BOOL ReleaseMutex(HANDLE handle)
 {
-    auto mutex = platform::GetKernelObjectAs<platform::MutexObject>(handle);
-    if (!mutex) return FALSE;
+    // Released as often as buffers are touched: the object's kind is told by
+    // its exact type (the class is final), not by a search of its bases.
+    std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
+    if (!object) return FALSE;
+    if (typeid(*object) != typeid(platform::MutexObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const auto mutex = std::static_pointer_cast<platform::MutexObject>(std::move(object));
     BOOL released = FALSE;
     {
         std::lock_guard<std::mutex> lock(platform::WaitLock());

@@ -1,5 +1,7 @@
 #include "platform/core/SerialInputFilter.h"
 
+#include <cstring>
+
 namespace platform {
 
 void SerialInputFilter::Configure(bool marked, char errorChar, bool discardNulls)
@@ -57,11 +59,23 @@ std::size_t SerialInputFilter::Feed(std::string_view raw, std::string& out)
 
 std::size_t SerialInputFilter::FeedInPlace(char* data, std::size_t size, std::size_t& marks)
 {
+    // Most reads hold no byte the filter changes (no 0xFF, no NUL): up to the
+    // first that does, the bytes stay where they are, found by a fast search
+    // instead of a look at each byte.
+    std::size_t clean = m_state == 0 ? size : 0;
+    const auto cleanBefore = [&](char c) {
+        if (clean == 0) return;
+        if (const void* at = std::memchr(data, c, clean)) clean = static_cast<std::size_t>(static_cast<const char*>(at) - data);
+    };
+    if (m_marked) cleanBefore('\xFF');
+    if (m_discardNulls) cleanBefore('\0');
+    marks = 0;
+    if (clean == size) return size;
     // Each byte puts out at most one, but for the one after an 0xFF that was
     // no mark, which follows the 0xFF that put out none: from a settled
     // state the output never overtakes the byte being read.
-    std::size_t kept = 0;
-    marks = Filter(std::string_view(data, size), [&](char c) { data[kept++] = c; });
+    std::size_t kept = clean;
+    marks = Filter(std::string_view(data + clean, size - clean), [&](char c) { data[kept++] = c; });
     return kept;
 }
 

@@ -30,6 +30,10 @@ TEST(SerialInputFilter, MarksNullsAndCutMarks)
         {"mark cut over three reads", true, '~', true, {"a\xFF"s, "\0"s, "xb"s}, "a~b", 1},
         {"doubled 0xFF cut over two reads", true, '~', true, {"\xFF"s, "\xFFz"s}, "\xFFz"s, 0},
         {"stray 0xFF passed on", true, '~', true, {"\xFFq"s}, "\xFFq"s, 0},
+        {"plain reply left as it is", true, '~', true, {"D0.1=1250\r\nOK.1\r\n"s}, "D0.1=1250\r\nOK.1\r\n", 0},
+        {"NUL before a mark, after plain text", true, '~', true, {"ab\0c\xFF\0xd"s}, "abc~d", 1},
+        {"mark before a NUL, after plain text", true, '~', true, {"ab\xFF\0xc\0d"s}, "ab~cd", 1},
+        {"plain text after a cut mark", true, '~', true, {"a\xFF"s, "\0xbc\r\n"s, "de"s}, "a~bc\r\nde", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
