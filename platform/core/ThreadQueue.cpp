@@ -204,34 +204,6 @@ struct QueueHolder {
 thread_local QueueHolder t_holder;
 thread_local int t_waitDepth = 0;
 
-// The posters' lock is held for one push or one swap, a few instructions:
-// a thread that finds it held tries again a little before it sleeps on it.
-// Once a thread has slept on a mutex, every unlock of it makes a system call
-// to wake a waiter, and the sleeper waits for a turn of the scheduler, which
-// on a busy machine is long: a burst of posts and the thread taking them
-// over would pay both at each meeting.
-class IncomingLock {
-public:
-    explicit IncomingLock(std::mutex& mutex) : m_mutex(mutex)
-    {
-        constexpr int kTries = 64;
-        for (int i = 0; i < kTries; ++i) {
-            if (m_mutex.try_lock())
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        m_mutex.lock();
-    }
-    ~IncomingLock() { m_mutex.unlock(); }
-    IncomingLock(const IncomingLock&) = delete;
-    IncomingLock& operator=(const IncomingLock&) = delete;
-
-private:
-    std::mutex& m_mutex;
-};
-
 }  // namespace
 
 DWORD TickNow()
@@ -324,7 +296,7 @@ bool ThreadQueue::Post(const MSG& msg)
 {
     bool first = false;
     {
-        const IncomingLock lock(m_inMutex);
+        std::lock_guard lock(m_inMutex);
         if (m_inClosed)
             return false;
         first = m_incoming.empty();
@@ -342,22 +314,10 @@ bool ThreadQueue::Post(const MSG& msg)
 
 bool ThreadQueue::DrainLocked()
 {
-    {
-        // Only a swap under the posters' lock: a poster never waits while
-        // this thread copies a batch, nor behind this thread descheduled in
-        // the middle of the copy on a busy machine.
-        const IncomingLock lock(m_inMutex);
-        if (m_incoming.empty())
-            return false;
-        m_incoming.swap(m_taken);
-    }
-    const std::size_t batch = m_taken.size();
-    m_posted.take_all(m_taken);
-    // The list handed to the posters next time: room for a batch as long as
-    // this one is made here, on this thread's time, not by a poster growing
-    // it under its lock.
-    if (m_taken.capacity() < batch)
-        m_taken.reserve(batch);
+    std::lock_guard lock(m_inMutex);
+    if (m_incoming.empty())
+        return false;
+    m_posted.take_all(m_incoming);
     return true;
 }
 

@@ -214,12 +214,6 @@ private:
         std::size_t m_head = 0;
     };
     PostedList m_posted;
-    // The incoming posts just taken over (under m_mutex): the posters' list
-    // is only swapped with it under m_inMutex, and what it holds is moved
-    // behind m_posted after that lock. Empty between batches, with room for
-    // the last batch, so the list the posters get back seldom grows under
-    // their lock.
-    std::vector<Posted> m_taken;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
     // m_sends' size, for a look without the lock (set under it).
     std::atomic<std::size_t> m_sendCount{0};
