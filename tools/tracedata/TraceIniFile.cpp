@@ -55,6 +55,36 @@ std::int32_t ReadDecimal(const char16_t* section, const CString& key, const char
     return WideToLong(text);
 }
 
+// Reads the per-channel keys of the file (one key a channel, "DRAW_CH1" to
+// "DRAW_CH4"), each with the same default and limits.
+class ChannelReader {
+public:
+    explicit ChannelReader(const platform::ProfileText& path) : m_path(path) {}
+
+    template <class T>
+    void IntsIn(T (&values)[kTraceChannelCount], const char16_t* section, const char16_t* keyFormat, int defaultValue,
+                int low, int high) const
+    {
+        for (int ch = 0; ch < kTraceChannelCount; ++ch)
+            values[ch] = static_cast<T>(ReadIntIn(section, ChannelKey(keyFormat, ch), defaultValue, low, high, m_path));
+    }
+    void Reals(double (&values)[kTraceChannelCount], const char16_t* section, const char16_t* keyFormat,
+               const char16_t* defaultText) const
+    {
+        for (int ch = 0; ch < kTraceChannelCount; ++ch)
+            values[ch] = ReadReal(section, ChannelKey(keyFormat, ch), defaultText, m_path);
+    }
+    void Decimals(std::int32_t (&values)[kTraceChannelCount], const char16_t* section, const char16_t* keyFormat,
+                  const char16_t* defaultText) const
+    {
+        for (int ch = 0; ch < kTraceChannelCount; ++ch)
+            values[ch] = ReadDecimal(section, ChannelKey(keyFormat, ch), defaultText, m_path);
+    }
+
+private:
+    const platform::ProfileText& m_path;
+};
+
 // Collects the result of every write, so one failure is reported at the end.
 class IniWriter {
 public:
@@ -83,6 +113,16 @@ public:
         Int(section, u"RIGHT", rect.right);
         Int(section, u"BOTTOM", rect.bottom);
     }
+    // The per-channel keys, one a channel.
+    template <class T>
+    void Ints(const char16_t* section, const char16_t* keyFormat, const T (&values)[kTraceChannelCount])
+    {
+        for (int ch = 0; ch < kTraceChannelCount; ++ch) Int(section, ChannelKey(keyFormat, ch), values[ch]);
+    }
+    void Reals(const char16_t* section, const char16_t* keyFormat, const double (&values)[kTraceChannelCount])
+    {
+        for (int ch = 0; ch < kTraceChannelCount; ++ch) Real(section, ChannelKey(keyFormat, ch), values[ch]);
+    }
     bool Ok() const { return m_ok; }
 
 private:
@@ -103,16 +143,13 @@ void ReadTraceIniFile(CTraceModel& model, const CString& strPath)
 
 void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& path)
 {
+    const ChannelReader in(path);
     tracesettag& trace = model.m_TraceSet;
     trace.TRACE_MODE = ReadIntIn(kTraceSection, u"TRACE_MODE", 0, 0, 1, path);
     trace.TRACE_NUM = ReadIntIn(kTraceSection, u"TRACE_NUM", kDefaultIniTraceNum, 1, kMaxTraceNum, path);
     if (model.m_bLive) {
-        for (int ch = 0; ch < kTraceChannelCount; ++ch)
-            trace.SEL_DAT_CH[ch] =
-                static_cast<std::uint16_t>(ReadIntIn(kTargetSection, ChannelKey(u"SEL_DAT_CH%d", ch), 0, 0, 0xFFFF, path));
-        for (int ch = 0; ch < kTraceChannelCount; ++ch)
-            trace.SEL_BIT_CH[ch] = static_cast<std::uint8_t>(
-                ReadIntIn(kTargetSection, ChannelKey(u"SEL_BIT_CH%d", ch), 0, 0, kMaxBitIndex, path));
+        in.IntsIn(trace.SEL_DAT_CH, kTargetSection, u"SEL_DAT_CH%d", 0, 0, 0xFFFF);
+        in.IntsIn(trace.SEL_BIT_CH, kTargetSection, u"SEL_BIT_CH%d", 0, 0, kMaxBitIndex);
     }
 
     TraceGraphSettings& graph = model.m_GraphSet;
@@ -120,39 +157,24 @@ void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& path)
                       .Left(TraceGraphSettings::kMaxTitleLength);
     graph.SPLIT_NUM = ReadIntIn(kGraphSection, u"SPLIT_NUM", 1, 1, kMaxGraphs, path);
     graph.ZOOM = ReadIntIn(kGraphSection, u"ZOOM", 3, 0, kZoomLevels - 1, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        graph.DRAW_CH[ch] = ReadIntIn(kGraphSection, ChannelKey(u"DRAW_CH%d", ch), 1, 0, 1, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        graph.LINE_WIDTH_CH[ch] = ReadIntIn(kGraphSection, ChannelKey(u"LINE_WIDTH_CH%d", ch), 2, 1, 3, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        graph.GRAPH_NO_CH[ch] = ReadIntIn(kGraphSection, ChannelKey(u"GRAPH_NO_CH%d", ch), 0, 0, kMaxGraphs - 1, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        graph.POSITION_CH[ch] = ReadIntIn(kGraphSection, ChannelKey(u"POSITION_CH%d", ch), kDefaultPosition,
-                                          kMinPosition, kMaxPosition, path);
+    in.IntsIn(graph.DRAW_CH, kGraphSection, u"DRAW_CH%d", 1, 0, 1);
+    in.IntsIn(graph.LINE_WIDTH_CH, kGraphSection, u"LINE_WIDTH_CH%d", 2, 1, 3);
+    in.IntsIn(graph.GRAPH_NO_CH, kGraphSection, u"GRAPH_NO_CH%d", 0, 0, kMaxGraphs - 1);
+    in.IntsIn(graph.POSITION_CH, kGraphSection, u"POSITION_CH%d", kDefaultPosition, kMinPosition, kMaxPosition);
 
     TraceScaleSettings& scale = model.m_ScaleSet;
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.SCL_TYPE_CH[ch] = ReadIntIn(kScaleSection, ChannelKey(u"SCL_TYPE_CH%d", ch), 0, 0, kMaxScaleType, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.RATIO_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"RATIO_CH%d", ch), u"1.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.OFFSET_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"OFFSET_CH%d", ch), u"0.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.POINT_1_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"POINT_1_CH%d", ch), u"1.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.POINT_1_SC_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"POINT_1_SC_CH%d", ch), u"1.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.POINT_2_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"POINT_2_CH%d", ch), u"-1.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        scale.POINT_2_SC_CH[ch] = ReadReal(kScaleSection, ChannelKey(u"POINT_2_SC_CH%d", ch), u"-1.0", path);
+    in.IntsIn(scale.SCL_TYPE_CH, kScaleSection, u"SCL_TYPE_CH%d", 0, 0, kMaxScaleType);
+    in.Reals(scale.RATIO_CH, kScaleSection, u"RATIO_CH%d", u"1.0");
+    in.Reals(scale.OFFSET_CH, kScaleSection, u"OFFSET_CH%d", u"0.0");
+    in.Reals(scale.POINT_1_CH, kScaleSection, u"POINT_1_CH%d", u"1.0");
+    in.Reals(scale.POINT_1_SC_CH, kScaleSection, u"POINT_1_SC_CH%d", u"1.0");
+    in.Reals(scale.POINT_2_CH, kScaleSection, u"POINT_2_CH%d", u"-1.0");
+    in.Reals(scale.POINT_2_SC_CH, kScaleSection, u"POINT_2_SC_CH%d", u"-1.0");
 
     TraceRangeSettings& range = model.m_RangeSet;
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        range.AUTO_RANGE_CH[ch] = ReadIntIn(kRangeSection, ChannelKey(u"AUTO_RANGE_CH%d", ch), 1, 0, 1, path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        range.MANU_MAX_CH[ch] = ReadDecimal(kRangeSection, ChannelKey(u"MANU_MAX_CH%d", ch), u"1000", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        range.MANU_MIN_CH[ch] = ReadDecimal(kRangeSection, ChannelKey(u"MANU_MIN_CH%d", ch), u"-1000", path);
+    in.IntsIn(range.AUTO_RANGE_CH, kRangeSection, u"AUTO_RANGE_CH%d", 1, 0, 1);
+    in.Decimals(range.MANU_MAX_CH, kRangeSection, u"MANU_MAX_CH%d", u"1000");
+    in.Decimals(range.MANU_MIN_CH, kRangeSection, u"MANU_MIN_CH%d", u"-1000");
     // A manual range must have room between its limits; otherwise both take their defaults.
     for (int ch = 0; ch < kTraceChannelCount; ++ch) {
         if (range.MANU_MAX_CH[ch] <= range.MANU_MIN_CH[ch]) {
@@ -160,10 +182,8 @@ void ReadTraceIniText(CTraceModel& model, const platform::ProfileText& path)
             range.MANU_MIN_CH[ch] = -1000;
         }
     }
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        range.MANU_MAX_REAL_CH[ch] = ReadReal(kRangeSection, ChannelKey(u"MANU_MAX_REAL_CH%d", ch), u"1000.0", path);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        range.MANU_MIN_REAL_CH[ch] = ReadReal(kRangeSection, ChannelKey(u"MANU_MIN_REAL_CH%d", ch), u"-1000.0", path);
+    in.Reals(range.MANU_MAX_REAL_CH, kRangeSection, u"MANU_MAX_REAL_CH%d", u"1000.0");
+    in.Reals(range.MANU_MIN_REAL_CH, kRangeSection, u"MANU_MIN_REAL_CH%d", u"-1000.0");
 
     TraceTriggerSettings& trigger = model.m_TrigSet;
     trigger.MODE = static_cast<std::uint8_t>(ReadInt(kTriggerSection, u"MODE", 0, path));
@@ -216,50 +236,34 @@ bool WriteTraceIniText(const CTraceModel& model, platform::ProfileText& text)
     out.Int(kTraceSection, u"TRACE_MODE", trace.TRACE_MODE);
     out.Int(kTraceSection, u"TRACE_NUM", trace.TRACE_NUM);
     if (model.m_bLive) {
-        for (int ch = 0; ch < kTraceChannelCount; ++ch)
-            out.Int(kTargetSection, ChannelKey(u"SEL_DAT_CH%d", ch), trace.SEL_DAT_CH[ch]);
-        for (int ch = 0; ch < kTraceChannelCount; ++ch)
-            out.Int(kTargetSection, ChannelKey(u"SEL_BIT_CH%d", ch), trace.SEL_BIT_CH[ch]);
+        out.Ints(kTargetSection, u"SEL_DAT_CH%d", trace.SEL_DAT_CH);
+        out.Ints(kTargetSection, u"SEL_BIT_CH%d", trace.SEL_BIT_CH);
     }
 
     const TraceGraphSettings& graph = model.m_GraphSet;
     out.Text(kGraphSection, u"TITLE", graph.TITLE);
     out.Int(kGraphSection, u"SPLIT_NUM", graph.SPLIT_NUM);
     out.Int(kGraphSection, u"ZOOM", graph.ZOOM);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch) out.Int(kGraphSection, ChannelKey(u"DRAW_CH%d", ch), graph.DRAW_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kGraphSection, ChannelKey(u"LINE_WIDTH_CH%d", ch), graph.LINE_WIDTH_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kGraphSection, ChannelKey(u"GRAPH_NO_CH%d", ch), graph.GRAPH_NO_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kGraphSection, ChannelKey(u"POSITION_CH%d", ch), graph.POSITION_CH[ch]);
+    out.Ints(kGraphSection, u"DRAW_CH%d", graph.DRAW_CH);
+    out.Ints(kGraphSection, u"LINE_WIDTH_CH%d", graph.LINE_WIDTH_CH);
+    out.Ints(kGraphSection, u"GRAPH_NO_CH%d", graph.GRAPH_NO_CH);
+    out.Ints(kGraphSection, u"POSITION_CH%d", graph.POSITION_CH);
 
     const TraceScaleSettings& scale = model.m_ScaleSet;
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kScaleSection, ChannelKey(u"SCL_TYPE_CH%d", ch), scale.SCL_TYPE_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch) out.Real(kScaleSection, ChannelKey(u"RATIO_CH%d", ch), scale.RATIO_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kScaleSection, ChannelKey(u"OFFSET_CH%d", ch), scale.OFFSET_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kScaleSection, ChannelKey(u"POINT_1_CH%d", ch), scale.POINT_1_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kScaleSection, ChannelKey(u"POINT_1_SC_CH%d", ch), scale.POINT_1_SC_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kScaleSection, ChannelKey(u"POINT_2_CH%d", ch), scale.POINT_2_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kScaleSection, ChannelKey(u"POINT_2_SC_CH%d", ch), scale.POINT_2_SC_CH[ch]);
+    out.Ints(kScaleSection, u"SCL_TYPE_CH%d", scale.SCL_TYPE_CH);
+    out.Reals(kScaleSection, u"RATIO_CH%d", scale.RATIO_CH);
+    out.Reals(kScaleSection, u"OFFSET_CH%d", scale.OFFSET_CH);
+    out.Reals(kScaleSection, u"POINT_1_CH%d", scale.POINT_1_CH);
+    out.Reals(kScaleSection, u"POINT_1_SC_CH%d", scale.POINT_1_SC_CH);
+    out.Reals(kScaleSection, u"POINT_2_CH%d", scale.POINT_2_CH);
+    out.Reals(kScaleSection, u"POINT_2_SC_CH%d", scale.POINT_2_SC_CH);
 
     const TraceRangeSettings& range = model.m_RangeSet;
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kRangeSection, ChannelKey(u"AUTO_RANGE_CH%d", ch), range.AUTO_RANGE_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kRangeSection, ChannelKey(u"MANU_MAX_CH%d", ch), range.MANU_MAX_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Int(kRangeSection, ChannelKey(u"MANU_MIN_CH%d", ch), range.MANU_MIN_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kRangeSection, ChannelKey(u"MANU_MAX_REAL_CH%d", ch), range.MANU_MAX_REAL_CH[ch]);
-    for (int ch = 0; ch < kTraceChannelCount; ++ch)
-        out.Real(kRangeSection, ChannelKey(u"MANU_MIN_REAL_CH%d", ch), range.MANU_MIN_REAL_CH[ch]);
+    out.Ints(kRangeSection, u"AUTO_RANGE_CH%d", range.AUTO_RANGE_CH);
+    out.Ints(kRangeSection, u"MANU_MAX_CH%d", range.MANU_MAX_CH);
+    out.Ints(kRangeSection, u"MANU_MIN_CH%d", range.MANU_MIN_CH);
+    out.Reals(kRangeSection, u"MANU_MAX_REAL_CH%d", range.MANU_MAX_REAL_CH);
+    out.Reals(kRangeSection, u"MANU_MIN_REAL_CH%d", range.MANU_MIN_REAL_CH);
 
     const TraceTriggerSettings& trigger = model.m_TrigSet;
     out.Int(kTriggerSection, u"MODE", trigger.MODE);
