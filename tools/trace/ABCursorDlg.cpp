@@ -96,6 +96,7 @@ void CABCursorDlg::FillReadout()
         m_list.SetItemText(item, 2, row.strB);
         m_list.SetItemText(item, 3, row.strDifference);
     }
+    WidenColumnsToValues();
 }
 
 void CABCursorDlg::MoveCursors(std::int64_t nA, std::int64_t nB, const CSpinButtonCtrl* pStepping)

@@ -153,6 +153,7 @@ void CCalculatorDlg::Calculate()
         for (int i = 0; i < CalcSettings::kColumnCount; ++i)
             if (m_columnsBuilt.nShow[i]) m_list.SetItemText(item, column++, texts[i]);
     }
+    WidenColumnsToValues();
 }
 
 void CCalculatorDlg::OnSetup()

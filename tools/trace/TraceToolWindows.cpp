@@ -172,6 +172,24 @@ void CTraceToolDlg::ClearRows()
     while (m_images.GetImageCount() > 0) m_images.Remove(0);
 }
 
+void CTraceToolDlg::WidenColumnsToValues()
+{
+    // The list's cell margins (three pixels a side), and a pixel more a side
+    // for a column that has to grow. Only a column whose value does not fit
+    // grows: the list's width stays as it is wherever the values fit.
+    constexpr int kCellMargins = 6;
+    constexpr int kGrownMargins = 8;
+    CHeaderCtrl* header = m_list.GetHeaderCtrl();
+    const int columns = header ? header->GetItemCount() : 0;
+    for (int column = 1; column < columns; ++column) {
+        const int width = m_list.GetColumnWidth(column);
+        int widest = 0;
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            widest = std::max(widest, m_list.GetStringWidth(m_list.GetItemText(row, column)));
+        if (widest + kCellMargins > width) m_list.SetColumnWidth(column, widest + kGrownMargins);
+    }
+}
+
 // ---------------------------------------------------------------- CTraceToolWindows
 
 CTraceToolWindows::CTraceToolWindows(CKXWatcherDlg& owner) : m_owner(owner) {}

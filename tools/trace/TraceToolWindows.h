@@ -72,6 +72,9 @@ protected:
     // Rows' images: a square of the channel's colour framed in black.
     int AddChannelImage(COLORREF crChannel);
     void ClearRows();
+    // Widens each value column to its widest value, so that no value is
+    // cut short where a title in the other language is wider than the rest.
+    void WidenColumnsToValues();
     void FitList();
 
     CKXWatcherDlg* m_pOwner = nullptr;

@@ -62,6 +62,20 @@ std::vector<std::vector<std::string>> Rows(const uitest::DialogDriver& d, int id
     return rows;
 }
 
+// Every cell's text fits its column with the list's margins (three pixels a
+// side): none is cut short.
+void ExpectEveryValueFits(const uitest::DialogDriver& d, int id)
+{
+    CListCtrl* list = List(d, id);
+    const int columns = list->GetHeaderCtrl() ? list->GetHeaderCtrl()->GetItemCount() : 0;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        for (int c = 1; c < columns; ++c) {
+            const CString text = list->GetItemText(r, c);
+            EXPECT_LE(list->GetStringWidth(text) + 6, list->GetColumnWidth(c)) << text.ToUtf8() << " in column " << c;
+        }
+    }
+}
+
 std::vector<std::string> Headings(const uitest::DialogDriver& d, int id)
 {
     std::vector<std::string> headings;
@@ -294,6 +308,7 @@ TEST_P(TraceToolWindowsTest, AViewerAndTheToolWindowsThatReadItThenTheLiveWindow
                                                  // 0.5 x raw + 10: the difference has no offset.
                                                  {"2", "60", "79.5", "19.5"},
                                                  {"3", "-40", "60", "100"}}));
+        ExpectEveryValueFits(ab, IDC_ABC_LIST);
         KeepPicture(ab, "trace-ab-cursor-" + Lang());
         // The spin of A moves A in the viewer, and the read-out follows.
         CRect spin;
@@ -351,6 +366,7 @@ TEST_P(TraceToolWindowsTest, AViewerAndTheToolWindowsThatReadItThenTheLiveWindow
                          // Samples 100..139 of the square: 20 at 60 and 20 at -40.
                          {"3", "60", Time(110 * kInterval), "-40", Time(kA * kInterval), "10",
                           Real(std::sqrt(2600.0))}}));
+        ExpectEveryValueFits(calc, IDC_CALC_LIST);
         KeepPicture(calc, "trace-calculator-" + Lang());
 
         // The set-up drops the average; the next calculation has no such column.
