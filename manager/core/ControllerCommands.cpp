@@ -18,19 +18,7 @@ namespace {
 
 using Text = std::u16string_view;
 
-// Where the line that starts the text ends (at its CR or LF), npos when it
-// does not. A plain look at each character: the status poll splits some
-// twenty lines a cycle, and a search for any of a set of characters calls a
-// search of the set for each one.
-size_t LineEnd(Text text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') return i;
-    }
-    return Text::npos;
-}
-
-Text FirstLine(Text answer) { return answer.substr(0, LineEnd(answer)); }
+Text FirstLine(Text answer) { return answer.substr(0, comm::FindLineBreak(answer)); }
 
 // The text after the first "=" of the answer's first line; none without "=".
 std::optional<Text> ValueOf(Text answer)
@@ -191,7 +179,7 @@ bool ReadDRange(CControllerProtocol* protocol, int node, int first, int last, Co
     Text text = answer.view();
     bool any = false;
     while (!text.empty()) {
-        const size_t end = LineEnd(text);
+        const size_t end = comm::FindLineBreak(text);
         const Text line = text.substr(0, end);
         text.remove_prefix(end == Text::npos ? text.size() : end + 1);
         if (line.empty()) continue;
