@@ -102,15 +102,6 @@ private:
     CBitmap* m_old = nullptr;
 };
 
-std::unique_ptr<CBitmap> MakeBitmap(int width, int height)
-{
-    if (width <= 0 || height <= 0) return nullptr;
-    CClientDC screen(HWND{});
-    auto bitmap = std::make_unique<CBitmap>();
-    if (!bitmap->CreateCompatibleBitmap(&screen, width, height)) return nullptr;
-    return bitmap;
-}
-
 // Makes a bitmap of MakeBitmap's as new again: every pixel zero. False when
 // its pixels cannot be reached or its alpha rules are no longer a new one's.
 bool ClearBitmap(CBitmap& bitmap)
@@ -252,6 +243,19 @@ void CHtmlToolTip::Rehearse()
     // the memory the rehearsal leaves free.
     m_tipReady = false;
     m_composed = QImage();
+}
+
+std::unique_ptr<CBitmap> CHtmlToolTip::MakeBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    QImage pixels = m_bitmapMemory.Take(width, height);
+    if (pixels.isNull()) return nullptr;
+    // Kept memory still holds an earlier tip: a new bitmap starts clear, as
+    // a compatible one does.
+    std::memset(pixels.bits(), 0, static_cast<std::size_t>(pixels.sizeInBytes()));
+    auto bitmap = std::make_unique<CBitmap>();
+    if (!bitmap->Attach(platform::BitmapOverImage(std::move(pixels)))) return nullptr;
+    return bitmap;
 }
 
 BOOL CHtmlToolTip::DestroyWindow()
