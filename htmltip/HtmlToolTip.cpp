@@ -925,7 +925,9 @@ void CHtmlToolTip::DrawTip(int transparency)
     };
 
     // The composition goes into memory kept for the tips, that no image on
-    // show still uses.
+    // show still uses: the last composition's too, once the face lets it go
+    // (a hidden tip's face holds none).
+    m_composed = QImage();
     QImage composed = KeptImageMemory::Shared().Take(width, height);
     if (composed.isNull()) return;
     uchar* const composedBits = composed.bits();
