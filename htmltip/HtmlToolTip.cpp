@@ -124,6 +124,8 @@ CString RehearsalMarkup()
     std::u16string ascii;
     for (char16_t c = 0x21; c < 0x7F; ++c) {
         if (c == u'P') ascii += u"<br>";
+        // The space has a width of its own in every style.
+        if (c == u'a') ascii += u' ';
         if (c == u'<') ascii += u"&lt;";
         else if (c == u'&') ascii += u"&amp;";
         else ascii += c;
