@@ -102,15 +102,6 @@ private:
     CBitmap* m_old = nullptr;
 };
 
-std::unique_ptr<CBitmap> MakeBitmap(int width, int height)
-{
-    if (width <= 0 || height <= 0) return nullptr;
-    CClientDC screen(HWND{});
-    auto bitmap = std::make_unique<CBitmap>();
-    if (!bitmap->CreateCompatibleBitmap(&screen, width, height)) return nullptr;
-    return bitmap;
-}
-
 // Makes a bitmap of MakeBitmap's as new again: every pixel zero. False when
 // its pixels cannot be reached or its alpha rules are no longer a new one's.
 bool ClearBitmap(CBitmap& bitmap)
@@ -133,6 +124,8 @@ CString RehearsalMarkup()
     std::u16string ascii;
     for (char16_t c = 0x21; c < 0x7F; ++c) {
         if (c == u'P') ascii += u"<br>";
+        // The space has a width of its own in every style.
+        if (c == u'a') ascii += u' ';
         if (c == u'<') ascii += u"&lt;";
         else if (c == u'&') ascii += u"&amp;";
         else ascii += c;
@@ -252,6 +245,19 @@ void CHtmlToolTip::Rehearse()
     // the memory the rehearsal leaves free.
     m_tipReady = false;
     m_composed = QImage();
+}
+
+std::unique_ptr<CBitmap> CHtmlToolTip::MakeBitmap(int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    QImage pixels = m_bitmapMemory.Take(width, height);
+    if (pixels.isNull()) return nullptr;
+    // Kept memory still holds an earlier tip: a new bitmap starts clear, as
+    // a compatible one does.
+    std::memset(pixels.bits(), 0, static_cast<std::size_t>(pixels.sizeInBytes()));
+    auto bitmap = std::make_unique<CBitmap>();
+    if (!bitmap->Attach(platform::BitmapOverImage(std::move(pixels)))) return nullptr;
+    return bitmap;
 }
 
 BOOL CHtmlToolTip::DestroyWindow()
@@ -921,7 +927,9 @@ void CHtmlToolTip::DrawTip(int transparency)
     };
 
     // The composition goes into memory kept for the tips, that no image on
-    // show still uses.
+    // show still uses: the last composition's too, once the face lets it go
+    // (a hidden tip's face holds none).
+    m_composed = QImage();
     QImage composed = KeptImageMemory::Shared().Take(width, height);
     if (composed.isNull()) return;
     uchar* const composedBits = composed.bits();

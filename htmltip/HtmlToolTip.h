@@ -15,6 +15,7 @@
 
 #include "htmltip/HtmlDrawer.h"
 #include "htmltip/HtmlToolInfo.h"
+#include "htmltip/KeptImageMemory.h"
 #include "htmltip/MarkupHandleTable.h"
 #include "htmltip/TipPlacement.h"
 #include "htmltip/TipPlatform.h"
@@ -215,6 +216,9 @@ private:
     void DrawTip(int transparency);
     void RenderTipImage();
     void DrawBackground(CBitmap& target, const HtmlToolInfo& info);
+    // A bitmap for the tip's pixels, every pixel zero, in the tip's kept
+    // memory. Null when the size is empty or the memory cannot be had.
+    std::unique_ptr<CBitmap> MakeBitmap(int width, int height);
     // A tip of the usual styles made as ShowPendingTool makes one, without
     // showing it or telling anyone; the state of the tooltip stays as it was.
     void Rehearse();
@@ -254,6 +258,11 @@ private:
     // (the placement's top-left corner follows the window when it moves).
     std::unique_ptr<CBitmap> m_background;
     SIZE m_backgroundSize{};
+    // The bitmaps' memory, kept from one tip to the next whatever their
+    // sizes (the rehearsal's is ready for the first tip): two blocks, as a
+    // drawing after the first (a hovered link) makes a second bitmap while
+    // the first still lives.
+    htmltip::KeptImageMemory m_bitmapMemory{2};
     // The noise the background was made with, and whether the tip's first
     // drawing went onto it (so that a later one must make it again).
     std::uint32_t m_backgroundNoise = 0;

@@ -182,7 +182,12 @@ void WindowTipPlatform::ShowTip(POINT topLeft, SIZE size, const QRegion& shape, 
 
 void WindowTipPlatform::MoveTip(POINT topLeft) { m_face->move(topLeft.x, topLeft.y); }
 
-void WindowTipPlatform::HideTip() { m_face->hide(); }
+void WindowTipPlatform::HideTip()
+{
+    m_face->hide();
+    // Hidden, it needs no pixels: the next tip may be composed in their memory.
+    m_face->SetImage(QImage());
+}
 
 bool WindowTipPlatform::IsTipVisible() { return m_face->isVisible(); }
 

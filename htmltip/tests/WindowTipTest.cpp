@@ -155,7 +155,8 @@ TEST_F(WindowTip, TheMouseOverAControlShowsItsTipInATranslucentFace)
 }
 
 // The dialog's loop has run: the tip has rehearsed, with nothing on the
-// screen, and the first tip shown has the pixels of the same tip shown again.
+// screen, and the first tip shown has the pixels of the same tip shown again,
+// composed in the same memory (a hidden face holds no pixels).
 TEST_F(WindowTip, TheRehearsedTipShowsNothingAndTheFirstTipIsDrawnAsALaterOne)
 {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -170,11 +171,13 @@ TEST_F(WindowTip, TheRehearsedTipShowsNothingAndTheFirstTipIsDrawnAsALaterOne)
     MoveOver(jog, jog->rect().center());
     ASSERT_EQ(dialog.tip.GetState(), TipState::Shown);
     const QImage first = dialog.tip.GetTipImage().copy();
+    const uchar* const firstMemory = dialog.tip.GetTipImage().constBits();
     MoveOver(page, QPoint(page->width() - 5, 5));
     ASSERT_EQ(dialog.tip.GetState(), TipState::Hidden);
     MoveOver(jog, jog->rect().center());
     ASSERT_EQ(dialog.tip.GetState(), TipState::Shown);
     EXPECT_EQ(dialog.tip.GetTipImage(), first);
+    EXPECT_EQ(dialog.tip.GetTipImage().constBits(), firstMemory);
 }
 
 TEST_F(WindowTip, LeavingTheControlHidesTheTip)

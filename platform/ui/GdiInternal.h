@@ -74,7 +74,7 @@ struct Surface {
     int stride = 0;
     std::vector<RGBQUAD> palette;
     Alpha alpha = Alpha::Zero;
-    std::shared_ptr<QImage> external;  // a window's backing image
+    std::shared_ptr<QImage> external;  // a window's backing image, or the memory of a bitmap over an image
     std::unique_ptr<std::uint8_t[]> storage;
 
     // A 32-bit colour (or monochrome) surface, zero-filled; null when the

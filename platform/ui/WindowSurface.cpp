@@ -139,6 +139,20 @@ HBITMAP BitmapFromImage(const QImage& image, bool dibSection)
     return AddBitmap(std::move(s));
 }
 
+HBITMAP BitmapOverImage(QImage image)
+{
+    if (image.isNull() || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
+        return {};
+    auto held = std::make_shared<QImage>(std::move(image));
+    auto s = std::make_shared<Surface>();
+    s->width = held->width();
+    s->height = held->height();
+    s->stride = static_cast<int>(held->bytesPerLine());
+    s->bits = held->bits();
+    s->external = std::move(held);
+    return AddBitmap(std::move(s));
+}
+
 }  // namespace platform
 
 HDC GetDC(HWND window) { return MakeWindowDc(window, platform::WindowDcKind::Client, nullptr); }

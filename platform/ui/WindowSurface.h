@@ -55,6 +55,13 @@ QRegion RegionFromHandle(HRGN region);
 QFont FontFromHandle(HFONT font);
 // New objects from images (resources rasterised from SVG, clipboard data).
 HBITMAP BitmapFromImage(const QImage& image, bool dibSection);
+// A bitmap as CreateCompatibleBitmap makes one for the screen (32-bit colour,
+// no alpha yet), whose pixels are the image's memory as it is, not cleared,
+// held by the bitmap for its life: for drawing code that keeps its pixel
+// memory from one bitmap to the next, since memory the process touches for
+// the first time costs more than drawing into it. Null for a null image or
+// one of another format than RGB32 or ARGB32.
+HBITMAP BitmapOverImage(QImage image);
 // The image in another 32-bit format, converted on the calling thread: the
 // toolkit's own conversion (its rounding), in bands of fewer than 65536
 // pixels. A larger picture it hands to its pool of threads, which it starts

@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <map>
@@ -745,19 +746,24 @@ TEST(MessageDispatcher, NativeWakeDispatchesUnlessAPumpingWaitRetrievesItself)
 }
 
 // Only the first post of a run that the queue's thread has not taken over
-// yet wakes it: every shape of a hand-over (one post, a few, many) must still
-// reach a thread that sleeps, headless or in a native loop.
+// yet wakes it: every shape of a hand-over (one post, a few, many; from one
+// thread or from several at once) must still reach a thread that sleeps
+// between them, headless or in a native loop, and each poster's messages
+// come in its order.
 TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
 {
     struct Case {
         const char* name;
         bool native;
+        int posters;
     };
-    for (const Case& c : {Case{"headless", false}, Case{"native loop", true}}) {
+    for (const Case& c : {Case{"headless", false, 1}, Case{"native loop", true, 1},
+                          Case{"headless, four posters", false, 4}, Case{"native loop, four posters", true, 4}}) {
         SCOPED_TRACE(c.name);
         // Shared with the receiver, which is left behind if a wake went astray.
         struct State {
-            std::atomic<long> handled{0};
+            std::array<std::atomic<long>, 4> handled{};
+            std::atomic<bool> outOfOrder{false};
             std::promise<DWORD> started;
             std::promise<void> ended;
         };
@@ -771,25 +777,37 @@ TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
             MSG msg;
             PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE);
             state->started.set_value(GetCurrentThreadId());
-            while (GetMessageW(&msg, {}, 0, 0) > 0) ++state->handled;
+            while (GetMessageW(&msg, {}, 0, 0) > 0) {
+                std::atomic<long>& handled = state->handled[msg.wParam];
+                if (msg.lParam != handled.load() + 1) state->outOfOrder = true;
+                handled.store(msg.lParam);
+            }
             scope.reset();
             state->ended.set_value();
         });
         const DWORD id = started.get();
-        long posted = 0;
-        int lostAt = -1;
-        for (int round = 0; round < 600 && lostAt < 0; ++round) {
-            const int burst = round % 3 == 0 ? 1 : round % 3 == 1 ? 3 : 40;
-            for (int i = 0; i < burst; ++i) PostThreadMessageW(id, WM_SEQ, 0, ++posted);
-            // The fake native loop sleeps as long as the patience when no
-            // wake comes: a lost one shows as a round that outlasts half of it.
-            const auto deadline = std::chrono::steady_clock::now() + kPatience / 2;
-            while (state->handled.load() != posted && lostAt < 0) {
-                if (std::chrono::steady_clock::now() > deadline) lostAt = round;
-                if (round % 2 == 0) std::this_thread::yield();
-            }
+        std::atomic<int> lostAt{-1};
+        std::vector<std::thread> posters;
+        for (int p = 0; p < c.posters; ++p) {
+            posters.emplace_back([&, p] {
+                long posted = 0;
+                for (int round = 0; round < 600 && lostAt.load() < 0; ++round) {
+                    const int burst = (round + p) % 3 == 0 ? 1 : (round + p) % 3 == 1 ? 3 : 40;
+                    for (int i = 0; i < burst; ++i) PostThreadMessageW(id, WM_SEQ, static_cast<WPARAM>(p), ++posted);
+                    // The fake native loop sleeps as long as the patience
+                    // when no wake comes: a lost one shows as a round that
+                    // outlasts half of it.
+                    const auto deadline = std::chrono::steady_clock::now() + kPatience / 2;
+                    while (state->handled[p].load() != posted && lostAt.load() < 0) {
+                        if (std::chrono::steady_clock::now() > deadline) lostAt = round;
+                        if (round % 2 == 0) std::this_thread::yield();
+                    }
+                }
+            });
         }
-        EXPECT_EQ(lostAt, -1) << "a post was not seen in this round";
+        for (std::thread& poster : posters) poster.join();
+        EXPECT_EQ(lostAt.load(), -1) << "a post was not seen in this round";
+        EXPECT_FALSE(state->outOfOrder.load()) << "a poster's messages came out of its order";
         PostThreadMessageW(id, WM_QUIT, 0, 0);
         if (ended.wait_for(kPatience) == std::future_status::ready) {
             receiver.join();

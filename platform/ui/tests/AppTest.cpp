@@ -5,13 +5,17 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WinApp.h"
+#include "tests/support/Pumping.h"
 #include "tests/support/ui/UiTest.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,6 +217,85 @@ TEST(App, TheToolkitsEventsAreHandledWhileMessagesKeepComing)
     EXPECT_GT(streamedBefore, 0) << "the toolkit's event came only after the stream";
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     uitest::FlushDeletedWidgets();
+}
+
+// Takes numbered posts from several threads; each poster's numbers must come
+// in its order.
+class CountingWnd : public CWnd {
+public:
+    static constexpr UINT kNumbered = WM_APP + 9;
+    std::array<std::atomic<long>, 4> handled{};
+    bool outOfOrder = false;
+
+    bool Create() { return CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kNumbered) return CWnd::WindowProc(message, wParam, lParam);
+        std::atomic<long>& count = handled[wParam];
+        if (lParam != count.load() + 1) outOfOrder = true;
+        count.store(lParam);
+        return 0;
+    }
+};
+
+// The toolkit's thread sleeps in its loop whenever it has taken all there
+// was; a post that lands as it decides to sleep must still wake it, in the
+// program's message loop and in the toolkit's own (a modal window's).
+TEST(App, PostsFromManyThreadsWakeTheLoopThatSleepsBetweenThem)
+{
+    struct Case {
+        const char* name;
+        bool toolkitLoop;
+    };
+    for (const Case& c : {Case{"message loop", false}, Case{"toolkit's loop", true}}) {
+        SCOPED_TRACE(c.name);
+        CountingWnd wnd;
+        ASSERT_TRUE(wnd.Create());
+        const HWND target = wnd.m_hWnd;
+        QEventLoop toolkitLoop;
+        std::atomic<int> lostAt{-1};
+        std::thread coordinator([&] {
+            std::vector<std::thread> posters;
+            for (int p = 0; p < 4; ++p) {
+                posters.emplace_back([&, p] {
+                    long posted = 0;
+                    for (int round = 0; round < 300 && lostAt.load() < 0; ++round) {
+                        const int burst = (round + p) % 3 == 0 ? 1 : (round + p) % 3 == 1 ? 3 : 40;
+                        for (int i = 0; i < burst; ++i)
+                            ::PostMessageW(target, CountingWnd::kNumbered, static_cast<WPARAM>(p), ++posted);
+                        // Nothing else wakes the loop: a lost wake shows as
+                        // a round that outlasts half the patience.
+                        const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience / 2;
+                        while (wnd.handled[p].load() != posted && lostAt.load() < 0) {
+                            if (std::chrono::steady_clock::now() > deadline) lostAt = round;
+                            if (round % 2 == 0) std::this_thread::yield();
+                        }
+                    }
+                });
+            }
+            for (std::thread& poster : posters) poster.join();
+            // Through the toolkit, so that a loop left asleep still ends.
+            QMetaObject::invokeMethod(
+                &toolkitLoop,
+                [&] {
+                    if (c.toolkitLoop)
+                        toolkitLoop.quit();
+                    else
+                        PostQuitMessage(0);
+                },
+                Qt::QueuedConnection);
+        });
+        if (c.toolkitLoop)
+            toolkitLoop.exec();
+        else
+            platform::RunMessageLoop();
+        coordinator.join();
+        EXPECT_EQ(lostAt.load(), -1) << "a post was not seen in this round";
+        EXPECT_FALSE(wnd.outOfOrder) << "a poster's messages came out of its order";
+        wnd.DestroyWindow();
+    }
 }
 
 }  // namespace

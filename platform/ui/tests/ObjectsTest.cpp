@@ -4,6 +4,11 @@
 
 #include "platform/ui/ImageList.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using drawtest::MemoryCanvas;
@@ -113,6 +118,78 @@ TEST(Bitmaps, FreshMemoryDcMakesMonochromeCompatibleBitmaps)
     EXPECT_FALSE(CreateCompatibleBitmap({}, 8, 8));
     EXPECT_FALSE(CreateBitmap(-1, 8, 1, 32, nullptr));
     EXPECT_FALSE(CreateBitmap(1 << 16, 1 << 16, 1, 32, nullptr)) << "too big is refused, not a crash";
+}
+
+// A bitmap over an image's memory is a compatible bitmap in all but where its
+// pixels live: the same drawing gives the same pixels and the same alpha
+// rules, the pixels are the image's memory as it was (not cleared), and that
+// memory lives as long as the bitmap, whoever else lets it go.
+TEST(Bitmaps, ABitmapOverAnImageDrawsAsACompatibleOneInTheImagesMemory)
+{
+    constexpr int kW = 24, kH = 10;
+    HDC screen = CreateCompatibleDC({});
+    HBITMAP colour = CreateBitmap(1, 1, 1, 32, nullptr);
+    const HGDIOBJ screenOld = SelectObject(screen, colour);
+    HBITMAP compatible = CreateCompatibleBitmap(screen, kW, kH);
+
+    std::vector<std::uint32_t> memory(static_cast<std::size_t>(kW) * kH, 0);
+    memory[5] = 0x00123456;  // left as it is
+    bool released = false;
+    HBITMAP over = platform::BitmapOverImage(QImage(
+        reinterpret_cast<uchar*>(memory.data()), kW, kH, kW * 4, QImage::Format_ARGB32,
+        [](void* flag) { *static_cast<bool*>(flag) = true; }, &released));
+    ASSERT_TRUE(over);
+    EXPECT_FALSE(released) << "the bitmap holds the memory, not the image given";
+    BITMAP a{}, b{};
+    ASSERT_TRUE(GetObject(compatible, sizeof a, &a));
+    ASSERT_TRUE(GetObject(over, sizeof b, &b));
+    EXPECT_EQ(std::tie(a.bmWidth, a.bmHeight, a.bmWidthBytes, a.bmBitsPixel),
+              std::tie(b.bmWidth, b.bmHeight, b.bmWidthBytes, b.bmBitsPixel));
+
+    HDC dc = CreateCompatibleDC({});
+    const HGDIOBJ old = SelectObject(dc, over);
+    EXPECT_EQ(GetPixel(dc, 5, 0), RGB(0x12, 0x34, 0x56));
+    SelectObject(dc, old);
+    memory[5] = 0;
+    std::vector<std::uint32_t> pixels[2];
+    HBITMAP both[2] = {compatible, over};
+    for (int i = 0; i < 2; ++i) {
+        SelectObject(dc, both[i]);
+        HBRUSH brush = CreateSolidBrush(RGB(200, 30, 40));
+        const RECT r{2, 1, 20, 8};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 90, 0));
+        TextOut(dc, 1, 0, u"Ax", 2);
+        MoveToEx(dc, 0, 9, nullptr);
+        LineTo(dc, 23, 9);
+        // A copy with alpha of its own switches the rules of both alike.
+        QImage translucent(2, 2, QImage::Format_ARGB32);
+        translucent.fill(qRgba(0x40, 0x20, 0x10, 0x80));
+        HBITMAP withAlpha = platform::BitmapFromImage(translucent, false);
+        HDC source = CreateCompatibleDC({});
+        const HGDIOBJ sourceOld = SelectObject(source, withAlpha);
+        BitBlt(dc, 20, 0, 2, 2, source, 0, 0, SRCCOPY);
+        SelectObject(source, sourceOld);
+        DeleteDC(source);
+        DeleteObject(withAlpha);
+        SelectObject(dc, old);
+        pixels[i].resize(memory.size());
+        EXPECT_EQ(GetBitmapBits(both[i], kW * kH * 4, pixels[i].data()), kW * kH * 4);
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_EQ(pixels[1], memory) << "drawn straight into the image's memory";
+    DeleteDC(dc);
+
+    DeleteObject(over);
+    EXPECT_TRUE(released) << "with the bitmap";
+    EXPECT_FALSE(platform::BitmapOverImage(QImage()));
+    EXPECT_FALSE(platform::BitmapOverImage(QImage(4, 4, QImage::Format_RGB888))) << "not 32 bits";
+    SelectObject(screen, screenOld);
+    DeleteDC(screen);
+    DeleteObject(colour);
+    DeleteObject(compatible);
 }
 
 // A 4 x 4 icon: red with a transparent right half.
