@@ -1,6 +1,7 @@
 #include "platform/ui/GridView.h"
 
 #include "platform/core/Time.h"
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/InputRouting.h"
 
 #include <QApplication>
@@ -164,12 +165,13 @@ QStyle* ScrollBarStyle()
     static QString baseName;
     QStyle* application = QApplication::style();
     if (!application) return nullptr;
-    if (!proxy || baseName != application->name()) {
-        QStyle* base = QStyleFactory::create(application->name());
+    const QString name = StyleName(application);
+    if (!proxy || baseName != name) {
+        QStyle* base = QStyleFactory::create(name);
         if (!base) return nullptr;
         proxy = new BandedScrollBarStyle(base);
         proxy->setParent(qApp);
-        baseName = application->name();
+        baseName = name;
     }
     return proxy;
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Thread.h"
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/Time.h"
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/InputRouting.h"
 #include "platform/ui/QtHandOver.h"
 #include "platform/ui/StandardDialogs.h"
@@ -653,6 +654,7 @@ UserInterface::UserInterface()
         std::fprintf(stderr, "UserInterface: needs one QApplication and its thread, and only one UserInterface\n");
         return;
     }
+    ui::InstallApplicationStyle();
     g_runtime = new Runtime;
     g_runtime->previousDispatcher = SetThreadDispatcher(&g_runtime->dispatcher);
     g_router = &g_runtime->router;

@@ -11,6 +11,7 @@
 //    windows, dialogs, controls and visible top-level windows get widgets;
 //  - the routing of input: keys, mouse, focus and activation as WM_ messages;
 //  - the DCs of windows (backing images) for the drawing layer;
+//  - the application's style (see ApplicationStyle.h);
 //  - the message box and standard-dialog services (their scripting hooks for
 //    tests stay above them: see StandardDialogs.h and MessageBox.h).
 // Destroy every window with a face before the UserInterface, and the

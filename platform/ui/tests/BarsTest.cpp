@@ -3,12 +3,17 @@
 // control, and the menu bar built from the menus.
 #include "platform/ui/tests/FrameTestSupport.h"
 
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/ToolTipCtrl.h"
 #include "platform/ui/WidgetPeer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolButton>
 
 namespace {
 
@@ -25,6 +30,13 @@ UINT PaneStyle(const CStatusBar& bar, int index)
     int width = 0;
     bar.GetPaneInfo(index, id, style, width);
     return style;
+}
+
+// The frame's menu bar widget; null without one.
+QMenuBar* MenuBarOf(FrameWorld& world)
+{
+    QWidget* widget = platform::ui::WidgetOf(world.Frame().GetSafeHwnd());
+    return widget ? widget->findChild<QMenuBar*>() : nullptr;
 }
 
 class BarsTest : public ::testing::Test {
@@ -347,9 +359,7 @@ TEST_F(BarsTest, MenuBarShowsTheMenuAsItsHandlersLeaveIt)
 {
     FrameWorld world;
     ASSERT_TRUE(world.Ready());
-    QWidget* widget = platform::ui::WidgetOf(world.Frame().GetSafeHwnd());
-    ASSERT_NE(widget, nullptr);
-    auto* bar = widget->findChild<QMenuBar*>();
+    QMenuBar* bar = MenuBarOf(world);
     ASSERT_NE(bar, nullptr);
     const QList<QAction*> top = bar->actions();
     ASSERT_EQ(top.size(), 2);
@@ -378,6 +388,50 @@ TEST_F(BarsTest, MenuBarShowsTheMenuAsItsHandlersLeaveIt)
     EXPECT_EQ(fileItems[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_TRUE(fileItems[0]->isEnabled());
     EXPECT_FALSE(fileItems[3]->isEnabled());
+}
+
+// The menu bar's extension button, and the tool bars' of either direction,
+// show the toolkit style's own pictures at every size, which the
+// application's style reads without asking every image plugin.
+TEST_F(BarsTest, ExtensionButtonsShowTheStylesOwnPictures)
+{
+    QStyle* application = QApplication::style();
+    const QString name = platform::ui::StyleName(application);
+    ASSERT_FALSE(name.isEmpty());
+    std::unique_ptr<QStyle> own(QStyleFactory::create(name));
+    ASSERT_NE(own, nullptr);
+    const auto samePictures = [](const QIcon& icon, const QIcon& expected) {
+        if (icon.availableSizes() != expected.availableSizes() || expected.availableSizes().isEmpty()) return false;
+        for (const QSize& size : expected.availableSizes())
+            if (icon.pixmap(size).toImage() != expected.pixmap(size).toImage()) return false;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        QStyle::StandardPixmap which;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"horizontal", QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight},
+        {"horizontal, right to left", QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft},
+        {"vertical", QStyle::SP_ToolBarVerticalExtensionButton, Qt::LeftToRight},
+        {"another picture, the style's own way", QStyle::SP_TitleBarCloseButton, Qt::LeftToRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStyleOption option;
+        option.direction = c.direction;
+        EXPECT_TRUE(samePictures(application->standardIcon(c.which, &option), own->standardIcon(c.which, &option)));
+        // Asked twice, the same pictures.
+        EXPECT_TRUE(samePictures(application->standardIcon(c.which, &option), own->standardIcon(c.which, &option)));
+    }
+    FrameWorld world;
+    ASSERT_TRUE(world.Ready());
+    QMenuBar* bar = MenuBarOf(world);
+    ASSERT_NE(bar, nullptr);
+    auto* extension = bar->findChild<QToolButton*>();
+    ASSERT_NE(extension, nullptr);
+    EXPECT_TRUE(samePictures(extension->icon(), own->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)));
 }
 
 }  // namespace
