@@ -312,39 +312,70 @@ size_t LeadingDigits(Text text)
     return digits < 10 ? digits : 0;
 }
 
-// The form in which a bulk read answers, its line keyword, an index and
-// perhaps a node ("PNT12.1"), told at once for the hundreds of lines of its
-// reply: whether the key answers node. None for a key of any other form,
-// which TrimmedLineAnswers reads as ever; for this form it gives the same.
-std::optional<bool> BulkKeyAnswers(Text key, Text bulk, long node)
+long DigitsValue(Text digits)
 {
-    if (key.substr(0, bulk.size()) != bulk) return std::nullopt;
-    key.remove_prefix(bulk.size());
-    const size_t index = LeadingDigits(key);
-    if (index == 0) return std::nullopt;
-    key.remove_prefix(index);
-    if (key.empty()) return true;
+    long value = 0;
+    for (const char16_t digit : digits) value = value * 10 + (digit - u'0');
+    return value;
+}
+
+// The form of nearly every answer line's key, the keyword expected, one
+// index and perhaps a node ("D5.1", "PNT12"), read at once: as ParseAnswerKey
+// reads such a key. None for a key of any other form (blanks, a range,
+// another keyword, a number of ten digits), which ParseAnswerKey reads as ever.
+struct IndexedKey {
+    long index;
+    std::optional<long> node;
+};
+
+std::optional<IndexedKey> ReadIndexedKey(Text key, Text keyword)
+{
+    if (keyword.empty() || key.substr(0, keyword.size()) != keyword) return std::nullopt;
+    key.remove_prefix(keyword.size());
+    const size_t indexDigits = LeadingDigits(key);
+    if (indexDigits == 0) return std::nullopt;
+    IndexedKey read{DigitsValue(key.substr(0, indexDigits)), std::nullopt};
+    key.remove_prefix(indexDigits);
+    if (key.empty()) return read;
     if (key.front() != u'.') return std::nullopt;
     key.remove_prefix(1);
     const size_t nodeDigits = LeadingDigits(key);
     if (nodeDigits == 0 || nodeDigits != key.size()) return std::nullopt;
-    if (node <= 0) return true;
-    long named = 0;
-    for (const char16_t digit : key) named = named * 10 + (digit - u'0');
-    return named == node;
+    read.node = DigitsValue(key);
+    return read;
 }
 
 }  // namespace
 
+bool ParseIndexedAnswerKey(std::u16string_view key, std::u16string_view keyword, LineAddress& address)
+{
+    if (const std::optional<IndexedKey> quick = ReadIndexedKey(key, keyword)) {
+        address = LineAddress{key.substr(0, keyword.size()), quick->index, std::nullopt, quick->node};
+        return true;
+    }
+    LineAddress parsed;
+    if (!ParseAnswerKey(key, parsed) || parsed.keyword != keyword || !parsed.first || parsed.last) return false;
+    address = parsed;
+    return true;
+}
+
 bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
-    if (m_bulkLines && equals != Text::npos) {
-        if (const std::optional<bool> answers = BulkKeyAnswers(trimmed.substr(0, equals), *m_bulkLines, m_asked->node.value_or(0)))
-            return *answers;
+    const Text keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
+    // Every answer line of a reply passes here, hundreds for a bulk read:
+    // the usual key form is told at once, as TrimmedLineAnswers tells it.
+    if (equals != Text::npos && (m_bulkLines || m_asked->first)) {
+        if (const std::optional<IndexedKey> key = ReadIndexedKey(trimmed.substr(0, equals), m_bulkLines.value_or(keyword))) {
+            const long node = m_asked->node.value_or(0);
+            if (node > 0 && key->node && *key->node != node) return false;
+            if (m_bulkLines) return true;
+            if (m_asked->last) return key->index >= *m_asked->first && key->index <= *m_asked->last;
+            return key->index == *m_asked->first;
+        }
     }
     LineAddress asked = *m_asked;
-    asked.keyword = Text(m_command).substr(m_keywordAt, m_keywordLength);
+    asked.keyword = keyword;
     return TrimmedLineAnswers(trimmed, equals, asked, m_bulkLines);
 }
 

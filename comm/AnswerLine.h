@@ -39,6 +39,11 @@ size_t FindLineBreak(std::u16string_view text);
 bool ParseCommandAddress(std::u16string_view command, LineAddress& address);
 bool ParseAnswerKey(std::u16string_view key, LineAddress& address);
 
+// An answer line's key that names keyword with one index (no range) and
+// perhaps a node, as ParseAnswerKey reads it; the usual form ("D5.1") is read
+// without the general parse. False for any other key.
+bool ParseIndexedAnswerKey(std::u16string_view key, std::u16string_view keyword, LineAddress& address);
+
 // Whether the line is an answer line of the command: its key names the
 // command's keyword (the lines of a bulk read name what they hold: READ PNT
 // answers PNT lines, READ PRM K lines, READ HPRM H lines, READ REC REC lines;

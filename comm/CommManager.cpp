@@ -26,26 +26,26 @@ namespace {
 class BufferLock {
 public:
     // Before Initialize there are no locks and no threads to guard against.
-    explicit BufferLock(HANDLE mutex) : m_mutex(mutex)
+    explicit BufferLock(const platform::MutexHandle& mutex) : m_mutex(mutex)
     {
-        if (!mutex) {
+        if (!mutex.Get()) {
             m_held = true;
             return;
         }
-        const DWORD result = WaitForSingleObject(mutex, CCommManager::kBufferLockTimeoutMs);
+        const DWORD result = mutex.Wait(CCommManager::kBufferLockTimeoutMs);
         m_held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
         m_owned = m_held;
     }
     ~BufferLock()
     {
-        if (m_owned) ReleaseMutex(m_mutex);
+        if (m_owned) m_mutex.Release();
     }
     BufferLock(const BufferLock&) = delete;
     BufferLock& operator=(const BufferLock&) = delete;
     explicit operator bool() const { return m_held; }
 
 private:
-    HANDLE m_mutex;
+    const platform::MutexHandle& m_mutex;
     bool m_held = false;
     bool m_owned = false;
 };
@@ -110,6 +110,8 @@ CCommManager::~CCommManager()
     Close();
     DestroyPorts();
     if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
+    m_outBufLock = {};
+    m_inBufLock = {};
     for (HANDLE* mutex : {&m_CommSet.hOutBufMutex, &m_CommSet.hInBufMutex}) {
         if (*mutex) CloseHandle(*mutex);
         *mutex = nullptr;
@@ -134,6 +136,8 @@ BOOL CCommManager::Initialize()
     if (!m_CommSet.hOutBufMutex) m_CommSet.hOutBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
     if (!m_CommSet.hInBufMutex) m_CommSet.hInBufMutex = CreateMutexW(nullptr, FALSE, nullptr);
     if (!m_CommSet.hOutBufMutex || !m_CommSet.hInBufMutex) return FALSE;
+    if (m_outBufLock.Get() != m_CommSet.hOutBufMutex) m_outBufLock = platform::MutexHandle(m_CommSet.hOutBufMutex);
+    if (m_inBufLock.Get() != m_CommSet.hInBufMutex) m_inBufLock = platform::MutexHandle(m_CommSet.hInBufMutex);
     m_CommSet.bAddToInBuff = 1;
     m_bInitialized = TRUE;
     return TRUE;
@@ -276,7 +280,7 @@ int CCommManager::SendData(const CString& strData)
     std::lock_guard guard(m_portLock);
     // Queued and written under one hold of the out buffer: a poll's command
     // takes it once, not once for each step.
-    BufferLock outLock(m_CommSet.hOutBufMutex);
+    BufferLock outLock(m_outBufLock);
     if (!outLock || (!strData.IsEmpty() && !InitBuffsLocked(strData, false))) return 0;
     if (holder && m_pTcpPort && m_pTcpPort->IsStarted()) m_pTcpPort->Client().PauseReadNotifications();
     // The reply is this thread's: the port's reader sleeps through it.
@@ -300,7 +304,7 @@ bool CCommManager::WriteHeldOut(bool* progressed, bool outLocked)
     if (!(m_pSerialPort || (m_pTcpPort && m_pTcpPort->IsStarted())) || !m_link->TakeTurnHere()) return false;
     {
         std::optional<BufferLock> lock;
-        if (!outLocked) lock.emplace(m_CommSet.hOutBufMutex);
+        if (!outLocked) lock.emplace(m_outBufLock);
         const auto left = [&] { return std::pair(m_CommSet.strOutBuff.GetLength(), m_nOutSkipBytes); };
         const auto before = left();
         if (!outLocked && !*lock) {
@@ -327,7 +331,7 @@ bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter, bool write
     }
     // The out buffer stays locked until the in buffer is empty: the text cannot
     // go out, nor its reply come in, before (a sender on another thread).
-    BufferLock outLock(m_CommSet.hOutBufMutex);
+    BufferLock outLock(m_outBufLock);
     if (!outLock || !InitBuffsLocked(strData, wakeWriter)) return false;
     // Under the same hold of the lock: each hold costs more than the write.
     if (writeTcp) WriteTcpLocked();
@@ -337,7 +341,7 @@ bool CCommManager::InitBuffs(const CString& strData, bool wakeWriter, bool write
 bool CCommManager::InitBuffsLocked(const CString& strData, bool wakeWriter)
 {
     if (!AddToOutBufLocked(strData, wakeWriter)) return false;
-    BufferLock inLock(m_CommSet.hInBufMutex);
+    BufferLock inLock(m_inBufLock);
     if (inLock) m_CommSet.strInBuff.Empty();
     return true;
 }
@@ -358,19 +362,19 @@ bool CCommManager::AddToOutBufLocked(const CString& strData, bool wakeWriter)
 
 CString CCommManager::GetInBuff()
 {
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     return lock ? m_CommSet.strInBuff : CString();
 }
 
 CString CCommManager::GetInBuffAtOnce()
 {
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     return lock ? m_CommSet.strInBuffAtOnce : CString();
 }
 
 void CCommManager::GetInBuffAtOnce(CString& out)
 {
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     if (lock) {
         out.str().assign(m_CommSet.strInBuffAtOnce.view());
     } else {
@@ -380,13 +384,13 @@ void CCommManager::GetInBuffAtOnce(CString& out)
 
 CString CCommManager::GetOutBuffAtOnce()
 {
-    BufferLock lock(m_CommSet.hOutBufMutex);
+    BufferLock lock(m_outBufLock);
     return lock ? m_CommSet.strOutBuffAtOnce : CString();
 }
 
 int CCommManager::DeleteInBuff(int nStart, int nCount)
 {
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     if (!lock) return m_CommSet.strInBuff.GetLength();
     if (nStart >= 0 && nCount > 0) m_CommSet.strInBuff.Delete(nStart, nCount);
     return m_CommSet.strInBuff.GetLength();
@@ -419,8 +423,8 @@ void CCommManager::AllowReadsWithout(HWND window)
 void CCommManager::GetCommSet(commsettag* pCommSet)
 {
     if (!pCommSet || pCommSet == &m_CommSet) return;
-    BufferLock outLock(m_CommSet.hOutBufMutex);
-    BufferLock inLock(m_CommSet.hInBufMutex);
+    BufferLock outLock(m_outBufLock);
+    BufferLock inLock(m_inBufLock);
     *pCommSet = m_CommSet;
 }
 
@@ -462,14 +466,14 @@ void CCommManager::ResetCommSet()
     m_CommSet.bReady = 0;
     m_CommSet.bReceiving = 0;
     {
-        BufferLock lock(m_CommSet.hOutBufMutex);
+        BufferLock lock(m_outBufLock);
         m_CommSet.strOutBuff.Empty();
         m_CommSet.strOutBuffAtOnce.Empty();
         m_link->outPending = false;
         m_nOutSkipBytes = 0;
     }
     {
-        BufferLock lock(m_CommSet.hInBufMutex);
+        BufferLock lock(m_inBufLock);
         m_CommSet.strInBuff.Empty();
         m_CommSet.strInBuffAtOnce.Empty();
     }
@@ -606,7 +610,7 @@ bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
         return false;
     }
     if (got == 0) return false;
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     if (!lock) return false;
     TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), true);
     // The rest of what is queued in the same read, as ReadSerial takes it. A
@@ -635,7 +639,7 @@ bool CCommManager::ReadHeldTcp(int timeoutMs, bool& broken)
 bool CCommManager::ReceiveHeldTcp(bool& broken)
 {
     if (m_holdArea.size() < kMaxReadPassBytes) m_holdArea.resize(kMaxReadPassBytes);
-    BufferLock lock(m_CommSet.hInBufMutex);
+    BufferLock lock(m_inBufLock);
     if (!lock) return false;
     const int areaBytes = static_cast<int>(m_holdArea.size());
     std::size_t total = 0;
@@ -883,7 +887,7 @@ void CCommManager::ReadSerial()
     if (!m_CommSet.bReady) return;
     m_CommSet.bReceiving = 1;
     if (m_pSerialPort->IsPortOpen()) {
-        BufferLock lock(m_CommSet.hInBufMutex);
+        BufferLock lock(m_inBufLock);
         if (lock) {
             platform::SerialPort& port = m_pSerialPort->Port();
             m_CommSet.strInBuffAtOnce.str().clear();
@@ -912,7 +916,7 @@ void CCommManager::ReadTcp()
     if (started) client.PauseReadNotifications();
     m_CommSet.bReceiving = 1;
     {
-        BufferLock lock(m_CommSet.hInBufMutex);
+        BufferLock lock(m_inBufLock);
         if (lock) {
             if (m_tcpReadArea.empty()) m_tcpReadArea.resize(kMaxReadPassBytes);
             const int areaBytes = static_cast<int>(m_tcpReadArea.size());
@@ -964,7 +968,7 @@ void CCommManager::TakeWritten(const comm::SendChunk& chunk, std::size_t written
 
 void CCommManager::WriteSerial()
 {
-    BufferLock lock(m_CommSet.hOutBufMutex);
+    BufferLock lock(m_outBufLock);
     if (lock) WriteSerialLocked();
 }
 
@@ -1020,7 +1024,7 @@ void CCommManager::WriteSerialLocked()
 
 void CCommManager::WriteTcp()
 {
-    BufferLock lock(m_CommSet.hOutBufMutex);
+    BufferLock lock(m_outBufLock);
     if (lock) WriteTcpLocked();
 }
 

@@ -23,6 +23,7 @@
 #include "comm/LinkEvent.h"
 
 #include "platform/core/CodePage.h"
+#include "platform/core/Synchronization.h"
 #include "platform/core/Wnd.h"
 
 #include <atomic>
@@ -224,6 +225,10 @@ private:
     HWND m_hAttachedWnd;
 
     std::shared_ptr<comm::LinkShared> m_link;
+    // The record's buffer locks, looked up once (Initialize): a poll cycle
+    // takes them some twenty-five times.
+    platform::MutexHandle m_outBufLock;
+    platform::MutexHandle m_inBufLock;
     // Bytes of the out buffer's first character that already went out.
     std::size_t m_nOutSkipBytes = 0;
     // At least as many bytes as the serial driver still queues to send (the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,101 @@ TEST(AnswerLine, AddressesReadTheNumberBeforeTheNode)
         SCOPED_TRACE(bad);
         EXPECT_FALSE(comm::ParseAnswerKey(W(bad), key));
     }
+}
+
+// Keys and lines made at random (a fixed seed) from the pieces addresses are
+// made of, well formed or not: the quick reading of the usual key form must
+// tell exactly what the general parse tells.
+class AddressSweep {
+public:
+    std::u16string Piece(std::initializer_list<const char*> pieces)
+    {
+        std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+        return W(pieces.begin()[pick(m_random)]);
+    }
+    // Mostly small numbers, so that indexes and nodes meet; sometimes none,
+    // a leading zero, or more digits than a number has (ten or more).
+    std::u16string Digits()
+    {
+        std::uniform_int_distribution<int> kind(0, 15);
+        std::uniform_int_distribution<int> small(0, 12);
+        switch (kind(m_random)) {
+        case 0: return u"";
+        case 1: return u"0" + W(std::to_string(small(m_random)).c_str());
+        case 2: return u"123456789";
+        case 3: return u"1234567890";
+        default: return W(std::to_string(small(m_random)).c_str());
+        }
+    }
+    std::u16string Keyword() { return Piece({"D", "PNT", "K", "WIO", "WIN", "IN", "INB", "READ PNT", "CONT", "d", ""}); }
+    // Mostly of the keyword given.
+    std::u16string Key(const std::u16string& keyword)
+    {
+        std::u16string key = Piece({"", "", "", "", "", " "}) + (Piece({"", "", "", "x"}).empty() ? keyword : Keyword());
+        key += Piece({"", "", "", "", "", " "}) + Digits();
+        key += Piece({"", "", "", "-"});
+        if (key.back() == u'-') key += Digits();
+        key += Piece({"", ".", ".", "."});
+        if (key.back() == u'.') key += Piece({"1", "1", "2", "12"}) + Piece({"", "", "", "", "x"});
+        return key + Piece({"", "", "", "", "", " ", "x", "."});
+    }
+    // A command and the keyword its answer lines name.
+    std::pair<std::u16string, std::u16string> Command()
+    {
+        std::u16string keyword = Keyword();
+        std::u16string command = Piece({"@?", "@?", "@?", "@", "@READ PNT", "@READ PRM"});
+        if (command == u"@READ PNT") keyword = u"PNT";
+        if (command == u"@READ PRM") keyword = u"K";
+        if (command.size() <= 2) {
+            command += keyword + Digits() + Piece({"", "", "-"});
+            if (command.back() == u'-') command += Digits();
+        }
+        return {command + Piece({"", ".1", ".1", ".2", ".12", "."}), keyword};
+    }
+
+private:
+    std::mt19937 m_random{20261213};
+};
+
+TEST(AnswerLine, TheUsualKeyFormIsReadAsTheGeneralParseReadsIt)
+{
+    AddressSweep sweep;
+    int quick = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::u16string keyword = sweep.Keyword();
+        const std::u16string key = sweep.Key(keyword);
+        SCOPED_TRACE(U(key) + " for " + U(keyword));
+        comm::LineAddress general;
+        const bool expected = comm::ParseAnswerKey(key, general) && general.keyword == keyword && general.first &&
+                              !general.last;
+        comm::LineAddress read;
+        ASSERT_EQ(comm::ParseIndexedAnswerKey(key, keyword, read), expected);
+        if (!expected) continue;
+        ++quick;
+        EXPECT_EQ(U(std::u16string(read.keyword)), U(keyword));
+        EXPECT_EQ(read.first, general.first);
+        EXPECT_FALSE(read.last);
+        EXPECT_EQ(read.node, general.node);
+    }
+    EXPECT_GT(quick, 2000) << "the sweep hardly met the usual form";
+}
+
+TEST(AnswerLine, AReplysLinesAreAttributedByTheRulesOfAnswerLines)
+{
+    AddressSweep sweep;
+    int belonging = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto [command, keyword] = sweep.Command();
+        const std::u16string line = sweep.Key(keyword) + sweep.Piece({"=5", "=5", "=", "", "=A,B"});
+        SCOPED_TRACE(U(line) + " after " + U(command));
+        const bool belongs = comm::AnswerLineBelongsTo(line, command);
+        comm::ReplyAttribution attribution(command, comm::ReplyAttribution::Need::MaybeEmpty);
+        const bool echo = comm::IsCommandEcho(line, command) || comm::IsEchoOfAnyCommand(line);
+        if (echo) continue;
+        ASSERT_EQ(attribution.Take(line, comm::ReplyAttribution::Token::None), belongs || line.find_first_not_of(u' ') == std::u16string::npos);
+        belonging += belongs ? 1 : 0;
+    }
+    EXPECT_GT(belonging, 300) << "the sweep hardly met a line of its command";
 }
 
 TEST(AnswerLine, ALineIsCutAtItsFirstCarriageReturnAndOnlyThere)

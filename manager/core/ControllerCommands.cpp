@@ -186,8 +186,8 @@ bool ReadDRange(CControllerProtocol* protocol, int node, int first, int last, Co
         any = true;
         const size_t equals = line.find(u'=');
         comm::LineAddress key;
-        if (equals == Text::npos || !comm::ParseAnswerKey(line.substr(0, equals), key) || key.keyword != u"D" ||
-            !key.first || key.last || (key.node && *key.node != node)) {
+        if (equals == Text::npos || !comm::ParseIndexedAnswerKey(line.substr(0, equals), u"D", key) ||
+            (key.node && *key.node != node)) {
             continue;
         }
         const std::optional<std::int64_t> value = Decimal(line.substr(equals + 1));

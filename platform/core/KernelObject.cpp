@@ -22,10 +22,29 @@ struct Slot {
     std::uint32_t generation = 1;
 };
 
+// Whether a slot is open, and under which generation, readable without the
+// table's lock (IsHandleOpen): one word a slot, in blocks that never move
+// once made. The word is kOpen with the generation while the slot holds an
+// object, 0 otherwise.
+constexpr std::size_t kStateBlockSlots = 4096;
+constexpr std::uint64_t kOpen = std::uint64_t{1} << 32;
+struct StateBlock {
+    std::array<std::atomic<std::uint64_t>, kStateBlockSlots> words{};
+};
+
 struct HandleTable {
     std::mutex lock;
     std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is never used
     std::deque<std::uint32_t> freeSlots;             // oldest first, so a slot is reused late
+    std::array<std::atomic<StateBlock*>, kMaxHandles / kStateBlockSlots> states{};
+
+    // Under the lock.
+    std::atomic<std::uint64_t>& StateOf(std::uint32_t index)
+    {
+        std::atomic<StateBlock*>& block = states[index / kStateBlockSlots];
+        if (!block.load(std::memory_order_relaxed)) block.store(new StateBlock{}, std::memory_order_release);
+        return block.load(std::memory_order_relaxed)->words[index % kStateBlockSlots];
+    }
 };
 
 // Process-wide state is never destroyed: threads may still use it while the
@@ -170,7 +189,16 @@ HANDLE AddKernelObject(std::shared_ptr<KernelObject> object, DWORD access)
     Slot& slot = table.slots[index];
     slot.object = std::move(object);
     slot.access = access;
+    table.StateOf(index).store(kOpen | slot.generation, std::memory_order_release);
     return HANDLE::Make(index, slot.generation);
+}
+
+bool IsHandleOpen(HANDLE handle)
+{
+    const std::uint32_t index = handle.Index();
+    if (index == 0 || index >= kMaxHandles) return false;
+    const StateBlock* block = Table().states[index / kStateBlockSlots].load(std::memory_order_acquire);
+    return block && block->words[index % kStateBlockSlots].load(std::memory_order_acquire) == (kOpen | handle.Generation());
 }
 
 std::shared_ptr<KernelObject> GetKernelObject(HANDLE handle, DWORD* access)
@@ -306,6 +334,7 @@ BOOL CloseHandle(HANDLE handle)
         dropped = std::move(slot.object);
         slot.access = 0;
         ++slot.generation;  // every handle to this slot is stale from now on
+        table.StateOf(index).store(0, std::memory_order_release);
         table.freeSlots.push_back(index);
     }
     return TRUE;
@@ -313,23 +342,28 @@ BOOL CloseHandle(HANDLE handle)
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs)
 {
-    // An object that is ready (a free lock, a set event) is taken at once,
-    // without registering a wait: most waits of a busy link are of that kind.
-    std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
+    const std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
     if (!object) return WAIT_FAILED;
+    return platform::WaitForObject(object, timeoutMs);
+}
+
+DWORD platform::WaitForObject(const std::shared_ptr<KernelObject>& object, DWORD timeoutMs)
+{
     if (!object->IsWaitable()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
+    // An object that is ready (a free lock, a set event) is taken at once,
+    // without registering a wait: most waits of a busy link are of that kind.
     {
-        std::lock_guard<std::mutex> lock(platform::WaitLock());
+        std::lock_guard<std::mutex> lock(WaitLock());
         switch (object->TryAcquire(GetCurrentThreadId())) {
-        case platform::AcquireResult::Acquired: return WAIT_OBJECT_0;
-        case platform::AcquireResult::Abandoned: return WAIT_ABANDONED_0;
-        case platform::AcquireResult::NotReady: break;
+        case AcquireResult::Acquired: return WAIT_OBJECT_0;
+        case AcquireResult::Abandoned: return WAIT_ABANDONED_0;
+        case AcquireResult::NotReady: break;
         }
     }
     if (timeoutMs == 0) return WAIT_TIMEOUT;
-    std::vector<std::shared_ptr<platform::KernelObject>> objects{std::move(object)};
-    return platform::WaitForObjects(objects, false, timeoutMs);
+    const std::vector<std::shared_ptr<KernelObject>> objects{object};
+    return WaitForObjects(objects, false, timeoutMs);
 }

@@ -113,6 +113,13 @@ std::shared_ptr<T> GetKernelObjectAs(HANDLE handle, DWORD* access = nullptr)
     return typed;
 }
 
+// Whether the handle is open, without the handle table's lock: for a caller
+// that keeps the object of a handle it looked up once and uses it often,
+// so that a closed handle still fails there as it fails everywhere.
+bool IsHandleOpen(HANDLE handle);
+// WaitForSingleObject on the object of a handle looked up already.
+DWORD WaitForObject(const std::shared_ptr<KernelObject>& object, DWORD timeoutMs);
+
 // The lock under which every waitable object keeps its state.
 std::mutex& WaitLock();
 // Wakes the waits registered on the object so that they check it again. Call

@@ -128,19 +128,27 @@ public:
 
     bool IsWaitable() const override { return true; }
 
+    // Safe without the wait lock for a mutex of this process alone (see
+    // TakesWithoutWaitLock): the owner word is taken with one atomic
+    // exchange, and only the owner touches the count.
     AcquireResult TryAcquire(DWORD threadId) override
     {
-        if (m_owner == threadId) {
+        // Sequentially consistent: see ForgetOwnership.
+        const DWORD owner = m_owner.load();
+        if (owner == threadId) {
             ++m_count;
             return AcquireResult::Acquired;
         }
-        if (m_owner != 0) return AcquireResult::NotReady;
+        if (owner != 0) return AcquireResult::NotReady;
         bool sharedAbandoned = false;
         if (m_shared && !m_shared->TryLock(sharedAbandoned)) return AcquireResult::NotReady;
-        m_owner = threadId;
+        DWORD free = 0;
+        if (!m_owner.compare_exchange_strong(free, threadId)) {
+            if (m_shared) m_shared->Unlock(sharedAbandoned);
+            return AcquireResult::NotReady;
+        }
         m_count = 1;
-        const bool abandoned = m_abandoned || sharedAbandoned;
-        m_abandoned = false;
+        const bool abandoned = m_abandoned.exchange(false) || sharedAbandoned;
         t_owned.list.push_back(shared_from_this());
         return abandoned ? AcquireResult::Abandoned : AcquireResult::Acquired;
     }
@@ -151,19 +159,23 @@ public:
             --m_count;
             return;
         }
-        // The waiter that took it also holds a reference, so this erase never
+        if (taken == AcquireResult::Abandoned) m_abandoned = true;
+        // The waiter that took it also holds a reference, so this never
         // destroys the object under the wait lock.
         ForgetOwnership();
-        if (taken == AcquireResult::Abandoned) m_abandoned = true;
         if (m_shared) m_shared->Unlock(taken == AcquireResult::Abandoned);
     }
 
     DWORD PollIntervalMs() const override { return m_shared ? kSharedMutexPollMs : 0; }
 
-    // With the wait lock held.
+    // A mutex that no other process shares is taken and released without
+    // the wait lock; one that is shared keeps its file's lock under it.
+    bool TakesWithoutWaitLock() const { return !m_shared; }
+
+    // With the wait lock held, or without it where TakesWithoutWaitLock.
     BOOL Release(DWORD threadId)
     {
-        if (m_owner != threadId || m_count == 0) {
+        if (m_owner.load(std::memory_order_relaxed) != threadId || m_count == 0) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
@@ -177,9 +189,9 @@ public:
     // With the wait lock held, on the owner's thread as it ends.
     void Abandon()
     {
-        m_owner = 0;
         m_count = 0;
         m_abandoned = true;
+        m_owner.store(0);
         if (m_shared) m_shared->Unlock(true);
     }
 
@@ -188,17 +200,21 @@ public:
 private:
     void ForgetOwnership()
     {
-        m_owner = 0;
         m_count = 0;
         auto& list = t_owned.list;
         const auto it = std::find_if(list.begin(), list.end(), [this](const auto& m) { return m.get() == this; });
         if (it != list.end()) list.erase(it);
+        // Sequentially consistent, as the waiters' count and the look of a
+        // wait: a release that finds no wait counted is seen free by every
+        // wait that counts itself later (see ReleaseMutexObject).
+        m_owner.store(0);
     }
 
     const std::u16string m_name;
-    DWORD m_owner = 0;
-    DWORD m_count = 0;
-    bool m_abandoned = false;
+    // The owning thread, 0 when free.
+    std::atomic<DWORD> m_owner{0};
+    DWORD m_count = 0;  // the owner's alone
+    std::atomic<bool> m_abandoned{false};
 };
 
 void AbandonAll(std::vector<std::shared_ptr<MutexObject>>& list)
@@ -316,22 +332,83 @@ HANDLE OpenMutexW(DWORD /*access*/, BOOL /*inheritHandle*/, LPCWSTR name)
     return platform::FindOrMakeMutex(name, platform::Lookup::Open, FALSE);
 }
 
-BOOL ReleaseMutex(HANDLE handle)
+namespace platform {
+namespace {
+
+BOOL ReleaseMutexObject(MutexObject& mutex)
 {
-    // Released as often as buffers are touched: the object's kind is told by
-    // its exact type (the class is final), not by a search of its bases.
-    std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
-    if (!object) return FALSE;
-    if (typeid(*object) != typeid(platform::MutexObject)) {
+    if (mutex.TakesWithoutWaitLock()) {
+        if (!mutex.Release(GetCurrentThreadId())) return FALSE;
+        // A wait that counted itself before the mutex was free may have
+        // looked at it before: it holds the wait lock from that look until
+        // it sleeps, so taking the lock once makes sure it is asleep for the
+        // wake-up below.
+        if (mutex.waiterCount.load() != 0) {
+            { std::lock_guard<std::mutex> lock(WaitLock()); }
+            NotifyObjectWaiters(mutex);
+        }
+        return TRUE;
+    }
+    BOOL released = FALSE;
+    {
+        std::lock_guard<std::mutex> lock(WaitLock());
+        released = mutex.Release(GetCurrentThreadId());
+    }
+    if (released) NotifyObjectWaiters(mutex);
+    return released;
+}
+
+// The object's kind is told by its exact type (the class is final), not by a
+// search of its bases: mutexes are released as often as buffers are touched.
+bool IsMutex(const KernelObject& object) { return typeid(object) == typeid(MutexObject); }
+
+}  // namespace
+
+MutexHandle::MutexHandle(HANDLE handle) : m_handle(handle)
+{
+    std::shared_ptr<KernelObject> object = GetKernelObject(handle);
+    if (object && IsMutex(*object)) m_mutex = std::move(object);
+}
+
+DWORD MutexHandle::Wait(DWORD timeoutMs) const
+{
+    if (!m_mutex) return WaitForSingleObject(m_handle, timeoutMs);
+    if (!IsHandleOpen(m_handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    // A free mutex, or one this thread owns, is taken without the wait lock;
+    // one that another thread holds is waited for as ever.
+    auto& mutex = static_cast<MutexObject&>(*m_mutex);
+    if (mutex.TakesWithoutWaitLock()) {
+        switch (mutex.TryAcquire(GetCurrentThreadId())) {
+        case AcquireResult::Acquired: return WAIT_OBJECT_0;
+        case AcquireResult::Abandoned: return WAIT_ABANDONED_0;
+        case AcquireResult::NotReady: break;
+        }
+    }
+    return WaitForObject(m_mutex, timeoutMs);
+}
+
+BOOL MutexHandle::Release() const
+{
+    if (!m_mutex) return ReleaseMutex(m_handle);
+    if (!IsHandleOpen(m_handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const auto mutex = std::static_pointer_cast<platform::MutexObject>(std::move(object));
-    BOOL released = FALSE;
-    {
-        std::lock_guard<std::mutex> lock(platform::WaitLock());
-        released = mutex->Release(GetCurrentThreadId());
+    return ReleaseMutexObject(static_cast<MutexObject&>(*m_mutex));
+}
+
+}  // namespace platform
+
+BOOL ReleaseMutex(HANDLE handle)
+{
+    const std::shared_ptr<platform::KernelObject> object = platform::GetKernelObject(handle);
+    if (!object) return FALSE;
+    if (!platform::IsMutex(*object)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
-    if (released) platform::NotifyObjectWaiters(*mutex);
-    return released;
+    return platform::ReleaseMutexObject(static_cast<platform::MutexObject&>(*object));
 }

@@ -38,6 +38,25 @@ namespace platform {
 inline constexpr std::u16string_view kSharedNamePrefix = u"Global\\";
 bool IsSharedName(std::u16string_view name);
 
+// A mutex's handle with its object looked up once, for a lock taken and
+// given back many times a second (a link's buffer locks): Wait and Release
+// do what WaitForSingleObject and ReleaseMutex do with the handle, and fail
+// as they do once it is closed, without a look in the handle table. A
+// handle that named no mutex when it was looked up goes the plain way.
+class MutexHandle {
+public:
+    MutexHandle() = default;
+    explicit MutexHandle(HANDLE handle);
+
+    HANDLE Get() const { return m_handle; }
+    DWORD Wait(DWORD timeoutMs) const;
+    BOOL Release() const;
+
+private:
+    HANDLE m_handle;
+    std::shared_ptr<KernelObject> m_mutex;
+};
+
 // Whether the calling thread owns any mutex (a safe point never parks it then).
 bool ThreadOwnsMutexes();
 // Leaves every mutex the calling thread owns abandoned; done when a thread ends.

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,38 +179,126 @@ TEST(Mutex, OwnerThatEndsLeavesItAbandonedOnce)
 TEST(Mutex, ExcludesThreadsOfThisProcess)
 {
     RuntimeFolderScope folder;
+    // A handle looked up once (a link's buffer locks) is the same lock as the
+    // handle itself: threads that take it either way exclude one another.
+    enum class Way { Handle, LookedUp, Both };
+    const std::pair<const char*, Way> ways[] = {
+        {"by its handle", Way::Handle}, {"looked up once", Way::LookedUp}, {"half each way", Way::Both}};
     const char16_t* names[] = {nullptr, u"Global\\MutexTest.Exclusion"};
+    for (const char16_t* name : names) {
+        for (const auto& [wayName, way] : ways) {
+            SCOPED_TRACE(std::string(name ? "shared with other processes, " : "unnamed, ") + wayName);
+            const OwnedHandle mutex(CreateMutexW(nullptr, FALSE, name));
+            ASSERT_TRUE(mutex);
+            const platform::MutexHandle looked(mutex);
+            constexpr int kThreads = 4;
+            constexpr int kRounds = 200;
+            int counter = 0;  // deliberately not atomic: the mutex guards it
+            std::atomic<int> inside{0};
+            std::atomic<int> overlaps{0};
+            std::atomic<int> failures{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                const bool byLookUp = way == Way::LookedUp || (way == Way::Both && t % 2 == 0);
+                threads.emplace_back([&, byLookUp] {
+                    for (int i = 0; i < kRounds; ++i) {
+                        const DWORD taken = byLookUp ? looked.Wait(kLongWaitMs) : WaitForSingleObject(mutex, kLongWaitMs);
+                        if (taken != WAIT_OBJECT_0) {
+                            ++failures;
+                            return;
+                        }
+                        if (inside.fetch_add(1) != 0) ++overlaps;
+                        const int seen = counter;
+                        std::this_thread::yield();
+                        counter = seen + 1;
+                        inside.fetch_sub(1);
+                        if (byLookUp) {
+                            looked.Release();
+                        } else {
+                            ReleaseMutex(mutex);
+                        }
+                    }
+                });
+            }
+            for (auto& t : threads) t.join();
+            EXPECT_EQ(failures.load(), 0);
+            EXPECT_EQ(overlaps.load(), 0);
+            EXPECT_EQ(counter, kThreads * kRounds);
+        }
+    }
+}
+
+// A looked-up handle gives back what its handle took and the other way round,
+// and tells an abandoned mutex as the handle does.
+TEST(Mutex, LookedUpHandleOwnsAsItsHandleOwns)
+{
+    RuntimeFolderScope folder;
+    const char16_t* names[] = {nullptr, u"Global\\MutexTest.LookedUp"};
     for (const char16_t* name : names) {
         SCOPED_TRACE(name ? "shared with other processes" : "unnamed");
         const OwnedHandle mutex(CreateMutexW(nullptr, FALSE, name));
         ASSERT_TRUE(mutex);
-        constexpr int kThreads = 4;
-        constexpr int kRounds = 200;
-        int counter = 0;  // deliberately not atomic: the mutex guards it
-        std::atomic<int> inside{0};
-        std::atomic<int> overlaps{0};
-        std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&] {
-                for (int i = 0; i < kRounds; ++i) {
-                    if (WaitForSingleObject(mutex, kLongWaitMs) != WAIT_OBJECT_0) {
-                        ++failures;
-                        return;
-                    }
-                    if (inside.fetch_add(1) != 0) ++overlaps;
-                    const int seen = counter;
-                    std::this_thread::yield();
-                    counter = seen + 1;
-                    inside.fetch_sub(1);
-                    ReleaseMutex(mutex);
-                }
-            });
-        }
-        for (auto& t : threads) t.join();
-        EXPECT_EQ(failures.load(), 0);
-        EXPECT_EQ(overlaps.load(), 0);
-        EXPECT_EQ(counter, kThreads * kRounds);
+        const platform::MutexHandle looked(mutex);
+        ASSERT_EQ(looked.Get(), HANDLE(mutex));
+
+        ASSERT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        ASSERT_EQ(looked.Wait(0), WAIT_OBJECT_0);  // owned twice now
+        EXPECT_TRUE(looked.Release());
+        std::thread([&] { EXPECT_EQ(looked.Wait(0), WAIT_TIMEOUT) << "one level is still held"; }).join();
+        EXPECT_TRUE(ReleaseMutex(mutex));
+        EXPECT_FALSE(looked.Release());
+        EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+
+        std::thread([&] { ASSERT_EQ(looked.Wait(0), WAIT_OBJECT_0); }).join();
+        EXPECT_EQ(looked.Wait(kLongWaitMs), WAIT_ABANDONED);
+        EXPECT_TRUE(looked.Release());
+        EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(mutex));
+    }
+}
+
+// Looked up once, a handle still fails as every closed handle fails, even
+// once its slot holds another mutex; a handle of another kind, or none,
+// goes the plain way and fails there as it would.
+TEST(Mutex, LookedUpHandleFailsOnceClosedAndOnWhatIsNoMutex)
+{
+    const HANDLE closed = CreateMutexW(nullptr, FALSE, nullptr);
+    ASSERT_TRUE(closed);
+    const platform::MutexHandle lookedClosed(closed);
+    ASSERT_EQ(lookedClosed.Wait(0), WAIT_OBJECT_0);
+    ASSERT_TRUE(lookedClosed.Release());
+    ASSERT_TRUE(CloseHandle(closed));
+    // New objects take the freed slot sooner or later; the old handle must stay dead.
+    std::vector<OwnedHandle> fresh;
+    for (int i = 0; i < 64; ++i) fresh.emplace_back(CreateMutexW(nullptr, FALSE, nullptr));
+    const OwnedHandle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    const platform::MutexHandle lookedEvent(event);
+    const platform::MutexHandle lookedNothing(HANDLE::Make(123456, 7));
+
+    struct Row {
+        const char* name;
+        const platform::MutexHandle& handle;
+        DWORD waited;
+        DWORD waitError;
+        DWORD releaseError;
+    };
+    const Row rows[] = {
+        {"closed", lookedClosed, WAIT_FAILED, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+        {"an event", lookedEvent, WAIT_OBJECT_0, ERROR_SUCCESS, ERROR_INVALID_HANDLE},
+        {"made-up", lookedNothing, WAIT_FAILED, ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(row.handle.Wait(0), row.waited);
+        EXPECT_EQ(GetLastError(), row.waitError);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(row.handle.Release());
+        EXPECT_EQ(GetLastError(), row.releaseError);
+    }
+    for (const auto& h : fresh) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "a closed handle's release freed another mutex";
+        ReleaseMutex(h);
     }
 }
 
