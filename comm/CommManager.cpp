@@ -628,23 +628,31 @@ bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
 
 bool CCommManager::ReadHeldTcp(int timeoutMs, bool& broken)
 {
+    if (timeoutMs > 0) return ReceiveHeldTcp(broken, timeoutMs);
     platform::TcpClient& client = m_pTcpPort->Client();
-    if (!client.WaitReadable(timeoutMs)) {
+    if (!client.WaitReadable(0)) {
         broken = !client.IsConnected();
         return false;
     }
     return ReceiveHeldTcp(broken);
 }
 
-bool CCommManager::ReceiveHeldTcp(bool& broken)
+bool CCommManager::ReceiveHeldTcp(bool& broken, int waitMs)
 {
     if (m_holdArea.size() < kMaxReadPassBytes) m_holdArea.resize(kMaxReadPassBytes);
+    const int areaBytes = static_cast<int>(m_holdArea.size());
+    // The wait comes before the in buffer is locked: a sender on another
+    // thread does not wait for the reply with it.
+    int waited = 0;
+    if (waitMs > 0) {
+        waited = m_pTcpPort->ReceiveWithin(m_holdArea.data(), areaBytes, waitMs, broken);
+        if (waited <= 0) return false;
+    }
     BufferLock lock(m_inBufLock);
     if (!lock) return false;
-    const int areaBytes = static_cast<int>(m_holdArea.size());
     std::size_t total = 0;
     while (total < kMaxReadPassBytes) {
-        const int n = m_pTcpPort->Receive(m_holdArea.data(), areaBytes);
+        const int n = waited > 0 ? std::exchange(waited, 0) : m_pTcpPort->Receive(m_holdArea.data(), areaBytes);
         if (n <= 0) break;
         TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), static_cast<std::size_t>(n)),
                  total == 0);
@@ -718,10 +726,19 @@ bool CCommManager::WaitForInputOnOwnThread(int timeoutMs, const std::function<vo
         // The attached window would only hand the text to the waiting
         // command: it goes there from here, without a read event, before
         // the line is given back (no later read can overtake it).
+        // Most replies come within a slice: for that long the wait is the
+        // receive itself, one call where a wait and a receive make two, and
+        // anything queued for the thread waits for the slice's end; after
+        // it the wait on the socket also wakes for the queue.
         bool broken = false;
+        bool firstSlice = true;
         const bool read = waitOn([&](int ms) {
-            if (waitReadable(ms)) return ReceiveHeldTcp(broken) || broken;
-            broken = !client.IsConnected();
+            if (std::exchange(firstSlice, false)) {
+                if (ReceiveHeldTcp(broken, std::min(ms, kOwnThreadSliceMs))) return true;
+            } else if (waitReadable(ms)) {
+                return ReceiveHeldTcp(broken) || broken;
+            }
+            broken = broken || !client.IsConnected();
             return broken;
         }) && !broken;
         if (read) delivered();

@@ -79,9 +79,10 @@ public:
     //    window included. The line is given back when the wait ends, and
     //    the wait ends as soon as anything is queued for the thread (a
     //    message, a send from another thread; within kOwnThreadSliceMs where
-    //    the thread's queue cannot wake a socket wait), and keepWaiting is
-    //    asked again then (WakeLineWait): the thread's messages do not wait
-    //    for the line.
+    //    the thread's queue cannot wake a socket wait, and in the first slice
+    //    of a wait that reads for `delivered`, which waits in the receive
+    //    itself), and keepWaiting is asked again then (WakeLineWait): the
+    //    thread's messages do not wait for the line.
     //  - On another thread (a status poll), over either port, while the
     //    window named by AllowReadsWithout is the attached one: the text read
     //    goes into the buffers as a read would put it there and `delivered`
@@ -195,8 +196,10 @@ private:
     // buffers; nothing read when it had nothing or failed (broken).
     bool ReadHeldSerial(int timeoutMs, bool& broken);
     bool ReadHeldTcp(int timeoutMs, bool& broken);
-    // The read of ReadHeldTcp once the socket was found readable.
-    bool ReceiveHeldTcp(bool& broken);
+    // The read of ReadHeldTcp once the socket was found readable; with
+    // waitMs, its first receive waits up to that long for the text to come
+    // (nothing read then is no broken line).
+    bool ReceiveHeldTcp(bool& broken, int waitMs = 0);
     // With the in-buffer lock: the text of a read into the buffers.
     void TakeRead(std::string_view bytes, bool first);
     void WriteSerial();

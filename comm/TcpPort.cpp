@@ -234,6 +234,16 @@ int CTcpPort::Receive(BYTE* buffer, int size)
     return static_cast<int>(received);
 }
 
+int CTcpPort::ReceiveWithin(BYTE* buffer, int size, int timeoutMs, bool& closed)
+{
+    closed = false;
+    std::size_t received = 0;
+    if (size <= 0) return 0;
+    const platform::TcpStatus status = m_pClient->ReceiveWithin(buffer, static_cast<std::size_t>(size), received, timeoutMs);
+    closed = status != platform::TcpStatus::Ok && status != platform::TcpStatus::WouldBlock;
+    return status == platform::TcpStatus::Ok ? static_cast<int>(received) : 0;
+}
+
 void CTcpPort::EndWrite()
 {
     if (m_shared->writeEnd) SetEvent(m_shared->writeEnd);

@@ -52,6 +52,9 @@ public:
     bool IsStarted() const { return !m_bNotStarted.load(); }
     // One receive of at most size bytes without waiting; 0 on any error.
     int Receive(BYTE* buffer, int size);
+    // One receive that waits up to timeoutMs for something to come: 0 when
+    // nothing came, and then closed tells whether the connection has gone.
+    int ReceiveWithin(BYTE* buffer, int size, int timeoutMs, bool& closed);
     platform::TcpClient& Client() { return *m_pClient; }
     void EndWrite();
 

@@ -186,12 +186,18 @@ TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedOrItsC
     // that the caller's reason to wait has gone) ends the wait, long as it
     // may be, and nothing is handled or lost by it. The worker goes on until
     // the wait has ended, so one of its steps comes after it began.
+    // Either way the wait goes, as a read event or reading for its caller
+    // (whose first slice waits in the receive itself).
     struct Case {
         const char* name;
         bool tellOnly;  // no message of its own: keepWaiting turns, the link is told
+        bool readsWithout;  // the attached window lets the waiter read without a read event
     };
-    for (const Case& c : {Case{"a posted message", false}, Case{"keepWaiting turned on another thread", true}}) {
+    for (const Case& c : {Case{"a posted message", false, false}, Case{"keepWaiting turned on another thread", true, false},
+                          Case{"a posted message, reading for the caller", false, true},
+                          Case{"keepWaiting turned, reading for the caller", true, true}}) {
         SCOPED_TRACE(c.name);
+        link.AllowReadsWithout(c.readsWithout ? log.m_hWnd : HWND());
         std::atomic<bool> ended{false};
         std::atomic<bool> keep{true};
         std::atomic<int> steps{0};
@@ -219,6 +225,7 @@ TEST_F(TcpLinkTest, AWaitOnTheLineOfTheLinksThreadEndsWhenAMessageIsQueuedOrItsC
         PumpFor(5ms);
 
         // The line was given back: a reply is read as before.
+        link.AllowReadsWithout(HWND());
         const int replies = log.Received().GetLength();
         ASSERT_EQ(link.SendData(u"@?K12.1\r\n"), 1);
         EXPECT_TRUE(PumpUntil([&] { return log.Received().Find(u"OK.1\r\n", replies) >= 0; }));

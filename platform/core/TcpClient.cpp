@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -340,6 +342,8 @@ void TcpClient::Watch(Ipv4Address address, std::uint16_t port, TcpCallbacks call
         return;
     }
     m_socket = fd;
+    m_blockingReceive = false;
+    m_receiveTimeoutMs = -1;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     // A command line is short and its reply awaited: it goes out at once, not
@@ -379,6 +383,12 @@ void TcpClient::Watch(Ipv4Address address, std::uint16_t port, TcpCallbacks call
                 break;
             }
         }
+    }
+    if (error == 0) {
+        // Connected: every call but ReceiveWithin says MSG_DONTWAIT, and that
+        // one waits in the receive itself. Without the change it waits first.
+        const int flags = ::fcntl(fd, F_GETFL);
+        m_blockingReceive = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     }
     Report(callbacks, ConnectResultFromErrno(error));
     if (error == 0) WatchConnection(fd, callbacks);
@@ -473,8 +483,42 @@ TcpStatus TcpClient::Receive(void* buffer, std::size_t size, std::size_t& receiv
     std::shared_lock closeLock(m_closeLock);
     const int fd = m_socket;
     if (fd < 0) return TcpStatus::NotConnected;
+    return Received(size == 0 ? 0 : ::recv(fd, buffer, size, MSG_DONTWAIT), size, received);
+}
+
+TcpStatus TcpClient::ReceiveWithin(void* buffer, std::size_t size, std::size_t& received, int timeoutMs)
+{
+    if (size == 0 || timeoutMs <= 0) return Receive(buffer, size, received);
+    if (!m_blockingReceive.load()) {
+        if (!WaitReadable(timeoutMs)) {
+            received = 0;
+            return IsConnected() ? TcpStatus::WouldBlock : TcpStatus::Closed;
+        }
+        return Receive(buffer, size, received);
+    }
+    received = 0;
+    // Close waits for the lock, so the descriptor stays this connection's
+    // for the whole wait.
+    std::shared_lock closeLock(m_closeLock);
+    const int fd = m_socket;
+    // A connection that has gone makes the receive return at once, as Receive's.
+    if (fd < 0) return TcpStatus::NotConnected;
+    // The socket keeps its time-out: a run of waits of the same length sets it once.
+    if (m_receiveTimeoutMs.exchange(timeoutMs) != timeoutMs) {
+        const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+            m_receiveTimeoutMs = -1;
+            closeLock.unlock();
+            if (!WaitReadable(timeoutMs)) return IsConnected() ? TcpStatus::WouldBlock : TcpStatus::Closed;
+            return Receive(buffer, size, received);
+        }
+    }
+    return Received(::recv(fd, buffer, size, 0), size, received);
+}
+
+TcpStatus TcpClient::Received(long n, std::size_t size, std::size_t& received)
+{
     TcpStatus status = TcpStatus::Ok;
-    const ssize_t n = size == 0 ? 0 : ::recv(fd, buffer, size, MSG_DONTWAIT);
     if (n > 0) received = static_cast<std::size_t>(n);
     else if (n == 0 && size > 0) status = TcpStatus::Closed;
     else if (n < 0) status = errno == EAGAIN || errno == EINTR ? TcpStatus::WouldBlock

@@ -127,6 +127,10 @@ public:
     TcpStatus Send(const void* data, std::size_t size, std::size_t& sent, int timeoutMs = 0);
     // Receives what is there, without waiting; asks for the next `readable`.
     TcpStatus Receive(void* buffer, std::size_t size, std::size_t& received);
+    // As Receive, waiting up to timeoutMs (rounded up to the system's clock
+    // tick) for something to come: the wait is the receive itself, one call
+    // where WaitReadable and Receive make two. WouldBlock when nothing came.
+    TcpStatus ReceiveWithin(void* buffer, std::size_t size, std::size_t& received, int timeoutMs);
     // Bytes waiting to be received; -1 when not connected.
     long AvailableBytes() const;
     // Waits on the calling thread, up to timeoutMs, until data waits to be
@@ -153,6 +157,9 @@ private:
     void WatchConnection(int fd, const TcpCallbacks& callbacks);
     void Report(const TcpCallbacks& callbacks, const TcpConnectResult& result);
     void Wake() const;
+    // The end of every receive: the status of recv's result n, and the
+    // watcher asked again for the next `readable`.
+    TcpStatus Received(long n, std::size_t size, std::size_t& received);
 
     TcpCallbacks m_callbacks;
     int m_connectTimeoutMs = kDefaultConnectTimeoutMs;
@@ -162,6 +169,10 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_socket{-1};
+    // The socket waits in a receive that does not say MSG_DONTWAIT (every
+    // other call does), up to the time last set on it (-1: none set yet).
+    std::atomic<bool> m_blockingReceive{false};
+    std::atomic<int> m_receiveTimeoutMs{-1};
     int m_wakeFd = -1;
     std::thread m_watcher;
     std::thread m_lookupThread;

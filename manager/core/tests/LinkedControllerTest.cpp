@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -198,20 +199,30 @@ TEST_P(LinkedController, AfterADroppedLinkTheNextCommandFailsCleanly)
 // A status poll takes its replies off the line itself. When the line goes in
 // the middle of a reply, the poll's query ends with the link's error code
 // there and then; were it left to its time-out it would tell of a controller
-// that does not answer. This thread does not look at its messages meanwhile,
-// so the link's own report of the loss cannot be what ends the wait.
+// that does not answer. The poll's thread does not look at its messages
+// meanwhile, so the link's own report of the loss cannot be what ends the
+// wait. A query on the link's own thread, which reads its reply off a TCP
+// line too, ends the same way.
 TEST_P(LinkedController, AQueryAwayFromTheWindowsEndsWithALinkErrorWhenTheLineGoes)
 {
     ASSERT_TRUE(Serve()) << emulator.LastError();
     link.AllowReadsWithout(window);
     protocol.SetTimeOut(5000);
+    std::vector<bool> threads{true};
+    if (GetParam() == Transport::Tcp) threads.push_back(false);
+    for (const bool away : threads)
     for (const std::size_t afterBytes : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(away ? "away from the windows" : "on the link's thread");
         SCOPED_TRACE(afterBytes);
         emulator.Script().NextReply(emu::Fault::DropLink(afterBytes, 0));
         BOOL result = TRUE;
         int value = 0;
-        std::thread poll([&] { result = QueryParameter(nullptr, &protocol, 1, 38, value); });
-        poll.join();
+        if (away) {
+            std::thread poll([&] { result = QueryParameter(nullptr, &protocol, 1, 38, value); });
+            poll.join();
+        } else {
+            result = QueryParameter(nullptr, &protocol, 1, 38, value);
+        }
         EXPECT_FALSE(result);
         EXPECT_FALSE(protocol.IsBusy());
         EXPECT_EQ(protocol.GetLastNgCode(), CControllerProtocol::kLinkErrorCode)

@@ -336,6 +336,46 @@ TEST_F(TcpClientConnected, APauseOverAnUnansweredAnnouncementDoesNotAnnounceItTw
     ASSERT_TRUE(e && e->kind == Recorder::Kind::Readable);
 }
 
+TEST_F(TcpClientConnected, AReceiveThatWaitsTakesWhatComesWhileTheOtherCallsNeverWait)
+{
+    // The plain receive and the send do not wait, whatever a waiting receive
+    // made of the socket: one that did would hang here.
+    char buf[64];
+    std::size_t n = 0;
+    EXPECT_EQ(client.Receive(buf, sizeof buf, n), TcpStatus::WouldBlock);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(client.ReceiveWithin(buf, sizeof buf, n, 20), TcpStatus::WouldBlock) << "nothing came";
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(client.Receive(buf, sizeof buf, n), TcpStatus::WouldBlock);
+    // The peer reads nothing, so the socket's buffers fill up: the send takes
+    // what fits and says so.
+    const std::string flood(8 << 20, 'x');
+    std::size_t sent = 0;
+    EXPECT_EQ(client.Send(flood.data(), flood.size(), sent), TcpStatus::WouldBlock);
+    EXPECT_LT(sent, flood.size());
+
+    // Text that comes during the wait ends it, in whatever pieces it came.
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        server.Send("K1.1=5\r\n");
+        server.Send("OK.1\r\n");
+    });
+    std::string got;
+    while (got.size() < 13) {
+        const TcpStatus status =
+            client.ReceiveWithin(buf, sizeof buf, n, static_cast<int>(std::chrono::milliseconds(kBound).count()));
+        ASSERT_EQ(status, TcpStatus::Ok);
+        got.append(buf, n);
+    }
+    peer.join();
+    EXPECT_EQ(got, "K1.1=5\r\nOK.1\r\n");
+
+    // A peer that closed ends the wait, as it ends a plain receive.
+    server.ClosePeer();
+    EXPECT_EQ(client.ReceiveWithin(buf, sizeof buf, n, static_cast<int>(std::chrono::milliseconds(kBound).count())),
+              TcpStatus::Closed);
+}
+
 TEST(TcpClientConnect, RefusedConnectionSaysSo)
 {
     LoopbackServer bound(false);  // the port is taken but nobody listens
