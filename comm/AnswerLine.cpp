@@ -359,6 +359,15 @@ bool ParseIndexedAnswerKey(std::u16string_view key, std::u16string_view keyword,
     return true;
 }
 
+bool ReplyAttribution::IndexedKeyAnswers(long index, std::optional<long> node) const
+{
+    const long asked = m_asked->node.value_or(0);
+    if (asked > 0 && node && *node != asked) return false;
+    if (m_bulkLines) return true;
+    if (m_asked->last) return index >= *m_asked->first && index <= *m_asked->last;
+    return index == *m_asked->first;
+}
+
 bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equals) const
 {
     if (!m_asked) return false;
@@ -366,13 +375,8 @@ bool ReplyAttribution::BelongsToCommand(std::u16string_view trimmed, size_t equa
     // Every answer line of a reply passes here, hundreds for a bulk read:
     // the usual key form is told at once, as TrimmedLineAnswers tells it.
     if (equals != Text::npos && (m_bulkLines || m_asked->first)) {
-        if (const std::optional<IndexedKey> key = ReadIndexedKey(trimmed.substr(0, equals), m_bulkLines.value_or(keyword))) {
-            const long node = m_asked->node.value_or(0);
-            if (node > 0 && key->node && *key->node != node) return false;
-            if (m_bulkLines) return true;
-            if (m_asked->last) return key->index >= *m_asked->first && key->index <= *m_asked->last;
-            return key->index == *m_asked->first;
-        }
+        if (const std::optional<IndexedKey> key = ReadIndexedKey(trimmed.substr(0, equals), m_bulkLines.value_or(keyword)))
+            return IndexedKeyAnswers(key->index, key->node);
     }
     LineAddress asked = *m_asked;
     asked.keyword = keyword;
@@ -391,6 +395,39 @@ void ReplyAttribution::Restart()
 {
     m_answer.clear();
     m_foreignLines = false;
+}
+
+bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
+{
+    if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;
+    // The key as ReadIndexedKey reads it, up to an "=" right after it: the
+    // first "=" of the line, which then starts with no blank nor LF and is
+    // no echo. Anything else goes Take's way. Read by pointer, once: this
+    // is every line of a bulk read.
+    const Text keyword = m_bulkLines ? *m_bulkLines : Text(m_command).substr(m_keywordAt, m_keywordLength);
+    if (keyword.empty() || line.size() <= keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()))
+        return false;
+    const char16_t* p = line.data() + keyword.size();
+    const char16_t* const end = line.data() + line.size();
+    // One to nine digits, as LeadingDigits counts them.
+    const auto number = [&](long& value) {
+        const char16_t* const first = p;
+        value = 0;
+        while (p < end && p - first < 10 && IsDigit(*p)) value = value * 10 + (*p++ - u'0');
+        return p > first && p - first < 10;
+    };
+    long index = 0;
+    if (!number(index)) return false;
+    std::optional<long> node;
+    if (p < end && *p == u'.') {
+        ++p;
+        long digits = 0;
+        if (!number(digits)) return false;
+        node = digits;
+    }
+    if (p == end || *p != u'=' || !IndexedKeyAnswers(index, node)) return false;
+    m_answer.append(line).append(u"\r\n", 2);
+    return true;
 }
 
 bool ReplyAttribution::Take(std::u16string_view line, Token token)

@@ -104,6 +104,14 @@ public:
     // True when the line (without its line end) belongs to this command; for
     // a token line, when the token is this command's.
     bool Take(std::u16string_view line, Token token);
+    // Takes the line when it is one of this command's answer lines in the
+    // usual form, right from its first character: the keyword expected, an
+    // index, perhaps a node, then "=" ("PNT12.1=M1,..."). True then, as Take
+    // gives for such a line without a token; false, taking nothing, for a
+    // line of any other form (or outside this command's reply), which is
+    // Take's to judge. A bulk read's hundreds of lines are told this way at
+    // a glance each.
+    bool TakePlainAnswer(std::u16string_view line);
     // The command's own answer lines since its echo or the last foreign
     // token, each ended by CR LF.
     const std::u16string& Answer() const { return m_answer; }
@@ -121,6 +129,9 @@ public:
 private:
     void Restart();
     bool BelongsToCommand(std::u16string_view trimmed, size_t equals) const;
+    // Whether an answer line's key in the usual form, index and perhaps
+    // node, names what the command asked.
+    bool IndexedKeyAnswers(long index, std::optional<long> node) const;
 
     std::u16string m_command;
     Need m_need;

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AnswerNeedOf(command);
 
     comm::ReplyAttribution attribution(command, AnswerNeedOf(command));
+    // The engine's way: a line of the usual answer form taken at a glance,
+    // any other the whole way; both ways keep the same answer.
+    comm::ReplyAttribution glance(command, AnswerNeedOf(command));
     std::u16string_view rest = reply;
     std::u16string_view line;
     std::u16string_view raw;
@@ -36,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ReplyToken token = FindLineToken(line, node, &position);
         if (token != ReplyToken::None && position >= line.size()) __builtin_trap();
         FindReplyToken(line, node);
-        attribution.Take(line, AttributionToken(token));
+        const bool taken = attribution.Take(line, AttributionToken(token));
+        if (glance.TakePlainAnswer(line)) {
+            if (token != ReplyToken::None || !taken) __builtin_trap();
+        } else if (glance.Take(line, AttributionToken(token)) != taken) {
+            __builtin_trap();
+        }
+        if (glance.Answer() != attribution.Answer() || glance.SawUnansweredOk() != attribution.SawUnansweredOk())
+            __builtin_trap();
         // A line on its own is attributed as the rule for one line says (a
         // bulk read's lines are told by a shorter way), echoes and blank
         // lines aside, which are no answer lines.

@@ -340,6 +340,41 @@ struct AttributionCase {
     bool unansweredOk;
 };
 
+TEST(ReplyAttribution, ALineOfTheUsualFormIsTakenAtAGlanceAsTakeTakesIt)
+{
+    // Two attributions of one command read the same replies, one line by
+    // line with Take, the other with a glance first: whatever the glance
+    // takes, Take takes too, and both end with the same answer and state.
+    AddressSweep sweep;
+    int glanced = 0;
+    for (int reply = 0; reply < 5000; ++reply) {
+        const auto [command, keyword] = sweep.Command();
+        comm::ReplyAttribution byTake(command, comm::ReplyAttribution::Need::MaybeEmpty);
+        comm::ReplyAttribution byGlance(command, comm::ReplyAttribution::Need::MaybeEmpty);
+        for (int i = 0; i < 8; ++i) {
+            std::u16string line = sweep.Piece({"", "", "", "", "", "", " ", "\n", "@?"}) + sweep.Key(keyword) +
+                                  sweep.Piece({"=5", "=5", "=M1,P2", "=", "", "=A=B", " =5"});
+            Token token = Token::None;
+            if (sweep.Piece({"", "", "", "", "", "", "", "t"}) == u"t") {
+                line = sweep.Piece({"OK.1", "NG.1=45", "RUN.1"});
+                token = line[0] == u'O' ? Token::Ok : line[0] == u'N' ? Token::Ng : Token::Progress;
+            }
+            SCOPED_TRACE(U(line) + " after " + U(command));
+            const bool taken = byTake.Take(line, token);
+            const bool atAGlance = token == Token::None && byGlance.TakePlainAnswer(line);
+            if (atAGlance) {
+                ++glanced;
+                ASSERT_TRUE(taken);
+            } else {
+                ASSERT_EQ(byGlance.Take(line, token), taken);
+            }
+            ASSERT_EQ(U(byGlance.Answer()), U(byTake.Answer()));
+            ASSERT_EQ(byGlance.SawUnansweredOk(), byTake.SawUnansweredOk());
+        }
+    }
+    EXPECT_GT(glanced, 200) << "the sweep hardly met the usual form";
+}
+
 TEST(ReplyAttribution, TakesOnlyTheCommandsOwnTokensAndAnswer)
 {
     const AttributionCase cases[] = {

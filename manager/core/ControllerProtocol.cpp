@@ -646,6 +646,9 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
             if (actionsOwn != std::u16string_view::npos &&
                 static_cast<size_t>(line.data() - text.view().data()) == actionsOwn)
                 continue;
+            // An answer line of the usual form holds no token: its key's "."
+            // follows a digit, where a token's follows a letter.
+            if (attribution.TakePlainAnswer(line)) continue;
             size_t at = 0;
             const ReplyToken token = FindLineToken(line, node, &at);
             // Lines of another command (a late reply, its echo, its OK) are passed over.

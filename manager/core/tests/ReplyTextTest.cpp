@@ -1,5 +1,7 @@
 #include "manager/core/ReplyText.h"
 
+#include "manager/core/ControllerProtocol.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +124,37 @@ TEST(ExtractAnswer, TakesTheCommandsOwnLinesBeforeItsOkLine)
         EXPECT_EQ(ExtractAnswer(W(c.reply), c.node, W(c.command), answer), c.found);
         EXPECT_EQ(answer.ToUtf8(), c.answer);
     }
+}
+
+// The engine lets an attribution take a line of the usual answer form at a
+// glance, without looking for its token: such a line must hold none, for
+// any command's keyword and any node.
+TEST(FindLineToken, AnAnswerLineTakenAtAGlanceHoldsNoToken)
+{
+    int glanced = 0;
+    for (int kind = kCmdK; kind <= kCmdReset; ++kind) {
+        for (const BOOL query : {TRUE, FALSE}) {
+            const CString keyword = CControllerProtocol::KeywordOfCommand(kind, query);
+            for (const char* address : {"5.1", "5", "0-9.1", ".1"}) {
+                const std::u16string command = keyword.str() + W(address);
+                // A bulk read names its lines otherwise; the command's own keyword is tried too.
+                const std::u16string answered = keyword.str().substr(keyword.str().find_first_not_of(u"@?"));
+                for (const std::u16string& name : {answered, std::u16string(u"PNT"), std::u16string(u"K"), std::u16string(u"H")}) {
+                    for (const char* key : {"5", "5.1", "5.12", "12.1"}) {
+                        for (const char* value : {"=OK.1", "=NG.1=45", "=RUN.1", "=5", "="}) {
+                            const std::u16string line = name + W(key) + W(value);
+                            SCOPED_TRACE(CString(line).ToUtf8() + " after " + CString(command).ToUtf8());
+                            comm::ReplyAttribution attribution(command, AnswerNeedOf(command));
+                            if (!attribution.TakePlainAnswer(line)) continue;
+                            ++glanced;
+                            for (const int node : {0, 1, 12}) EXPECT_EQ(FindLineToken(line, node), ReplyToken::None);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(glanced, 500);
 }
 
 TEST(WithoutEcho, KeepsEveryOtherLineAsItCame)
