@@ -139,8 +139,11 @@ bool TakeWrittenField(const Char*& p, const Char* const end, std::int32_t& value
     const bool negative = *p == Char('-');
     if (negative) ++p;
     const Char* const digits = p;
+    // At most ten digits, up to the end: one bound a digit, not two (a
+    // point table has some three thousand).
+    const Char* const stop = end - digits > 10 ? digits + 10 : end;
     std::int64_t magnitude = 0;
-    for (; p < end && p - digits < 10; ++p) {
+    for (; p < stop; ++p) {
         const unsigned digit = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(*p)) - '0';
         if (digit > 9) break;
         magnitude = magnitude * 10 + digit;
