@@ -72,7 +72,9 @@ public:
                 if (onData) onData();
                 m_protocol.OnDataArrived();
             }
-            if (kind == LINK_EVENT_ERROR) m_protocol.InjectLinkError(0x49);
+            // As the data manager does: no reply comes on a failing or closed line.
+            if (kind == LINK_EVENT_ERROR || kind == LINK_EVENT_CLOSE)
+                m_protocol.InjectLinkError(CControllerProtocol::kLinkErrorCode);
             return 0;
         }
         if (message == kCommandEndedMessage) {

@@ -201,16 +201,15 @@ TEST_P(LinkedController, AfterADroppedLinkTheNextCommandFailsCleanly)
 // there and then; were it left to its time-out it would tell of a controller
 // that does not answer. The poll's thread does not look at its messages
 // meanwhile, so the link's own report of the loss cannot be what ends the
-// wait. A query on the link's own thread, which reads its reply off a TCP
-// line too, ends the same way.
+// wait. A query on the link's own thread ends the same way: over TCP it reads
+// its reply off the line too; over a serial line the port's report of the
+// hang-up reaches the engine through the window while it waits.
 TEST_P(LinkedController, AQueryAwayFromTheWindowsEndsWithALinkErrorWhenTheLineGoes)
 {
     ASSERT_TRUE(Serve()) << emulator.LastError();
     link.AllowReadsWithout(window);
     protocol.SetTimeOut(5000);
-    std::vector<bool> threads{true};
-    if (GetParam() == Transport::Tcp) threads.push_back(false);
-    for (const bool away : threads)
+    for (const bool away : {true, false})
     for (const std::size_t afterBytes : {std::size_t{0}, std::size_t{3}}) {
         SCOPED_TRACE(away ? "away from the windows" : "on the link's thread");
         SCOPED_TRACE(afterBytes);
