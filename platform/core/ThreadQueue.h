@@ -8,7 +8,8 @@
 // A post from any thread goes to an incoming list under a lock of its own,
 // which the queue's thread takes over whole, in one swap, when it looks for
 // messages: a burst of posts and its handling meet at one lock once per
-// batch instead of once per message.
+// batch instead of once per message. The queue's thread then hands the batch
+// out one message at a time without any lock.
 #pragma once
 
 #include "platform/core/KernelObject.h"
@@ -133,7 +134,13 @@ private:
     struct Posted {
         MSG msg;
         bool timer = false;
+        // In the taken batch only: removed out of turn (a filtered take, a
+        // purged window, a killed timer). Read and written through
+        // std::atomic_ref there, as the queue's thread reads it unlocked.
+        bool dropped = false;
     };
+    // What a look at the taken batch found.
+    enum class Found { kNone, kMessage, kNeedsLock };
     struct TimerKey {
         std::uint64_t hwnd;
         UINT_PTR id;
@@ -154,6 +161,21 @@ private:
     // *seen (when given): the version before the incoming posts were looked at.
     bool TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit,
                     std::uint64_t* seen = nullptr);
+    // The first matching message of the taken batch; owning thread only.
+    // Unlocked, a timer's message is not removed (kNeedsLock): its timer is
+    // m_mutex's.
+    Found TakeFromBatch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool locked);
+    bool TakeQuitLocked(MSG* msg, bool remove, bool includeQuit);
+    // The batch is used up: takes over all that waits (the incoming posts
+    // too) as the next one; false when nothing waits. m_mutex held.
+    bool RefillBatchLocked(std::uint64_t* seen);
+    // Counts the batch's live messages that match, up to limit; owning
+    // thread only.
+    template <class Predicate>
+    std::size_t CountInBatch(Predicate predicate, std::size_t limit = SIZE_MAX);
+    // Drops the batch's messages that match; m_mutex held, any thread.
+    template <class Predicate>
+    void DropFromBatchLocked(Predicate predicate);
     void Answer(const std::shared_ptr<SendRequest>& request);
     static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
 
@@ -193,6 +215,15 @@ private:
             }
         }
         void erase(iterator it) { m_items.erase(it); }
+        // Moves everything to out (empty), trading storage when it can.
+        void move_all_to(std::vector<Posted>& out)
+        {
+            if (m_head == 0)
+                m_items.swap(out);
+            else
+                out.assign(begin(), end());
+            clear();
+        }
         template <class Predicate>
         void erase_if(Predicate predicate)
         {
@@ -214,6 +245,13 @@ private:
         std::size_t m_head = 0;
     };
     PostedList m_posted;
+    // The batch the queue's thread hands out, taken from m_posted in one go;
+    // it comes before m_posted. Its storage changes only on the queue's
+    // thread under m_mutex, which lets another thread, under m_mutex, drop
+    // entries while the queue's thread reads it unlocked. m_batchHead, the
+    // next entry to hand out, is the queue's thread's alone.
+    std::vector<Posted> m_batch;
+    std::size_t m_batchHead = 0;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
     // m_sends' size, for a look without the lock (set under it).
     std::atomic<std::size_t> m_sendCount{0};
