@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -322,8 +323,9 @@ bool ThreadQueue::Post(const MSG& msg)
         m_version.fetch_add(1);
     }
     // A post behind others not yet taken over needs no wake of its own: the
-    // first of them wakes the thread, which takes them all at once.
-    if (first)
+    // first of them wakes the thread, which takes them all at once; nor
+    // does one that the thread awaits awake.
+    if (first && !m_awaitingStream.load())
         Wake();
     else
         WakeDescriptorWaiter();  // it looks at every change, not only at the first post
@@ -488,14 +490,18 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
 {
     // A send is answered before any posted message; one queued after this
     // look is answered at the next one, as if it had come a moment later.
-    if (m_sendCount.load() == 0 && TakeFromBatch(msg, filter, filterMin, filterMax, true, false) == Found::kMessage)
+    if (m_sendCount.load() == 0 && TakeFromBatch(msg, filter, filterMin, filterMax, true, false) == Found::kMessage) {
+        m_handedOut = true;
         return Next::kMessage;
+    }
     std::shared_ptr<SendRequest> request;
     {
         std::lock_guard lock(m_mutex);
         if (m_sends.empty()) {
-            if (TakeLocked(msg, filter, filterMin, filterMax, true, true, version))
+            if (TakeLocked(msg, filter, filterMin, filterMax, true, true, version)) {
+                m_handedOut = true;
                 return Next::kMessage;
+            }
             return Next::kNothing;
         }
         request = std::move(m_sends.front());
@@ -630,6 +636,57 @@ bool ThreadQueue::QuitPending()
 std::uint64_t ThreadQueue::Version()
 {
     return m_version.load();
+}
+
+namespace {
+
+// How long AwaitStream looks for a post before it gives its processor away:
+// a poster that runs meanwhile posts again within a microsecond.
+constexpr auto kStreamLook = std::chrono::microseconds(10);
+// A sleep this short means posts were streaming in.
+constexpr auto kShortSleep = std::chrono::milliseconds(1);
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+bool ThreadQueue::AwaitStream(std::uint64_t seen)
+{
+    if (!m_handedOut || !m_sleptShort)
+        return false;
+    m_handedOut = false;
+    const auto came = [&] { return m_version.load(std::memory_order_relaxed) != seen; };
+    m_awaitingStream.store(true);
+    const Clock::time_point until = Clock::now() + kStreamLook;
+    bool found = false;
+    do {
+        for (int i = 0; i < 32 && !found; ++i) {
+            CpuRelax();
+            found = came();
+        }
+    } while (!found && Clock::now() < until);
+    if (!found) {
+        // Sharing one processor with the poster, the look above saw nothing:
+        // the poster gets it now, and its posts wait for this thread's turn
+        // instead of taking it away one by one.
+        sched_yield();
+    }
+    m_awaitingStream.store(false);
+    // A post that found the flag still set raised the version before.
+    return m_version.load() != seen;
+}
+
+void ThreadQueue::NoteSleep(Clock::duration slept)
+{
+    m_handedOut = false;
+    m_sleptShort = slept < kShortSleep;
 }
 
 void ThreadQueue::WaitForChange(std::uint64_t seen, std::optional<Clock::time_point> deadline)

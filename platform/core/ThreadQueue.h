@@ -89,6 +89,17 @@ public:
     bool QuitPending();
     // A counter that changes whenever something is queued.
     std::uint64_t Version();
+    // In a wait of a dispatcher's thread that found nothing queued (seen:
+    // the version it read). While posts stream in, a sleep in the toolkit's
+    // loop costs a wake-up of it for every few posts; so, when the last look
+    // handed messages out and the last sleep was short, the thread first
+    // looks again for a few microseconds (the poster runs on another
+    // processor), then gives its processor away once (the poster was waiting
+    // for it). Posts meanwhile do not wake it. True when something came.
+    // A thread at rest never gets here: its sleeps are long.
+    bool AwaitStream(std::uint64_t seen);
+    // How long the dispatcher's wait just slept.
+    void NoteSleep(Clock::duration slept);
     // Sleeps until the version differs from seen or the deadline passes.
     void WaitForChange(std::uint64_t seen, std::optional<Clock::time_point> deadline);
     // Sleeps until the request is done, a send arrives, or the deadline passes.
@@ -252,6 +263,10 @@ private:
     // next entry to hand out, is the queue's thread's alone.
     std::vector<Posted> m_batch;
     std::size_t m_batchHead = 0;
+    // AwaitStream's view, the queue's thread's alone: messages were handed
+    // out since the last sleep; the last sleep was short.
+    bool m_handedOut = false;
+    bool m_sleptShort = false;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
     // m_sends' size, for a look without the lock (set under it).
     std::atomic<std::size_t> m_sendCount{0};
@@ -275,6 +290,11 @@ private:
     bool m_inClosed = false;
     // Changed under m_mutex or m_inMutex; a sleeper reads it under m_mutex.
     std::atomic<std::uint64_t> m_version{0};
+    // Set while the queue's thread awaits the next post in AwaitStream: a
+    // post does not wake it. The thread clears it before its last look at
+    // m_version; a post reads it after raising m_version; both sequentially
+    // consistent, so one of the two sees the other: no post goes unseen.
+    std::atomic<bool> m_awaitingStream{false};
 
     alignas(64) std::mutex m_dispatcherMutex;
     // Read without the lock first, so a thread without one pays nothing.
