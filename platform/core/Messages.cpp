@@ -341,10 +341,15 @@ BOOL GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
             continue;
         if (next == ThreadQueue::Next::kMessage)
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (queue->Dispatcher())
+        if (queue->Dispatcher()) {
+            if (queue->AwaitStream(seen))
+                continue;
+            const Clock::time_point asleep = Clock::now();
             platform::detail::ProcessNativeEvents(*queue, INFINITE);
-        else
+            queue->NoteSleep(Clock::now() - asleep);
+        } else {
             queue->WaitForChange(seen, std::nullopt);
+        }
     }
 }
 

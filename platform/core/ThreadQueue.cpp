@@ -5,6 +5,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -215,6 +216,24 @@ DWORD TickNow()
 
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
+namespace {
+
+// An entry of the taken batch is dropped by another thread under m_mutex
+// while the queue's thread may read it without; relaxed is enough, as
+// nothing else is published through it: a drop that comes after the
+// thread's look is as a purge that came after the message was taken.
+bool IsDropped(bool& dropped)
+{
+    return std::atomic_ref<bool>(dropped).load(std::memory_order_relaxed);
+}
+
+void MarkDropped(bool& dropped)
+{
+    std::atomic_ref<bool>(dropped).store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void ThreadQueue::Wake()
 {
     // Only the owning thread sleeps on the queue; it counts itself in under
@@ -304,8 +323,9 @@ bool ThreadQueue::Post(const MSG& msg)
         m_version.fetch_add(1);
     }
     // A post behind others not yet taken over needs no wake of its own: the
-    // first of them wakes the thread, which takes them all at once.
-    if (first)
+    // first of them wakes the thread, which takes them all at once; nor
+    // does one that the thread awaits awake.
+    if (first && !m_awaitingStream.load())
         Wake();
     else
         WakeDescriptorWaiter();  // it looks at every change, not only at the first post
@@ -376,6 +396,75 @@ void ThreadQueue::Answer(const std::shared_ptr<SendRequest>& request)
     request->sender->CompleteSend(*request, result);
 }
 
+ThreadQueue::Found ThreadQueue::TakeFromBatch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove,
+                                              bool locked)
+{
+    for (std::size_t i = m_batchHead; i < m_batch.size(); ++i) {
+        Posted& p = m_batch[i];
+        if (IsDropped(p.dropped)) {
+            if (i == m_batchHead)
+                ++m_batchHead;
+            continue;
+        }
+        if (!Matches(p.msg, filter, filterMin, filterMax))
+            continue;
+        if (remove && p.timer) {
+            // Once its message is taken, the timer may post the next one.
+            if (!locked)
+                return Found::kNeedsLock;
+            auto timer = m_timers.find(TimerKey{p.msg.hwnd.Value(), p.msg.wParam});
+            if (timer != m_timers.end())
+                timer->second.pending = false;
+        }
+        *msg = p.msg;
+        if (remove) {
+            if (i == m_batchHead)
+                ++m_batchHead;
+            else
+                MarkDropped(p.dropped);
+        }
+        return Found::kMessage;
+    }
+    return Found::kNone;
+}
+
+bool ThreadQueue::RefillBatchLocked(std::uint64_t* seen)
+{
+    // Read before the incoming posts are looked at: a post that comes later
+    // changes it, so a wait on it does not sleep.
+    if (seen)
+        *seen = m_version.load();
+    DrainLocked();
+    if (m_posted.size() == 0)
+        return false;
+    m_batch.clear();
+    m_batchHead = 0;
+    m_posted.move_all_to(m_batch);
+    return true;
+}
+
+template <class Predicate>
+std::size_t ThreadQueue::CountInBatch(Predicate predicate, std::size_t limit)
+{
+    std::size_t count = 0;
+    for (std::size_t i = m_batchHead; i < m_batch.size() && count < limit; ++i) {
+        if (!IsDropped(m_batch[i].dropped) && predicate(m_batch[i]))
+            ++count;
+    }
+    return count;
+}
+
+template <class Predicate>
+void ThreadQueue::DropFromBatchLocked(Predicate predicate)
+{
+    // The start of the batch is the queue's thread's own: the whole of it is
+    // looked at, entries already handed out included (never read again).
+    for (Posted& p : m_batch) {
+        if (predicate(p))
+            MarkDropped(p.dropped);
+    }
+}
+
 bool ThreadQueue::AnswerOneSend()
 {
     // Asked before every posted message; a send queued after this look is
@@ -399,12 +488,20 @@ bool ThreadQueue::AnswerOneSend()
 ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMin, UINT filterMax,
                                             std::uint64_t* version)
 {
+    // A send is answered before any posted message; one queued after this
+    // look is answered at the next one, as if it had come a moment later.
+    if (m_sendCount.load() == 0 && TakeFromBatch(msg, filter, filterMin, filterMax, true, false) == Found::kMessage) {
+        m_handedOut = true;
+        return Next::kMessage;
+    }
     std::shared_ptr<SendRequest> request;
     {
         std::lock_guard lock(m_mutex);
         if (m_sends.empty()) {
-            if (TakeLocked(msg, filter, filterMin, filterMax, true, true, version))
+            if (TakeLocked(msg, filter, filterMin, filterMax, true, true, version)) {
+                m_handedOut = true;
                 return Next::kMessage;
+            }
             return Next::kNothing;
         }
         request = std::move(m_sends.front());
@@ -427,6 +524,8 @@ bool ThreadQueue::Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filt
 
 bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit)
 {
+    if (TakeFromBatch(msg, filter, filterMin, filterMax, remove, false) == Found::kMessage)
+        return true;
     std::lock_guard lock(m_mutex);
     return TakeLocked(msg, filter, filterMin, filterMax, remove, includeQuit);
 }
@@ -434,6 +533,14 @@ bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bo
 bool ThreadQueue::TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit,
                              std::uint64_t* seen)
 {
+    if (TakeFromBatch(msg, filter, filterMin, filterMax, remove, true) == Found::kMessage)
+        return true;
+    if (m_batchHead == m_batch.size()) {
+        // The batch is used up: the next one is all that waits.
+        if (RefillBatchLocked(seen) && TakeFromBatch(msg, filter, filterMin, filterMax, remove, true) == Found::kMessage)
+            return true;
+        return TakeQuitLocked(msg, remove, includeQuit);
+    }
     // The incoming posts came after all that waits here: they are taken
     // over only when nothing here matches.
     std::size_t from = 0;
@@ -465,6 +572,11 @@ bool ThreadQueue::TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterM
         if (!DrainLocked())
             break;
     }
+    return TakeQuitLocked(msg, remove, includeQuit);
+}
+
+bool ThreadQueue::TakeQuitLocked(MSG* msg, bool remove, bool includeQuit)
+{
     // The quit comes whatever the filter, once nothing else is left.
     if (includeQuit && m_quit) {
         *msg = MSG{};
@@ -497,7 +609,7 @@ bool ThreadQueue::HasInput(DWORD wakeMask)
     std::lock_guard lock(m_mutex);
     if (posts && m_quit)
         return true;
-    if (std::any_of(m_posted.begin(), m_posted.end(), wanted))
+    if (CountInBatch(wanted, 1) != 0 || std::any_of(m_posted.begin(), m_posted.end(), wanted))
         return true;
     const std::size_t from = m_posted.size();
     return DrainLocked() && std::any_of(m_posted.begin() + static_cast<std::ptrdiff_t>(from), m_posted.end(), wanted);
@@ -512,7 +624,7 @@ std::size_t ThreadQueue::PostedCount()
 {
     std::lock_guard lock(m_mutex);
     DrainLocked();
-    return m_posted.size();
+    return CountInBatch([](const Posted&) { return true; }) + m_posted.size();
 }
 
 bool ThreadQueue::QuitPending()
@@ -524,6 +636,57 @@ bool ThreadQueue::QuitPending()
 std::uint64_t ThreadQueue::Version()
 {
     return m_version.load();
+}
+
+namespace {
+
+// How long AwaitStream looks for a post before it gives its processor away:
+// a poster that runs meanwhile posts again within a microsecond.
+constexpr auto kStreamLook = std::chrono::microseconds(10);
+// A sleep this short means posts were streaming in.
+constexpr auto kShortSleep = std::chrono::milliseconds(1);
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+bool ThreadQueue::AwaitStream(std::uint64_t seen)
+{
+    if (!m_handedOut || !m_sleptShort)
+        return false;
+    m_handedOut = false;
+    const auto came = [&] { return m_version.load(std::memory_order_relaxed) != seen; };
+    m_awaitingStream.store(true);
+    const Clock::time_point until = Clock::now() + kStreamLook;
+    bool found = false;
+    do {
+        for (int i = 0; i < 32 && !found; ++i) {
+            CpuRelax();
+            found = came();
+        }
+    } while (!found && Clock::now() < until);
+    if (!found) {
+        // Sharing one processor with the poster, the look above saw nothing:
+        // the poster gets it now, and its posts wait for this thread's turn
+        // instead of taking it away one by one.
+        sched_yield();
+    }
+    m_awaitingStream.store(false);
+    // A post that found the flag still set raised the version before.
+    return m_version.load() != seen;
+}
+
+void ThreadQueue::NoteSleep(Clock::duration slept)
+{
+    m_handedOut = false;
+    m_sleptShort = slept < kShortSleep;
 }
 
 void ThreadQueue::WaitForChange(std::uint64_t seen, std::optional<Clock::time_point> deadline)
@@ -581,7 +744,9 @@ bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id)
     if (m_timers.erase(TimerKey{hwnd.Value(), id}) == 0)
         return false;
     // A WM_TIMER already queued for it goes too.
-    m_posted.erase_if([&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; });
+    const auto ofTimer = [&](const Posted& p) { return p.timer && p.msg.hwnd == hwnd && p.msg.wParam == id; };
+    m_posted.erase_if(ofTimer);
+    DropFromBatchLocked(ofTimer);
     return true;
 }
 
@@ -633,7 +798,9 @@ void ThreadQueue::PurgeWindow(HWND hwnd)
     {
         std::lock_guard lock(m_mutex);
         DrainLocked();
-        m_posted.erase_if([&](const Posted& p) { return p.msg.hwnd == hwnd; });
+        const auto ofWindow = [&](const Posted& p) { return p.msg.hwnd == hwnd; };
+        m_posted.erase_if(ofWindow);
+        DropFromBatchLocked(ofWindow);
         std::erase_if(m_timers, [&](const auto& entry) { return entry.first.hwnd == hwnd.Value(); });
         for (auto it = m_sends.begin(); it != m_sends.end();) {
             if ((*it)->hwnd == hwnd) {
@@ -656,6 +823,8 @@ void ThreadQueue::Shutdown()
         std::lock_guard lock(m_mutex);
         m_dead = true;
         m_posted.clear();
+        m_batch.clear();
+        m_batchHead = 0;
         std::lock_guard in(m_inMutex);
         m_inClosed = true;
         m_incoming.clear();

@@ -8,7 +8,8 @@
 // A post from any thread goes to an incoming list under a lock of its own,
 // which the queue's thread takes over whole, in one swap, when it looks for
 // messages: a burst of posts and its handling meet at one lock once per
-// batch instead of once per message.
+// batch instead of once per message. The queue's thread then hands the batch
+// out one message at a time without any lock.
 #pragma once
 
 #include "platform/core/KernelObject.h"
@@ -88,6 +89,17 @@ public:
     bool QuitPending();
     // A counter that changes whenever something is queued.
     std::uint64_t Version();
+    // In a wait of a dispatcher's thread that found nothing queued (seen:
+    // the version it read). While posts stream in, a sleep in the toolkit's
+    // loop costs a wake-up of it for every few posts; so, when the last look
+    // handed messages out and the last sleep was short, the thread first
+    // looks again for a few microseconds (the poster runs on another
+    // processor), then gives its processor away once (the poster was waiting
+    // for it). Posts meanwhile do not wake it. True when something came.
+    // A thread at rest never gets here: its sleeps are long.
+    bool AwaitStream(std::uint64_t seen);
+    // How long the dispatcher's wait just slept.
+    void NoteSleep(Clock::duration slept);
     // Sleeps until the version differs from seen or the deadline passes.
     void WaitForChange(std::uint64_t seen, std::optional<Clock::time_point> deadline);
     // Sleeps until the request is done, a send arrives, or the deadline passes.
@@ -133,7 +145,13 @@ private:
     struct Posted {
         MSG msg;
         bool timer = false;
+        // In the taken batch only: removed out of turn (a filtered take, a
+        // purged window, a killed timer). Read and written through
+        // std::atomic_ref there, as the queue's thread reads it unlocked.
+        bool dropped = false;
     };
+    // What a look at the taken batch found.
+    enum class Found { kNone, kMessage, kNeedsLock };
     struct TimerKey {
         std::uint64_t hwnd;
         UINT_PTR id;
@@ -154,6 +172,21 @@ private:
     // *seen (when given): the version before the incoming posts were looked at.
     bool TakeLocked(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit,
                     std::uint64_t* seen = nullptr);
+    // The first matching message of the taken batch; owning thread only.
+    // Unlocked, a timer's message is not removed (kNeedsLock): its timer is
+    // m_mutex's.
+    Found TakeFromBatch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool locked);
+    bool TakeQuitLocked(MSG* msg, bool remove, bool includeQuit);
+    // The batch is used up: takes over all that waits (the incoming posts
+    // too) as the next one; false when nothing waits. m_mutex held.
+    bool RefillBatchLocked(std::uint64_t* seen);
+    // Counts the batch's live messages that match, up to limit; owning
+    // thread only.
+    template <class Predicate>
+    std::size_t CountInBatch(Predicate predicate, std::size_t limit = SIZE_MAX);
+    // Drops the batch's messages that match; m_mutex held, any thread.
+    template <class Predicate>
+    void DropFromBatchLocked(Predicate predicate);
     void Answer(const std::shared_ptr<SendRequest>& request);
     static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
 
@@ -193,6 +226,15 @@ private:
             }
         }
         void erase(iterator it) { m_items.erase(it); }
+        // Moves everything to out (empty), trading storage when it can.
+        void move_all_to(std::vector<Posted>& out)
+        {
+            if (m_head == 0)
+                m_items.swap(out);
+            else
+                out.assign(begin(), end());
+            clear();
+        }
         template <class Predicate>
         void erase_if(Predicate predicate)
         {
@@ -214,6 +256,17 @@ private:
         std::size_t m_head = 0;
     };
     PostedList m_posted;
+    // The batch the queue's thread hands out, taken from m_posted in one go;
+    // it comes before m_posted. Its storage changes only on the queue's
+    // thread under m_mutex, which lets another thread, under m_mutex, drop
+    // entries while the queue's thread reads it unlocked. m_batchHead, the
+    // next entry to hand out, is the queue's thread's alone.
+    std::vector<Posted> m_batch;
+    std::size_t m_batchHead = 0;
+    // AwaitStream's view, the queue's thread's alone: messages were handed
+    // out since the last sleep; the last sleep was short.
+    bool m_handedOut = false;
+    bool m_sleptShort = false;
     std::deque<std::shared_ptr<SendRequest>> m_sends;
     // m_sends' size, for a look without the lock (set under it).
     std::atomic<std::size_t> m_sendCount{0};
@@ -237,6 +290,11 @@ private:
     bool m_inClosed = false;
     // Changed under m_mutex or m_inMutex; a sleeper reads it under m_mutex.
     std::atomic<std::uint64_t> m_version{0};
+    // Set while the queue's thread awaits the next post in AwaitStream: a
+    // post does not wake it. The thread clears it before its last look at
+    // m_version; a post reads it after raising m_version; both sequentially
+    // consistent, so one of the two sees the other: no post goes unseen.
+    std::atomic<bool> m_awaitingStream{false};
 
     alignas(64) std::mutex m_dispatcherMutex;
     // Read without the lock first, so a thread without one pays nothing.

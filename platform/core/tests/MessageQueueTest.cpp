@@ -45,13 +45,19 @@ public:
     HWND forwardTo;
     // Runs inside WM_DOUBLE before it answers.
     std::function<void()> duringDouble;
+    // Runs inside WM_SEQ after it is recorded.
+    std::function<void(LPARAM)> duringSeq;
 
     bool Create() { return CreateEx(0, AfxRegisterWndClass(0), u"", WS_OVERLAPPEDWINDOW, kSmallRect, nullptr, 0); }
 
     LRESULT OnSeq(WPARAM sender, LPARAM seq)
     {
-        std::lock_guard lock(mutex);
-        sequences[sender].push_back(seq);
+        {
+            std::lock_guard lock(mutex);
+            sequences[sender].push_back(seq);
+        }
+        if (duringSeq)
+            duringSeq(seq);
         return 0;
     }
     LRESULT OnDouble(WPARAM value, LPARAM)
@@ -80,6 +86,21 @@ BEGIN_MESSAGE_MAP(CWorkWnd, CWnd)
     ON_MESSAGE(WM_LAST, &CWorkWnd::OnLast)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
+
+// Two windows of the calling thread.
+struct WindowPair {
+    CWorkWnd a;
+    CWorkWnd b;
+    HWND ha;
+    HWND hb;
+    WindowPair()
+    {
+        EXPECT_TRUE(a.Create());
+        EXPECT_TRUE(b.Create());
+        ha = a.m_hWnd;
+        hb = b.m_hWnd;
+    }
+};
 
 TEST(MessageQueue, PostsFromSeveralThreadsArriveInTheirOrder)
 {
@@ -118,12 +139,10 @@ TEST(MessageQueue, PostsFromSeveralThreadsArriveInTheirOrder)
 // order of everything stays the order of posting.
 TEST(MessageQueue, FilteredLooksKeepThePostedOrderAcrossTakeOvers)
 {
-    CWorkWnd a;
-    CWorkWnd b;
-    ASSERT_TRUE(a.Create());
-    ASSERT_TRUE(b.Create());
-    const HWND ha = a.m_hWnd;
-    const HWND hb = b.m_hWnd;
+    WindowPair windows;
+    CWorkWnd& a = windows.a;
+    const HWND ha = windows.ha;
+    const HWND hb = windows.hb;
     const auto postElsewhere = [](std::vector<std::pair<HWND, LPARAM>> posts) {
         std::thread([&posts] {
             for (const auto& [hwnd, seq] : posts) PostMessageW(hwnd, WM_SEQ, 0, seq);
@@ -162,6 +181,100 @@ TEST(MessageQueue, FilteredLooksKeepThePostedOrderAcrossTakeOvers)
     ASSERT_EQ(GetMessageW(&msg, {}, 0, 0), TRUE);
     EXPECT_EQ(msg.lParam, 12);
     EXPECT_EQ(GetMessageW(&msg, {}, 0, 0), FALSE);
+}
+
+// The queue's thread takes what waits over in one go and hands it out one
+// message at a time; what the handlers do meanwhile acts on the messages
+// still to come as on a queue taken one by one: a send from another thread
+// comes before them, a destroyed window's and a killed timer's go (from this
+// thread or another), and a loop started from a handler sees them next, in
+// order.
+TEST(MessageQueue, HandlersActOnTheMessagesStillToComeOfATakenRun)
+{
+    enum class Loop { kGetMessage, kPumpPending, kPeekLoop };
+    const std::pair<const char*, Loop> loops[] = {
+        {"GetMessage loop", Loop::kGetMessage},
+        {"PumpPendingMessages", Loop::kPumpPending},
+        {"PeekMessage loop", Loop::kPeekLoop},
+    };
+    constexpr LPARAM kAnswered = -1;
+    for (const auto& [name, loop] : loops) {
+        SCOPED_TRACE(name);
+        WindowPair windows;
+        CWorkWnd& a = windows.a;
+        CWorkWnd& b = windows.b;
+        const HWND ha = windows.ha;
+        const HWND hb = windows.hb;
+        std::vector<LPARAM> order;
+        std::vector<LPARAM> nested;
+        bool nestedLookSawTheLast = false;
+        std::future<LRESULT> sender;
+        a.duringDouble = [&] { order.push_back(kAnswered); };
+        bool inNestedLoop = false;
+        a.duringSeq = [&](LPARAM seq) {
+            if (inNestedLoop) {
+                nested.push_back(seq);
+                return;
+            }
+            order.push_back(seq);
+            if (seq == 1) {
+                std::thread([ha] { EXPECT_TRUE(KillTimer(ha, 1)); }).join();
+                ASSERT_TRUE(b.DestroyWindow());
+                sender = std::async(std::launch::async, [ha] { return SendMessageW(ha, WM_DOUBLE, 4, 0); });
+                const auto deadline = std::chrono::steady_clock::now() + kPatience;
+                while (!platform::detail::CurrentQueue()->HasSends() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(1ms);
+            } else if (seq == 3) {
+                inNestedLoop = true;
+                MSG msg;
+                nestedLookSawTheLast = PeekMessageW(&msg, ha, WM_LAST, WM_LAST, PM_NOREMOVE) && msg.message == WM_LAST;
+                while (PeekMessageW(&msg, {}, 0, 0, PM_REMOVE))
+                    DispatchMessageW(&msg);
+                inNestedLoop = false;
+            }
+        };
+
+        // 1, a timer's message, then the rest, all waiting before the loop
+        // looks.
+        std::thread([ha] { PostMessageW(ha, WM_SEQ, 0, 1); }).join();
+        ASSERT_EQ(SetTimer(ha, 1, 10, nullptr), 1u);
+        MSG msg;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!platform::detail::CurrentQueue()->HasInput(QS_TIMER) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        std::thread([ha, hb] {
+            PostMessageW(hb, WM_SEQ, 1, 2);
+            PostMessageW(ha, WM_SEQ, 0, 3);
+            PostMessageW(hb, WM_SEQ, 1, 4);
+            PostMessageW(ha, WM_SEQ, 0, 5);
+            PostMessageW(ha, WM_LAST, 0, 0);
+        }).join();
+
+        switch (loop) {
+        case Loop::kGetMessage:
+            while (!a.sawLast && GetMessageW(&msg, {}, 0, 0) > 0)
+                DispatchMessageW(&msg);
+            break;
+        case Loop::kPumpPending:
+            EXPECT_TRUE(platform::PumpPendingMessages());
+            break;
+        case Loop::kPeekLoop:
+            while (PeekMessageW(&msg, {}, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            break;
+        }
+        ASSERT_TRUE(sender.valid());
+        ASSERT_TRUE(Ready(sender));
+        EXPECT_EQ(sender.get(), 8);
+        EXPECT_EQ(order, (std::vector<LPARAM>{1, kAnswered, 3}));
+        EXPECT_EQ(nested, (std::vector<LPARAM>{5}));
+        EXPECT_TRUE(nestedLookSawTheLast);
+        EXPECT_TRUE(a.sawLast);
+        EXPECT_EQ(a.timers.load(), 0);
+        EXPECT_TRUE(b.sequences.empty()) << "the destroyed window got its messages";
+        EXPECT_FALSE(PeekMessageW(&msg, {}, 0, 0, PM_REMOVE));
+        a.DestroyWindow();
+    }
 }
 
 TEST(MessageQueue, SendFromWorkerIsAnsweredInsideEveryPumpingWait)
