@@ -79,6 +79,15 @@ double CpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
+// Pages the process touched for the first time (all threads): on this kind
+// of machine each costs as much as some thousand instructions.
+long PageFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Times a thread of the process went to sleep (all threads): the wake-ups,
 // which cost much the same whatever else the machine does.
 long VoluntarySwitches()
@@ -683,6 +692,7 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         // Read before the processor times: the reading costs some itself.
         const auto threads0 = ThreadRunNs();
         const long switches0 = VoluntarySwitches();
+        const long faults0 = PageFaults();
         const double cpu0 = CpuSeconds();
         const double threadCpu0 = bench::ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
@@ -691,10 +701,11 @@ void BM_StartUpToMainWindow(benchmark::State& state)
         const double processMs = (CpuSeconds() - cpu0) * 1000;
         const double threadMs = bench::ThreadCpuMs() - threadCpu0;
         const long switches = VoluntarySwitches() - switches0;
+        const long faults = PageFaults() - faults0;
         state.SetIterationTime(wall);
         // Each start on a line of its own: which one was slow, and in which thread.
-        std::printf("  start %d (splash %s): wall %.1f ms, process %.2f ms, ui thread %.2f ms, wake-ups %ld;%s\n", ++starts,
-                    state.range(0) == 0 ? "3 s" : "flashed", wall * 1000, processMs, threadMs, switches,
+        std::printf("  start %d (splash %s): wall %.1f ms, process %.2f ms, ui thread %.2f ms, wake-ups %ld, page faults %ld;%s\n",
+                    ++starts, state.range(0) == 0 ? "3 s" : "flashed", wall * 1000, processMs, threadMs, switches, faults,
                     ThreadRunShares(threads0, ThreadRunNs()).c_str());
         if (state.range(0) == 0) {
             StartUpCpuMs().push_back(processMs);

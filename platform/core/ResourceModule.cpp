@@ -1,6 +1,7 @@
 #include "platform/core/ResourceModule.h"
 
 #include "platform/core/Checksum.h"
+#include "platform/core/ResourcePages.h"
 
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +125,54 @@ void ResourceKey::SetName(std::u16string_view name)
     m_name = Upper(name);
 }
 
+namespace {
+
+// The module files mapped now, each with its file open, so that a resource's
+// pages can be mapped a second time (MapResourceBytesPrivately).
+struct MappedFile {
+    const char* base;
+    std::size_t size;
+    int fd;
+};
+
+struct MappedFiles {
+    std::mutex mutex;
+    std::vector<MappedFile> files;
+};
+
+MappedFiles& Mapped()
+{
+    static auto* mapped = new MappedFiles;
+    return *mapped;
+}
+
+}  // namespace
+
+std::shared_ptr<std::uint8_t> MapResourceBytesPrivately(std::string_view bytes)
+{
+    if (bytes.empty()) return nullptr;
+    MappedFiles& mapped = Mapped();
+    std::lock_guard lock(mapped.mutex);
+    for (const MappedFile& file : mapped.files) {
+        if (bytes.data() < file.base || bytes.size() > file.size ||
+            static_cast<std::size_t>(bytes.data() - file.base) > file.size - bytes.size())
+            continue;
+        const std::size_t offset = static_cast<std::size_t>(bytes.data() - file.base);
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t start = offset - offset % page;
+        const std::size_t length = offset + bytes.size() - start;
+        void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.fd, static_cast<off_t>(start));
+        if (pages == MAP_FAILED) return nullptr;
+        try {
+            const std::shared_ptr<void> held(pages, [length](void* p) { ::munmap(p, length); });
+            return std::shared_ptr<std::uint8_t>(held, static_cast<std::uint8_t*>(pages) + (offset - start));
+        } catch (...) {
+            return nullptr;  // unmapped by the deleter
+        }
+    }
+    return nullptr;
+}
+
 std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b)
 {
     if (a.m_kind != b.m_kind) return a.m_kind <=> b.m_kind;
@@ -165,7 +216,18 @@ std::shared_ptr<const ResourceModule> ResourceModule::FromBytes(std::string byte
 {
     try {
         std::shared_ptr<ResourceModule> module(new ResourceModule);
-        module->m_bytes = std::move(bytes);
+        module->m_owned = std::move(bytes);
+        module->m_bytes = module->m_owned;
+        return Parse(std::move(module), error);
+    } catch (...) {
+        error = u"out of memory reading a resource module";
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const ResourceModule> ResourceModule::Parse(std::shared_ptr<ResourceModule> module, CString& error)
+{
+    try {
         const std::string_view b(module->m_bytes);
         auto fail = [&error](const char16_t* why) {
             error = why;
@@ -254,34 +316,54 @@ std::shared_ptr<const ResourceModule> ResourceModule::FromFile(const CString& pa
         return nullptr;
     }
     struct stat st {};
-    std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes;
-    if (ok) {
-        try {
-            bytes.resize(static_cast<std::size_t>(st.st_size));
-        } catch (...) {
-            ok = false;
-        }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes;
+    if (regular && st.st_size == 0) {
+        ::close(fd);
+        error = path + u": too short for a resource module";
+        return nullptr;
     }
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) {
+    // The file's pages as they lie in the system's file cache, mapped in one
+    // call, as the program's libraries are: a copy read into memory of our
+    // own would touch every page of it for the first time (a module holds
+    // pictures), and the first touch of a page costs more than reading it.
+    // The file stays open with its mapping, for the private views of
+    // pictures (MapResourceBytesPrivately).
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* pages = regular ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+    if (pages == MAP_FAILED) {
+        ::close(fd);
         error = path + u": cannot be read";
         return nullptr;
     }
+    std::shared_ptr<ResourceModule> module;
+    try {
+        const auto unmap = [size, fd](const void* p) {
+            {
+                MappedFiles& mapped = Mapped();
+                std::lock_guard lock(mapped.mutex);
+                std::erase_if(mapped.files, [p](const MappedFile& f) { return f.base == p; });
+            }
+            ::munmap(const_cast<void*>(p), size);
+            ::close(fd);
+        };
+        std::shared_ptr<const void> mapping(pages, unmap);
+        {
+            MappedFiles& mapped = Mapped();
+            std::lock_guard lock(mapped.mutex);
+            mapped.files.push_back(MappedFile{static_cast<const char*>(pages), size, fd});
+        }
+        module.reset(new ResourceModule);
+        module->m_mapping = std::move(mapping);
+        module->m_bytes = std::string_view(static_cast<const char*>(pages), size);
+    } catch (...) {
+        error = path + u": out of memory reading a resource module";
+        return nullptr;
+    }
     CString why;
-    std::shared_ptr<const ResourceModule> module = FromBytes(std::move(bytes), why);
-    if (!module) error = path + u": " + why;
-    return module;
+    std::shared_ptr<const ResourceModule> parsed = Parse(std::move(module), why);
+    if (!parsed) error = path + u": " + why;
+    return parsed;
 }
 
 int ResourceModule::FindIndex(const ResourceKey& type, const ResourceKey& name) const

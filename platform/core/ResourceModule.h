@@ -118,8 +118,12 @@ public:
 
 private:
     ResourceModule() = default;
+    static std::shared_ptr<const ResourceModule> Parse(std::shared_ptr<ResourceModule> module, CString& error);
 
-    std::string m_bytes;
+    // The file's bytes: read into m_owned, or m_mapping's pages of the file.
+    std::string m_owned;
+    std::shared_ptr<const void> m_mapping;
+    std::string_view m_bytes;
     WORD m_language = 0;
     std::vector<Entry> m_entries;  // ascending by (type, name)
     std::vector<std::pair<UINT, std::u16string>> m_strings;  // ascending by id

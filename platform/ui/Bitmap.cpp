@@ -76,6 +76,20 @@ std::shared_ptr<Surface> DecodeDib(const BITMAPINFOHEADER& h, const RGBQUAD* col
     }
     auto s = Surface::Create(width, height, false);
     if (!s) return nullptr;
+    if (bpp == 32 && h.biCompression == BI_RGB) {
+        // Already the surface's own layout (a picture made at build time is
+        // stored so): the rows as they are, in one pass.
+        std::uint32_t alphaSeen = 0;
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* out = s->Row32(y);
+            std::memcpy(out, bits + (bottomUp ? height - 1 - y : y) * stride, rowBytes);
+            for (int x = 0; x < width; ++x) alphaSeen |= out[x];
+        }
+        // Nothing carries alpha: keep the cheaper convention.
+        s->alpha = (alphaSeen >> 24) ? Surface::Alpha::Exact : Surface::Alpha::Zero;
+        return s;
+    }
     bool anyAlpha = false;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + (bottomUp ? height - 1 - y : y) * stride;

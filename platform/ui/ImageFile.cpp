@@ -1,6 +1,7 @@
 #include "platform/ui/ImageFile.h"
 
 #include "platform/core/File.h"
+#include "platform/core/ResourcePages.h"
 #include "platform/ui/GdiInternal.h"
 
 #include <QImage>
@@ -15,7 +16,7 @@ constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 
 template <class T>
-bool ReadAt(const std::string& bytes, std::size_t offset, T& out)
+bool ReadAt(std::string_view bytes, std::size_t offset, T& out)
 {
     if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
     std::memcpy(&out, bytes.data() + offset, sizeof(T));
@@ -25,7 +26,7 @@ bool ReadAt(const std::string& bytes, std::size_t offset, T& out)
 // A DIB (info header, colour table, rows) starting at 'offset'; pixel rows at
 // 'bitsOffset' (0 = right after the colour table). 'rowsHeight' overrides the
 // header's height (icons store twice the height).
-std::shared_ptr<gdi::Surface> DecodeDibAt(const std::string& bytes, std::size_t offset, std::size_t bitsOffset,
+std::shared_ptr<gdi::Surface> DecodeDibAt(std::string_view bytes, std::size_t offset, std::size_t bitsOffset,
                                           int rowsHeight, std::size_t* endOfRows)
 {
     BITMAPINFOHEADER h;
@@ -90,7 +91,7 @@ HICON ScaledIcon(HICON icon, int cx, int cy)
 
 }  // namespace
 
-HBITMAP LoadBitmapFromBytes(const std::string& bytes, bool dibSection)
+HBITMAP LoadBitmapFromBytes(std::string_view bytes, bool dibSection)
 {
     BITMAPFILEHEADER fh;
     if (!ReadAt(bytes, 0, fh) || fh.bfType != 0x4D42) return {};
@@ -98,6 +99,41 @@ HBITMAP LoadBitmapFromBytes(const std::string& bytes, bool dibSection)
     BITMAPINFOHEADER h;
     if (!ReadAt(bytes, kFileHeaderBytes, h)) return {};
     return ToBitmap(DecodeDibAt(bytes, kFileHeaderBytes, fh.bfOffBits, 0, nullptr), dibSection, h.biHeight > 0);
+}
+
+HBITMAP BitmapOverResourcePages(std::string_view bytes)
+{
+    BITMAPFILEHEADER fh;
+    BITMAPINFOHEADER h;
+    if (!ReadAt(bytes, 0, fh) || fh.bfType != 0x4D42 || !ReadAt(bytes, kFileHeaderBytes, h)) return {};
+    if (h.biSize < kInfoHeaderBytes || h.biBitCount != 32 || h.biCompression != BI_RGB || h.biHeight >= 0) return {};
+    int width, height;
+    bool bottomUp;
+    long long stride;
+    if (!gdi::DibLayout(h, width, height, bottomUp, stride)) return {};
+    const std::size_t rowsBytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (fh.bfOffBits < kFileHeaderBytes + h.biSize || fh.bfOffBits > bytes.size() ||
+        bytes.size() - fh.bfOffBits < rowsBytes)
+        return {};
+    const std::string_view rows = bytes.substr(fh.bfOffBits, rowsBytes);
+    // Pixels are read as 32-bit words.
+    if (reinterpret_cast<std::uintptr_t>(rows.data()) % alignof(std::uint32_t) != 0) return {};
+    std::shared_ptr<std::uint8_t> pages = MapResourceBytesPrivately(rows);
+    if (!pages) return {};
+    // Read in the module's own pages, already in memory.
+    std::uint32_t alphaSeen = 0;
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(rows.data());
+    for (std::size_t i = 0, n = rowsBytes / 4; i < n; ++i) alphaSeen |= pixels[i];
+    auto s = std::make_shared<gdi::Surface>();
+    s->width = width;
+    s->height = height;
+    s->stride = static_cast<int>(stride);
+    s->bits = pages.get();
+    // Nothing carries alpha: the cheaper convention, as a decoded file has.
+    s->alpha = (alphaSeen >> 24) ? gdi::Surface::Alpha::Exact : gdi::Surface::Alpha::Zero;
+    s->external = std::shared_ptr<QImage>(new QImage(pages.get(), width, height, stride, QImage::Format_RGB32),
+                                          [pages](QImage* image) { delete image; });
+    return gdi::AddBitmap(std::move(s));
 }
 
 HICON LoadIconFromBytes(const std::string& bytes, int cx, int cy)

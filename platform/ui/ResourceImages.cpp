@@ -22,7 +22,6 @@ namespace {
 constexpr WORD kFirstSystemId = 32512;
 constexpr WORD kLastSystemId = 32651;
 constexpr int kIconSize = 32;
-constexpr int kMaxImageSide = 4096;
 
 struct CursorTable {
     std::mutex mutex;
@@ -64,19 +63,6 @@ bool IsSystemId(HINSTANCE instance, LPCWSTR name)
     if (instance || !IS_INTRESOURCE(name)) return false;
     const WORD id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
     return id >= kFirstSystemId && id <= kLastSystemId;
-}
-
-QImage Rasterise(const platform::ImageResource& image, int cx, int cy)
-{
-    if (cx <= 0 || cy <= 0 || cx > kMaxImageSide || cy > kMaxImageSide) return QImage();
-    QSvgRenderer renderer(QByteArray(image.data.data(), static_cast<qsizetype>(image.data.size())));
-    if (!renderer.isValid()) return QImage();
-    QImage out(cx, cy, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    renderer.render(&painter, QRectF(0, 0, cx, cy));
-    painter.end();
-    return platform::ConvertedOnThisThread(out, QImage::Format_ARGB32);
 }
 
 QImage SystemIconImage(WORD id, int size)
@@ -139,23 +125,29 @@ std::uint64_t LoadFresh(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int
     const std::optional<std::string_view> bytes = instance ? platform::FindResourceBytes(instance, resourceType, key)
                                                            : platform::FindResourceBytes(resourceType, key);
     if (!bytes) return 0;
-    const std::optional<platform::ImageResource> image = platform::ParseImage(*bytes);
+    const std::optional<platform::ImageView> image = platform::ParseImageView(*bytes);
     if (!image) return 0;
     if (type == IMAGE_BITMAP) {
         if (image->format == platform::ImageFormat::kBmp) {
-            return platform::LoadBitmapFromBytes(image->data, (flags & LR_CREATEDIBSECTION) != 0).Value();
+            const bool dibSection = (flags & LR_CREATEDIBSECTION) != 0;
+            // A picture made at build time lies in the module's file as a
+            // bitmap holds it: the bitmap takes the file's pages themselves.
+            if (!dibSection) {
+                if (const HBITMAP over = platform::BitmapOverResourcePages(image->data)) return over.Value();
+            }
+            return platform::LoadBitmapFromBytes(image->data, dibSection).Value();
         }
         if (image->format != platform::ImageFormat::kSvg) return 0;
         const int w = cx > 0 ? cx : static_cast<int>(image->width);
         const int h = cy > 0 ? cy : static_cast<int>(image->height);
-        const QImage pixels = Rasterise(*image, w, h);
+        const QImage pixels = platform::RasteriseSvg(image->data, w, h);
         return pixels.isNull() ? 0 : platform::BitmapFromImage(pixels, (flags & LR_CREATEDIBSECTION) != 0).Value();
     }
     QImage pixels;
     if (image->format == platform::ImageFormat::kSvg) {
-        pixels = Rasterise(*image, cx, cy);
+        pixels = platform::RasteriseSvg(image->data, cx, cy);
     } else if (image->format == platform::ImageFormat::kIco || image->format == platform::ImageFormat::kCur) {
-        const HICON icon = platform::LoadIconFromBytes(image->data, cx, cy);
+        const HICON icon = platform::LoadIconFromBytes(std::string(image->data), cx, cy);
         if (type == IMAGE_ICON) return icon.Value();
         pixels = platform::ImageFromIcon(icon);
         ::DestroyIcon(icon);
@@ -186,6 +178,23 @@ bool StillValid(UINT type, std::uint64_t value)
 }
 
 }  // namespace
+
+namespace platform {
+
+QImage RasteriseSvg(std::string_view svg, int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSvgSide || height > kMaxSvgSide) return QImage();
+    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    if (!renderer.isValid()) return QImage();
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    renderer.render(&painter, QRectF(0, 0, width, height));
+    painter.end();
+    return ConvertedOnThisThread(out, QImage::Format_ARGB32);
+}
+
+}  // namespace platform
 
 ImageHandle LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags)
 {

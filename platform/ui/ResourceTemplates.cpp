@@ -110,9 +110,9 @@ public:
         }
         return name;
     }
-    std::string Rest()
+    std::string_view RestView()
     {
-        std::string rest(m_bytes.substr(m_pos));
+        const std::string_view rest = m_bytes.substr(m_pos);
         m_pos = m_bytes.size();
         return rest;
     }
@@ -356,13 +356,13 @@ std::string SerializeImage(const ImageResource& image)
     return w.Take();
 }
 
-std::optional<ImageResource> ParseImage(std::string_view bytes, std::string* error)
+std::optional<ImageView> ParseImageView(std::string_view bytes, std::string* error)
 {
-    return Guarded<ImageResource>(
+    return Guarded<ImageView>(
         [&] {
             Reader r(bytes);
             r.ExpectTag("QIMG", "image");
-            ImageResource image;
+            ImageView image;
             const WORD format = r.U16("image");
             if (format < 1 || format > 4) throw Malformed("unknown image format " + std::to_string(format));
             image.format = static_cast<ImageFormat>(format);
@@ -370,10 +370,21 @@ std::optional<ImageResource> ParseImage(std::string_view bytes, std::string* err
             image.hotY = r.I16("image");
             image.width = r.U32("image");
             image.height = r.U32("image");
-            image.data = r.Rest();
+            image.data = r.RestView();
             if (image.data.empty()) throw Malformed("image without data");
             if (DetectImageFormat(image.data) != image.format) throw Malformed("image data does not match its format");
             return image;
+        },
+        error);
+}
+
+std::optional<ImageResource> ParseImage(std::string_view bytes, std::string* error)
+{
+    const std::optional<ImageView> view = ParseImageView(bytes, error);
+    if (!view) return std::nullopt;
+    return Guarded<ImageResource>(
+        [&] {
+            return ImageResource{view->format, view->hotX, view->hotY, view->width, view->height, std::string(view->data)};
         },
         error);
 }

@@ -126,16 +126,23 @@ struct AcceleratorEntry {
 
 enum class ImageFormat : WORD { kSvg = 1, kBmp = 2, kIco = 3, kCur = 4 };
 
-struct ImageResource {
+// An image: its format, a cursor's hot spot, its size, and the bytes of its
+// file, held (ImageResource) or seen where they lie (ImageView: in the bytes
+// parsed, a resource module's, so that a large picture is not copied before
+// it is decoded).
+template <class Bytes>
+struct BasicImageResource {
     ImageFormat format = ImageFormat::kSvg;
     short hotX = 0;
     short hotY = 0;
     DWORD width = 0;
     DWORD height = 0;
-    std::string data;
+    Bytes data;
 
-    friend bool operator==(const ImageResource&, const ImageResource&) = default;
+    friend bool operator==(const BasicImageResource&, const BasicImageResource&) = default;
 };
+using ImageResource = BasicImageResource<std::string>;
+using ImageView = BasicImageResource<std::string_view>;
 
 // Deepest nesting of popups a menu may have.
 inline constexpr int kMaxMenuDepth = 16;
@@ -150,6 +157,7 @@ std::optional<DialogTemplate> ParseDialog(std::string_view bytes, std::string* e
 std::optional<MenuTemplate> ParseMenu(std::string_view bytes, std::string* error = nullptr);
 std::optional<std::vector<AcceleratorEntry>> ParseAccelerators(std::string_view bytes, std::string* error = nullptr);
 std::optional<ImageResource> ParseImage(std::string_view bytes, std::string* error = nullptr);
+std::optional<ImageView> ParseImageView(std::string_view bytes, std::string* error = nullptr);
 
 // What a file's bytes are, by their first bytes; nothing when unknown.
 std::optional<ImageFormat> DetectImageFormat(std::string_view bytes);

@@ -654,6 +654,7 @@ UserInterface::UserInterface()
         std::fprintf(stderr, "UserInterface: needs one QApplication and its thread, and only one UserInterface\n");
         return;
     }
+    platform::KeepPictureMemoryInProcess();
     ui::InstallApplicationStyle();
     g_runtime = new Runtime;
     g_runtime->previousDispatcher = SetThreadDispatcher(&g_runtime->dispatcher);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <malloc.h>
 
 using namespace platform::gdi;
 
@@ -100,6 +101,13 @@ QImage ConvertedOnThisThread(const QImage& image, QImage::Format format)
         for (int y = 0; y < rows; ++y) std::memcpy(out.scanLine(top + y), converted.constScanLine(y), rowBytes);
     }
     return out;
+}
+
+void KeepPictureMemoryInProcess()
+{
+    // Setting either threshold ends the allocator's own raising of them.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
 HBITMAP BitmapFromImage(const QImage& image, bool dibSection)

@@ -12,6 +12,7 @@
 #include <QRegion>
 
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -69,6 +70,20 @@ HBITMAP BitmapOverImage(QImage image);
 // its splash (other depths: the toolkit's conversion as it is).
 QImage ConvertedOnThisThread(const QImage& image, QImage::Format format);
 HICON IconFromImage(const QImage& image);
+// An SVG picture drawn at the size given (1 to kMaxSvgSide pixels a side),
+// straight alpha (Format_ARGB32), as resources and the pictures made from
+// them at build time are; null when the picture cannot be read.
+inline constexpr int kMaxSvgSide = 4096;
+QImage RasteriseSvg(std::string_view svg, int width, int height);
+
+// Lets the memory of windows' pictures (backing images, bitmaps, the
+// toolkit's backing store: near a megabyte each) stay with the process when
+// they are freed, for the next window to reuse: the allocator's own
+// thresholds from the start, as it sets them itself once a picture of 4 MB
+// has been freed. Otherwise it returns a freed picture to the system now and
+// then, and the next window touches every page afresh, which costs more
+// than drawing it. Once for the process; the user-interface runtime calls it.
+void KeepPictureMemoryInProcess();
 
 // The installed family a face name and character set resolve to.
 CString SubstituteFontFace(const CString& face, BYTE charSet);

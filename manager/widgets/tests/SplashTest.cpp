@@ -3,11 +3,14 @@
 #include "manager/widgets/Splash.h"
 #include "platform/core/Module.h"
 #include "platform/core/ResourceModule.h"
+#include "platform/ui/WindowSurface.h"
 #include "resources/manager/resource_ids.h"
 
+#include <QSvgRenderer>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -170,6 +173,72 @@ TEST_F(SplashTest, MissingPictureEndsAtOnce)
     uitest::Pump(0);
     EXPECT_FALSE(IsSplashRunning());
     EXPECT_EQ(splash, nullptr);
+}
+
+// The start-up picture is images/splash.svg drawn at build time: it has the
+// SVG's size, and its pixels are the SVG's as the window layer draws one
+// (the letters of the name too, which need the same font), in each language's module.
+TEST(SplashPicture, IsTheSvgDrawn)
+{
+    const std::string svg =
+        testsupport::Slurp(qvtest::SourceFolderOf(__FILE__) / "../../../resources/manager/images/splash.svg");
+    const QSize size = QSvgRenderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))).defaultSize();
+    ASSERT_EQ(size, QSize(480, 360));
+    const QImage drawn = platform::RasteriseSvg(svg, size.width(), size.height());
+    ASSERT_FALSE(drawn.isNull());
+    struct Sample {
+        const char* what;
+        QPoint at;
+    };
+    const Sample samples[] = {
+        {"upper band, left", {5, 5}},    {"upper band, right", {475, 5}}, {"sky", {240, 300}},
+        {"carriage", {245, 145}},        {"rail", {100, 160}},            {"bolt", {72, 163}},
+        {"arrow", {150, 116}},           {"rule", {240, 215}},            {"lower band", {240, 357}},
+        {"letter Q", {136, 66}},         {"letter r", {226, 66}},         {"inside the o", {208, 66}},
+    };
+    for (const char* lang : {"en", "ja"}) {
+        SCOPED_TRACE(lang);
+        widgettest::ManagerResources resources(lang);
+        ASSERT_TRUE(resources.Loaded());
+        CBitmap bitmap;
+        ASSERT_TRUE(bitmap.Attach(::LoadBitmapW(HINSTANCE(), MAKEINTRESOURCEW(IDB_SPLASH))));
+        BITMAP info;
+        ASSERT_TRUE(bitmap.GetBitmap(&info));
+        EXPECT_EQ(QSize(info.bmWidth, info.bmHeight), size);
+        const QImage loaded = platform::ImageFromBitmap(HBITMAP(bitmap.GetSafeHandle()));
+        ASSERT_EQ(loaded.size(), size);
+        for (const Sample& sample : samples) {
+            const QRgb want = drawn.pixel(sample.at);
+            const QRgb got = loaded.pixel(sample.at);
+            EXPECT_EQ(qAlpha(got), 255) << sample.what << ": the picture is opaque";
+            const int apart = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                                        std::abs(qBlue(got) - qBlue(want))});
+            EXPECT_LE(apart, 2) << sample.what << ": got " << std::hex << got << ", the SVG drawn " << want;
+        }
+    }
+}
+
+// The loaded picture may be drawn on as any bitmap: the drawing stays in
+// that bitmap, and the next load has the picture as it was built.
+TEST(SplashPicture, DrawingOnItLeavesTheModulesPicture)
+{
+    widgettest::ManagerResources resources("en");
+    ASSERT_TRUE(resources.Loaded());
+    CBitmap first;
+    ASSERT_TRUE(first.Attach(::LoadBitmapW(HINSTANCE(), MAKEINTRESOURCEW(IDB_SPLASH))));
+    const QImage before = platform::ImageFromBitmap(HBITMAP(first.GetSafeHandle()));
+    ASSERT_FALSE(before.isNull());
+    {
+        CDC memory;
+        ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+        CBitmap* old = memory.SelectObject(&first);
+        memory.PatBlt(0, 0, 480, 360, BLACKNESS);
+        memory.SelectObject(old);
+    }
+    EXPECT_EQ(platform::ImageFromBitmap(HBITMAP(first.GetSafeHandle())).pixel(240, 300), qRgb(0, 0, 0));
+    CBitmap second;
+    ASSERT_TRUE(second.Attach(::LoadBitmapW(HINSTANCE(), MAKEINTRESOURCEW(IDB_SPLASH))));
+    EXPECT_EQ(platform::ImageFromBitmap(HBITMAP(second.GetSafeHandle())), before);
 }
 
 TEST_F(SplashTest, Picture)

@@ -1,4 +1,5 @@
 #include "platform/core/ResourceModule.h"
+#include "platform/core/ResourcePages.h"
 
 #include "platform/core/Checksum.h"
 #include "platform/core/CodePage.h"
@@ -496,6 +497,73 @@ TEST(ResourceModuleFormat, DamagedFilesAreRefused)
     }
 }
 
+// The sample module written to a file and loaded from there.
+std::shared_ptr<const platform::ResourceModule> SampleModuleFromFile(const fs::path& file)
+{
+    std::ofstream(file, std::ios::binary) << SampleModule();
+    CString error;
+    auto module = platform::ResourceModule::FromFile(CString::FromUtf8(file.string()), error);
+    EXPECT_TRUE(module) << error.ToUtf8();
+    return module;
+}
+
+// A module read from its file holds the same resources as one made from the
+// file's bytes, and keeps them when the file is replaced by a new one (as an
+// installation or a build replaces it) while the module is loaded.
+TEST(ResourceModuleFormat, FileModuleHoldsTheFilesResources)
+{
+    TempDir folder;
+    const fs::path file = folder.Path() / "sample.qres";
+    const std::string bytes = SampleModule();
+    const auto fromFile = SampleModuleFromFile(file);
+    ASSERT_TRUE(fromFile);
+    CString error;
+    const auto fromBytes = platform::ResourceModule::FromBytes(bytes, error);
+    ASSERT_TRUE(fromBytes) << error.ToUtf8();
+    const auto same = [&] {
+        if (fromFile->Entries().size() != fromBytes->Entries().size()) return false;
+        for (std::size_t i = 0; i < fromFile->Entries().size(); ++i) {
+            const auto& a = fromFile->Entries()[i];
+            const auto& b = fromBytes->Entries()[i];
+            if (!(a.type == b.type) || !(a.name == b.name) || a.bytes != b.bytes) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(same());
+    EXPECT_EQ(fromFile->Language(), fromBytes->Language());
+
+    const fs::path next = folder.Path() / "next.qres";
+    std::ofstream(next, std::ios::binary) << std::string(bytes.size(), '\xAA');
+    fs::rename(next, file);
+    EXPECT_TRUE(same()) << "the loaded module keeps the resources of the file it was loaded from";
+}
+
+// A resource of a module mapped from its file can be had as a private view
+// of the file's pages: the same bytes, written without reaching the module,
+// and kept after the module is gone. A module made from bytes has no file.
+TEST(ResourceModuleFormat, ResourceBytesMapPrivately)
+{
+    TempDir folder;
+    auto module = SampleModuleFromFile(folder.Path() / "sample.qres");
+    ASSERT_TRUE(module);
+    const std::optional<std::string_view> text = module->Find("TEXT", 191);
+    ASSERT_TRUE(text);
+    const std::string original(*text);
+    std::shared_ptr<std::uint8_t> view = platform::MapResourceBytesPrivately(*text);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(view.get()), original.size()), original);
+    view.get()[0] = 'Z';
+    EXPECT_EQ(*module->Find("TEXT", 191), original) << "the module keeps its bytes";
+    module.reset();
+    EXPECT_EQ(view.get()[0], 'Z') << "the view outlives the module";
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(view.get()) + 1, original.size() - 1), original.substr(1));
+
+    CString error;
+    const auto fromBytes = platform::ResourceModule::FromBytes(SampleModule(), error);
+    ASSERT_TRUE(fromBytes);
+    EXPECT_FALSE(platform::MapResourceBytesPrivately(*fromBytes->Find("TEXT", 191)));
+}
+
 TEST(ResourceModuleFormat, UnreadableFilesAreRefused)
 {
     TempDir folder;
@@ -505,6 +573,12 @@ TEST(ResourceModuleFormat, UnreadableFilesAreRefused)
     error.Empty();
     EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8((folder.Path() / "none.qres").string()), error));
     EXPECT_FALSE(error.IsEmpty());
+
+    const fs::path empty = folder.Path() / "empty.qres";
+    std::ofstream(empty, std::ios::binary).flush();
+    error.Empty();
+    EXPECT_FALSE(platform::ResourceModule::FromFile(CString::FromUtf8(empty.string()), error));
+    EXPECT_NE(error.Find(u"empty.qres"), -1) << "the error names the file";
 
     const fs::path file = folder.Path() / "cut.qres";
     const std::string good = SampleModule();

@@ -91,6 +91,51 @@ TEST(BitmapFiles, PaletteAndAlphaFilesLoad)
     DeleteObject(b32);
 }
 
+// 32-bit files are copied row by row as they are: in either row order, the
+// alpha bytes kept when any is set, else the picture opaque.
+TEST(BitmapFiles, ThirtyTwoBitFilesLoadInEitherRowOrder)
+{
+    struct Case {
+        const char* what;
+        int height;  // negative: top row first
+        std::uint8_t alpha;
+    };
+    const Case cases[] = {
+        {"bottom-up, opaque", 2, 0},
+        {"top-down, opaque", -2, 0},
+        {"top-down, with alpha", -2, 0x80},
+    };
+    // Blue, green, red and grey, each with the alpha byte given.
+    const QRgb top[2] = {qRgb(0, 0, 255), qRgb(0, 255, 0)};
+    const QRgb bottom[2] = {qRgb(255, 0, 0), qRgb(9, 99, 199)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> rows;
+        const auto put = [&rows, &c](const QRgb (&row)[2]) {
+            for (QRgb p : row) rows.insert(rows.end(), {static_cast<std::uint8_t>(qBlue(p)),
+                                                        static_cast<std::uint8_t>(qGreen(p)),
+                                                        static_cast<std::uint8_t>(qRed(p)), c.alpha});
+        };
+        if (c.height < 0) {
+            put(top);
+            put(bottom);
+        } else {
+            put(bottom);
+            put(top);
+        }
+        HBITMAP bitmap = platform::LoadBitmapFromBytes(MakeBmp(2, c.height, 32, {}, rows), false);
+        ASSERT_TRUE(bitmap);
+        const QImage image = platform::ImageFromBitmap(bitmap);
+        const int alpha = c.alpha ? c.alpha : 255;
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(image.pixel(x, 0), qRgba(qRed(top[x]), qGreen(top[x]), qBlue(top[x]), alpha)) << "top, x " << x;
+            EXPECT_EQ(image.pixel(x, 1), qRgba(qRed(bottom[x]), qGreen(bottom[x]), qBlue(bottom[x]), alpha))
+                << "bottom, x " << x;
+        }
+        DeleteObject(bitmap);
+    }
+}
+
 // A picture converted on the calling thread, band by band, has the pixels
 // of the toolkit's conversion of it whole: translucent or opaque, small or
 // larger than one band.
