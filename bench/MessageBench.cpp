@@ -7,7 +7,10 @@
 //  - send latency: a cross-thread SendMessage against a blocking queued
 //    invokeMethod (goal: the same);
 //  - post rate: a burst of posts against a burst pushed through a
-//    mutex-guarded queue with a notify per item (goal: at most 2).
+//    mutex-guarded queue with a notify per item (goal: at most 2); beside
+//    it, for each side, what the scheduler did in a burst: the receiving
+//    thread's wait for a processor and the processor time of the receiving
+//    and of the posting thread.
 // For scale, the same latencies to a headless window thread against
 // condition-variable hand-offs.
 #include "BenchGoals.h"
@@ -35,6 +38,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +100,30 @@ BEGIN_MESSAGE_MAP(CBenchWnd, CWnd)
     ON_MESSAGE(WM_BENCH_SEND, &CBenchWnd::OnSend)
 END_MESSAGE_MAP()
 
+// A thread's processor time and its wait for a processor while it could run,
+// so far, in us; zeros where the kernel keeps no such figures.
+struct SchedTimes {
+    double runUs = 0;
+    double waitUs = 0;
+};
+
+SchedTimes ReadSchedTimes(pid_t tid)
+{
+    SchedTimes times;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", static_cast<int>(tid));
+    if (FILE* file = std::fopen(path, "r")) {
+        unsigned long long run = 0;
+        unsigned long long wait = 0;
+        if (std::fscanf(file, "%llu %llu", &run, &wait) == 2) {
+            times.runUs = static_cast<double>(run) / 1e3;
+            times.waitUs = static_cast<double>(wait) / 1e3;
+        }
+        std::fclose(file);
+    }
+    return times;
+}
+
 // The window's thread: its own message loop, headless.
 class WindowThread {
 public:
@@ -135,7 +165,10 @@ class HandOffThread {
 public:
     HandOffThread()
     {
-        m_thread = std::thread([this] {
+        std::promise<pid_t> started;
+        std::future<pid_t> tid = started.get_future();
+        m_thread = std::thread([this, &started] {
+            started.set_value(gettid());
             std::unique_lock lock(m_mutex);
             for (;;) {
                 m_changed.wait(lock, [&] { return !m_items.empty(); });
@@ -150,6 +183,7 @@ public:
                 lock.lock();
             }
         });
+        m_tid = tid.get();
     }
     ~HandOffThread()
     {
@@ -164,9 +198,11 @@ public:
         }
         m_changed.notify_one();
     }
+    pid_t Tid() const { return m_tid; }
 
 private:
     std::thread m_thread;
+    pid_t m_tid = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::int64_t> m_items;
@@ -229,6 +265,7 @@ double Nanoseconds(BenchClock::duration d)
 
 // A Qt object on the Qt thread: the baseline of the windows that live there.
 QObject* g_qtObject = nullptr;
+pid_t g_qtThread = 0;
 
 // One turn of a latency side: kLatencyBatch round trips one after another,
 // the mean time of one.
@@ -313,6 +350,33 @@ void SendLatency(benchmark::State& state)
     }
 }
 
+// Per burst of one side of the post rate: the receiving thread's wait for a
+// processor and its processor time, the posting thread's processor time (us).
+struct BurstSched {
+    std::vector<double> receiverWait;
+    std::vector<double> receiverRun;
+    std::vector<double> posterRun;
+};
+
+BurstSched g_burstSched[2];
+
+// Times one burst and keeps what the scheduler did meanwhile, read outside
+// the timed part.
+template <class Burst>
+double SchedBurst(BurstSched& sched, pid_t receiver, Burst burst)
+{
+    const pid_t poster = gettid();
+    const SchedTimes receiver0 = ReadSchedTimes(receiver);
+    const SchedTimes poster0 = ReadSchedTimes(poster);
+    const double ns = burst();
+    const SchedTimes receiver1 = ReadSchedTimes(receiver);
+    const SchedTimes poster1 = ReadSchedTimes(poster);
+    sched.receiverWait.push_back(receiver1.waitUs - receiver0.waitUs);
+    sched.receiverRun.push_back(receiver1.runUs - receiver0.runUs);
+    sched.posterRun.push_back(poster1.runUs - poster0.runUs);
+    return ns;
+}
+
 // A burst of posts to the window on the Qt thread against the same burst
 // through a mutex-guarded queue with a notify per item.
 void PostRate(benchmark::State& state)
@@ -323,18 +387,23 @@ void PostRate(benchmark::State& state)
     for (auto _ : state) {
         Keep(state, "post rate, time of a burst / mutex-guarded queue",
              bench::Rotate(kRateRounds, {[&] {
-                                             const auto t0 = BenchClock::now();
-                                             for (int i = 1; i < kBurst; ++i) PostMessageW(g_qtWindow, WM_BENCH_POST, 0, 0);
-                                             PostMessageW(g_qtWindow, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
-                                             g_signal.WaitFor(seq);
-                                             return Nanoseconds(BenchClock::now() - t0);
+                                             return SchedBurst(g_burstSched[0], g_qtThread, [&] {
+                                                 const auto t0 = BenchClock::now();
+                                                 for (int i = 1; i < kBurst; ++i)
+                                                     PostMessageW(g_qtWindow, WM_BENCH_POST, 0, 0);
+                                                 PostMessageW(g_qtWindow, WM_BENCH_POST, 0, static_cast<LPARAM>(++seq));
+                                                 g_signal.WaitFor(seq);
+                                                 return Nanoseconds(BenchClock::now() - t0);
+                                             });
                                          },
                                          [&] {
-                                             const auto t0 = BenchClock::now();
-                                             for (int i = 1; i < kBurst; ++i) other.Push(0);
-                                             other.Push(++seq);
-                                             g_signal.WaitFor(seq);
-                                             return Nanoseconds(BenchClock::now() - t0);
+                                             return SchedBurst(g_burstSched[1], other.Tid(), [&] {
+                                                 const auto t0 = BenchClock::now();
+                                                 for (int i = 1; i < kBurst; ++i) other.Push(0);
+                                                 other.Push(++seq);
+                                                 g_signal.WaitFor(seq);
+                                                 return Nanoseconds(BenchClock::now() - t0);
+                                             });
                                          }}));
     }
 }
@@ -391,6 +460,16 @@ void PrintGoals()
             bench::Goal("cross-thread messages", name, f.ratios, rate ? bench::AtMost(2.0, 2.0) : bench::AtMost(1.10, 1.10));
         }
     }
+    const char* const sides[2] = {"posts to the Qt thread", "mutex-guarded queue"};
+    for (int side = 0; side < 2; ++side) {
+        const BurstSched& sched = g_burstSched[side];
+        if (sched.receiverWait.empty())
+            continue;
+        const std::string prefix = std::string("post rate, ") + sides[side] + ", per burst: ";
+        bench::Scale("cross-thread messages", prefix + "receiver's wait for a processor (us)", sched.receiverWait);
+        bench::Scale("cross-thread messages", prefix + "receiver's processor time (us)", sched.receiverRun);
+        bench::Scale("cross-thread messages", prefix + "poster's processor time (us)", sched.posterRun);
+    }
 }
 
 }  // namespace
@@ -410,6 +489,7 @@ int main(int argc, char** argv)
     g_qtWindow = qtWindow.m_hWnd;
     QObject qtObject;
     g_qtObject = &qtObject;
+    g_qtThread = gettid();
     // The benchmarks run on a thread of their own while this one, the Qt
     // thread, runs its message loop.
     const DWORD uiThread = GetCurrentThreadId();
