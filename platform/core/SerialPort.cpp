@@ -321,6 +321,7 @@ int SerialPort::WatchPort(int timeoutMs)
 
 void SerialPort::WatchInput(bool watch)
 {
+    if (m_inputWatched.load() == watch) return;
     std::shared_lock lock(m_closeLock);
     if (m_fd < 0) return;
     std::lock_guard watchLock(m_watchMutex);

@@ -168,7 +168,9 @@ private:
     // epoll set of the port and the cancel descriptor, for WaitEvent.
     int m_watchFd = -1;
     std::mutex m_watchMutex;
-    bool m_inputWatched = true;
+    // Changed under m_watchMutex; read without it first, since a thread that
+    // holds the line asks for the same state once a command.
+    std::atomic<bool> m_inputWatched{true};
     std::string m_device;
     std::atomic<bool> m_hungUp{false};
     bool m_hasCounts = false;

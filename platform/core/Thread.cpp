@@ -4,8 +4,14 @@
 #include "platform/core/Time.h"
 
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -51,10 +57,36 @@ public:
     const LPVOID parameter;
     const DWORD id;
     DWORD suspendCount;
+    // Changed under the wait lock when a suspend arrives. A thread asleep in
+    // SleepAtSafePoint waits on this word alone, not on the wait lock's
+    // condition: waking from that takes the lock back marked as contended,
+    // so its release costs a wake call though no one waits, once a poll cycle.
+    std::atomic<std::uint32_t> wakeWord{0};
     bool started = false;
     bool parked = false;
     bool finished = false;
 };
+
+// Sleeps until word differs from seen or the deadline (steady clock) has
+// passed; it may return early (a signal), so the caller looks again.
+void WaitOnWord(std::atomic<std::uint32_t>& word, std::uint32_t seen, std::chrono::steady_clock::time_point deadline)
+{
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    const auto sinceEpoch = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(seconds.count());
+    until.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+    // The steady clock is the monotonic one, which a bitset wait measures its
+    // absolute deadline by.
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen, &until, nullptr,
+              FUTEX_BITSET_MATCH_ANY);
+}
+
+void WakeWord(std::atomic<std::uint32_t>& word)
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 // The object of the calling thread when CreateThread made it.
 thread_local ThreadObject* t_self = nullptr;
@@ -113,14 +145,19 @@ void SleepAtSafePoint(DWORD ms)
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::unique_lock<std::mutex> lock(WaitLock());
     for (;;) {
-        if (self->suspendCount > 0) {
-            self->Park(lock);
-            return;
+        std::uint32_t seen = 0;
+        {
+            std::unique_lock<std::mutex> lock(WaitLock());
+            if (self->suspendCount > 0) {
+                self->Park(lock);
+                return;
+            }
+            // Read under the lock: a suspend after it changes the word.
+            seen = self->wakeWord.load();
         }
         if (std::chrono::steady_clock::now() >= deadline) return;
-        WaitForChangeUntil(lock, deadline);
+        WaitOnWord(self->wakeWord, seen, deadline);
     }
 }
 
@@ -196,8 +233,11 @@ DWORD SuspendThread(HANDLE handle)
             return static_cast<DWORD>(-1);
         }
         previous = thread->suspendCount++;
+        thread->wakeWord.fetch_add(1);
     }
-    platform::NotifyWaiters();  // a thread in SleepAtSafePoint parks at once
+    // A thread in SleepAtSafePoint parks at once.
+    platform::WakeWord(thread->wakeWord);
+    platform::NotifyWaiters();
     // A thread that suspends itself has chosen this point as safe.
     if (thread.get() == platform::t_self) platform::ThreadSafePoint();
     return previous;

@@ -276,6 +276,9 @@ TEST_F(SerialPortTest, InputThatIsNotWatchedEndsNoWaitUntilItIsWatchedAgain)
 {
     SerialPort port;
     ASSERT_EQ(port.Open(kPortNumber), SerialStatus::Ok);
+    // Asked once a command by the thread that holds the line: the same state
+    // asked again changes nothing, and one call watches input again.
+    port.WatchInput(false);
     port.WatchInput(false);
     m_peer.Send("OK.1\r\n");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
