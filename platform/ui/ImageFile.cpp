@@ -203,6 +203,8 @@ HICON LoadIconFromBytes(const std::string& bytes, int cx, int cy)
     icon->mask = std::move(mask);
     icon->hotX = static_cast<DWORD>(h.biWidth / 2);
     icon->hotY = static_cast<DWORD>(height / 2);
+    // An image of the size asked is the icon as it is, not a copy looked at.
+    if (h.biWidth == cx && height == cy) return gdi::AddIcon(std::move(icon));
     return ScaledIcon(gdi::AddIcon(std::move(icon)), cx, cy);
 }
 
