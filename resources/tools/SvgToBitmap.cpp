@@ -34,6 +34,23 @@ void Put32(std::string& out, std::uint32_t value)
     Put16(out, value >> 16);
 }
 
+// A 40-byte info header of 32-bit BI_RGB rows; a negative height means top
+// down, and an icon's image gives twice its height (the mask's rows count).
+void PutInfoHeader(std::string& out, int width, int height, std::size_t imageBytes, std::uint32_t pixelsPerMetre)
+{
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width));
+    Put32(out, static_cast<std::uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, BI_RGB);
+    Put32(out, static_cast<std::uint32_t>(imageBytes));
+    Put32(out, pixelsPerMetre);
+    Put32(out, pixelsPerMetre);
+    Put32(out, 0);
+    Put32(out, 0);
+}
+
 // The bitmap's pixels as a BMP file; empty when they cannot be read.
 std::string BmpOf(HBITMAP bitmap, int width, int height)
 {
@@ -54,17 +71,7 @@ std::string BmpOf(HBITMAP bitmap, int width, int height)
     Put32(file, static_cast<std::uint32_t>(kRowsAt + pixels.size()));
     Put32(file, 0);
     Put32(file, kRowsAt);
-    Put32(file, 40);
-    Put32(file, static_cast<std::uint32_t>(width));
-    Put32(file, static_cast<std::uint32_t>(-height));
-    Put16(file, 1);
-    Put16(file, 32);
-    Put32(file, BI_RGB);
-    Put32(file, static_cast<std::uint32_t>(pixels.size()));
-    Put32(file, 3780);  // 96 dots per inch
-    Put32(file, 3780);
-    Put32(file, 0);
-    Put32(file, 0);
+    PutInfoHeader(file, width, -height, pixels.size(), 3780);  // 96 dots per inch
     file.append(kRowsAt - file.size(), '\0');
     return file + pixels;
 }
@@ -85,14 +92,10 @@ std::string IcoOf(const std::string& svg, const std::vector<int>& sizes)
         if (picture.isNull() || picture.format() != QImage::Format_ARGB32) return {};
         const std::size_t maskStride = (static_cast<std::size_t>(size) + 31) / 32 * 4;
         std::string image;
-        Put32(image, 40);
-        Put32(image, static_cast<std::uint32_t>(size));
-        Put32(image, static_cast<std::uint32_t>(size * 2));
-        Put16(image, 1);
-        Put16(image, 32);
-        Put32(image, BI_RGB);
-        Put32(image, static_cast<std::uint32_t>(size * size * 4 + maskStride * static_cast<std::size_t>(size)));
-        for (int i = 0; i < 4; ++i) Put32(image, 0);
+        PutInfoHeader(image, size, size * 2,
+                      static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4 +
+                          maskStride * static_cast<std::size_t>(size),
+                      0);
         std::string mask;
         for (int y = size - 1; y >= 0; --y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
