@@ -358,9 +358,11 @@ TEST_F(ManagerOnlineTest, TheStatusPanelRestsWhileNothingChangesAndShowsAChangeA
     EXPECT_EQ(segments->GetText(), still);
 
     emulator.Controller(1).SetDValue(0, 98765);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return segments->GetText() != still; }, 10000)) << "the new position shows";
+    // The cycle posts to each watcher in turn, so the panel may show the
+    // change before the counter's message is even posted: wait for both.
+    EXPECT_TRUE(uitest::WaitUntil([&] { return segments->GetText() != still && news.Count() >= 1; }, 10000))
+        << "the new position shows, and the watchers are told";
     EXPECT_EQ(cells->Status().d0, 98765);
-    EXPECT_GE(news.Count(), 1);
     EXPECT_FALSE(panel.IsTicking()) << "without the timer";
     cells->StopWatching(news.GetSafeHwnd());
 }
