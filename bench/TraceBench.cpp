@@ -13,19 +13,20 @@
 //                       cursor's old and new places and the A-B details
 //                       lines it changes are drawn.
 //
-// Beside them, for scale: the copy of a whole 1920 x 1080 picture (taking
-// turns with each redraw); the drag steps after which the view followed the
-// cursor past the graphs' edge (each a redraw of the graphs); the whole
-// client area drawn into a memory picture at each zoom with nothing kept
-// (what this benchmark measured before it drove the window); the processor
-// time of each kind of measurement, how many of them the scheduler
-// interrupted (switched the thread out against its will) and the time of the
-// others. On a machine with more runnable threads than processors a thread
-// that never waits is switched out every few milliseconds for as long as the
-// others' turns take: a measurement that meets such a switch shows that
-// wait, not the drawing. Last, the cutting of the sample stream into stored
-// samples, against the fastest line rate the link settings allow (230400
-// baud, the shortest sample line).
+// Each measurement starts after a short pause, as a command finds the window
+// thread waiting for input. Beside them, for scale: the copy of a whole
+// 1920 x 1080 picture (taking turns with each redraw); the drag steps after
+// which the view followed the cursor past the graphs' edge (each a redraw of
+// the graphs); the whole client area drawn into a memory picture at each
+// zoom with nothing kept (what this benchmark measured before it drove the
+// window); the processor time of each kind of measurement, how many of them
+// the scheduler interrupted (switched the thread out against its will) and
+// the time of the others. On a machine with more runnable threads than
+// processors a thread that never waits is switched out every few
+// milliseconds for as long as the others' turns take: a measurement that
+// meets such a switch shows that wait, not the drawing. Last, the cutting of
+// the sample stream into stored samples, against the fastest line rate the
+// link settings allow (230400 baud, the shortest sample line).
 #include "BenchGoals.h"
 
 #include "tools/trace/TRDViewerDlg.h"
@@ -110,8 +111,21 @@ struct Sample {
     bool interrupted = false;
 };
 
+// A user's command comes to a window thread that waits for input: a zoom
+// click or the next pointer move of a drag finds it asleep in its message
+// loop, never in the middle of a long run of work. Each measurement starts
+// the same way, after a pause of 2 ms (shorter than the gap between two
+// pointer moves). A thread that never waits is, to the scheduler, a busy
+// one: it meets the end of its turn every few milliseconds, which the window
+// thread of a program a person drives does not.
+void AwaitNextCommand()
+{
+    ::usleep(2000);
+}
+
 Sample Run(const std::function<void()>& work)
 {
+    AwaitNextCommand();
     const long switches = Preemptions();
     const double cpu = CpuMs();
     const auto t0 = Clock::now();
