@@ -513,15 +513,6 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
     return Next::kAnsweredSend;
 }
 
-bool ThreadQueue::Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax)
-{
-    if (filter && msg.hwnd != filter)
-        return false;
-    if ((filterMin != 0 || filterMax != 0) && (msg.message < filterMin || msg.message > filterMax))
-        return false;
-    return true;
-}
-
 bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit)
 {
     if (TakeFromBatch(msg, filter, filterMin, filterMax, remove, false) == Found::kMessage)

@@ -188,7 +188,12 @@ private:
     template <class Predicate>
     void DropFromBatchLocked(Predicate predicate);
     void Answer(const std::shared_ptr<SendRequest>& request);
-    static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
+    static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax)
+    {
+        if (filter && msg.hwnd != filter)
+            return false;
+        return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
+    }
 
     const DWORD m_threadId;
     std::mutex m_mutex;
