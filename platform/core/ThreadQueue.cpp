@@ -320,7 +320,14 @@ bool ThreadQueue::Post(const MSG& msg)
             return false;
         first = m_incoming.empty();
         m_incoming.push_back(Posted{msg, false});
-        m_version.fetch_add(1);
+        // Only the first post behind a look changes the version: the looks
+        // take the incoming posts all at once, so a later one is seen with
+        // it. QueuedInputVersion counts every post through m_postCount,
+        // which only the posters write (under m_inMutex): no locked
+        // instruction and no line of the queue's thread for each post.
+        if (first)
+            m_version.fetch_add(1);
+        m_postCount.store(m_postCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     // A post behind others not yet taken over needs no wake of its own: the
     // first of them wakes the thread, which takes them all at once; nor
@@ -627,6 +634,11 @@ bool ThreadQueue::QuitPending()
 std::uint64_t ThreadQueue::Version()
 {
     return m_version.load();
+}
+
+std::uint64_t ThreadQueue::InputVersion()
+{
+    return m_version.load() + m_postCount.load();
 }
 
 namespace {

@@ -87,8 +87,13 @@ public:
     bool HasSends();
     std::size_t PostedCount();
     bool QuitPending();
-    // A counter that changes whenever something is queued.
+    // A counter that changes whenever something is queued where nothing
+    // waited since the last look at the posts: a send, the quit, a timer's
+    // message, the first post behind a look. Read before a look that takes
+    // the incoming posts, it tells whether anything came after the look.
     std::uint64_t Version();
+    // A counter that changes whenever anything is queued, each post too.
+    std::uint64_t InputVersion();
     // In a wait of a dispatcher's thread that found nothing queued (seen:
     // the version it read). While posts stream in, a sleep in the toolkit's
     // loop costs a wake-up of it for every few posts; so, when the last look
@@ -293,8 +298,13 @@ private:
     alignas(64) std::mutex m_inMutex;
     std::vector<Posted> m_incoming;
     bool m_inClosed = false;
+    // Posts so far; written under m_inMutex.
+    std::atomic<std::uint64_t> m_postCount{0};
+
+    // Read by the queue's thread at every look, written by a poster only at
+    // the first post behind a look: a line of its own.
     // Changed under m_mutex or m_inMutex; a sleeper reads it under m_mutex.
-    std::atomic<std::uint64_t> m_version{0};
+    alignas(64) std::atomic<std::uint64_t> m_version{0};
     // Set while the queue's thread awaits the next post in AwaitStream: a
     // post does not wake it. The thread clears it before its last look at
     // m_version; a post reads it after raising m_version; both sequentially

@@ -859,19 +859,24 @@ TEST(MessageDispatcher, NativeWakeDispatchesUnlessAPumpingWaitRetrievesItself)
 }
 
 // Only the first post of a run that the queue's thread has not taken over
-// yet wakes it: every shape of a hand-over (one post, a few, many; from one
-// thread or from several at once) must still reach a thread that sleeps
-// between them, headless or in a native loop, and each poster's messages
-// come in its order.
+// yet wakes it, and only that one changes the version a wait compares: every
+// shape of a hand-over (one post, a few, many; from one thread or from
+// several at once) must still reach a thread that sleeps between them,
+// headless or in a native loop, in GetMessage or in MsgWaitForMultipleObjects,
+// and each poster's messages come in its order.
 TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
 {
     struct Case {
         const char* name;
         bool native;
         int posters;
+        bool msgWait;  // waits in MsgWaitForMultipleObjects, takes with PeekMessage
     };
-    for (const Case& c : {Case{"headless", false, 1}, Case{"native loop", true, 1},
-                          Case{"headless, four posters", false, 4}, Case{"native loop, four posters", true, 4}}) {
+    for (const Case& c : {Case{"headless", false, 1, false}, Case{"native loop", true, 1, false},
+                          Case{"headless, four posters", false, 4, false},
+                          Case{"native loop, four posters", true, 4, false},
+                          Case{"headless, MsgWait, four posters", false, 4, true},
+                          Case{"native loop, MsgWait, four posters", true, 4, true}}) {
         SCOPED_TRACE(c.name);
         // Shared with the receiver, which is left behind if a wake went astray.
         struct State {
@@ -883,14 +888,20 @@ TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
         auto state = std::make_shared<State>();
         std::future<DWORD> started = state->started.get_future();
         std::future<void> ended = state->ended.get_future();
-        std::thread receiver([state, native = c.native] {
+        std::thread receiver([state, native = c.native, msgWait = c.msgWait] {
             FakeDispatcher dispatcher;
             std::optional<DispatcherScope> scope;
             if (native) scope.emplace(&dispatcher);
             MSG msg;
             PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE);
             state->started.set_value(GetCurrentThreadId());
-            while (GetMessageW(&msg, {}, 0, 0) > 0) {
+            const auto next = [&] {
+                if (!msgWait) return GetMessageW(&msg, {}, 0, 0) > 0;
+                while (!PeekMessageW(&msg, {}, 0, 0, PM_REMOVE))
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+                return msg.message != WM_QUIT;
+            };
+            while (next()) {
                 std::atomic<long>& handled = state->handled[msg.wParam];
                 if (msg.lParam != handled.load() + 1) state->outOfOrder = true;
                 handled.store(msg.lParam);
