@@ -5,8 +5,10 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +216,47 @@ DWORD TickNow()
     return platform::GetCoarseTickCount();
 }
 
+namespace {
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How many times a waiter for the post lock looks before it sleeps: far
+// longer than a post holds it, far shorter than a sleep and a wake-up.
+constexpr int kPostLockSpins = 256;
+
+}  // namespace
+
+void PostLock::LockSlow()
+{
+    for (int i = 0; i < kPostLockSpins; ++i) {
+        CpuRelax();
+        std::uint32_t state = m_state.load(std::memory_order_relaxed);
+        if (state == kHeldWithSleepers)
+            break;
+        if (state == kFree &&
+            m_state.compare_exchange_weak(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Taken this way, it stays marked as slept on: its release wakes a
+    // sleeper, if one is left.
+    while (m_state.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kHeldWithSleepers, nullptr,
+                  nullptr, 0);
+    }
+}
+
+void PostLock::WakeOne()
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
 namespace {
@@ -237,7 +280,7 @@ void MarkDropped(bool& dropped)
 void ThreadQueue::Wake()
 {
     // Only the owning thread sleeps on the queue; it counts itself in under
-    // m_mutex before it looks. A post changes the queue under m_inMutex
+    // m_mutex before it looks. A post changes the queue under m_inLock
     // alone, so the notification passes through m_mutex first: the sleeper
     // is either still to look (and sees the change) or asleep and reached.
     if (m_sleepers.load() > 0) {
@@ -315,7 +358,7 @@ bool ThreadQueue::Post(const MSG& msg)
 {
     bool first = false;
     {
-        std::lock_guard lock(m_inMutex);
+        std::lock_guard lock(m_inLock);
         if (m_inClosed)
             return false;
         first = m_incoming.empty();
@@ -323,7 +366,7 @@ bool ThreadQueue::Post(const MSG& msg)
         // Only the first post behind a look changes the version: the looks
         // take the incoming posts all at once, so a later one is seen with
         // it. QueuedInputVersion counts every post through m_postCount,
-        // which only the posters write (under m_inMutex): no locked
+        // which only the posters write (under m_inLock): no locked
         // instruction and no line of the queue's thread for each post.
         if (first)
             m_version.fetch_add(1);
@@ -341,7 +384,7 @@ bool ThreadQueue::Post(const MSG& msg)
 
 bool ThreadQueue::DrainLocked()
 {
-    std::lock_guard lock(m_inMutex);
+    std::lock_guard lock(m_inLock);
     if (m_incoming.empty())
         return false;
     m_posted.take_all(m_incoming);
@@ -649,15 +692,6 @@ constexpr auto kStreamLook = std::chrono::microseconds(10);
 // A sleep this short means posts were streaming in.
 constexpr auto kShortSleep = std::chrono::milliseconds(1);
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 }  // namespace
 
 bool ThreadQueue::AwaitStream(std::uint64_t seen)
@@ -828,7 +862,7 @@ void ThreadQueue::Shutdown()
         m_posted.clear();
         m_batch.clear();
         m_batchHead = 0;
-        std::lock_guard in(m_inMutex);
+        std::lock_guard in(m_inLock);
         m_inClosed = true;
         m_incoming.clear();
         m_timers.clear();

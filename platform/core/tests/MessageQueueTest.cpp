@@ -1008,4 +1008,34 @@ TEST(MessageQueue, AQueuedInputDescriptorWakesTheWaitForEveryQueuedThing)
     EXPECT_EQ(window.sequences[3], (std::vector<LPARAM>{1}));
 }
 
+// The lock of the incoming posts lets one thread in at a time, however the
+// others wait for it: looking while the holder is quick, asleep when the
+// holder keeps it (switched out), each woken when it is given back.
+TEST(PostLock, LetsOneThreadInAndWakesTheOnesThatSlept)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    platform::detail::PostLock lock;
+    long counter = 0;  // plain: a second thread inside shows as a lost count
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::lock_guard guard(lock);
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                ++counter;
+                // Now and then the holder keeps the lock long enough that the
+                // others stop looking and sleep.
+                if (i % 400 == t) std::this_thread::sleep_for(2ms);
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
+}
+
 }  // namespace
