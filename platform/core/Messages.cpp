@@ -579,7 +579,7 @@ bool PumpPendingMessages()
 
 std::uint64_t QueuedInputVersion()
 {
-    return CurrentQueue()->Version();
+    return CurrentQueue()->InputVersion();
 }
 
 QueuedInputWake::QueuedInputWake() : m_descriptor(CurrentQueue()->BeginDescriptorWait()) {}

@@ -5,8 +5,10 @@
 #include "platform/core/Time.h"
 #include "platform/core/WindowRegistry.h"
 
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +216,47 @@ DWORD TickNow()
     return platform::GetCoarseTickCount();
 }
 
+namespace {
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How many times a waiter for the post lock looks before it sleeps: far
+// longer than a post holds it, far shorter than a sleep and a wake-up.
+constexpr int kPostLockSpins = 256;
+
+}  // namespace
+
+void PostLock::LockSlow()
+{
+    for (int i = 0; i < kPostLockSpins; ++i) {
+        CpuRelax();
+        std::uint32_t state = m_state.load(std::memory_order_relaxed);
+        if (state == kHeldWithSleepers)
+            break;
+        if (state == kFree &&
+            m_state.compare_exchange_weak(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    // Taken this way, it stays marked as slept on: its release wakes a
+    // sleeper, if one is left.
+    while (m_state.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAIT_PRIVATE, kHeldWithSleepers, nullptr,
+                  nullptr, 0);
+    }
+}
+
+void PostLock::WakeOne()
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 ThreadQueue::ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
 
 namespace {
@@ -237,7 +280,7 @@ void MarkDropped(bool& dropped)
 void ThreadQueue::Wake()
 {
     // Only the owning thread sleeps on the queue; it counts itself in under
-    // m_mutex before it looks. A post changes the queue under m_inMutex
+    // m_mutex before it looks. A post changes the queue under m_inLock
     // alone, so the notification passes through m_mutex first: the sleeper
     // is either still to look (and sees the change) or asleep and reached.
     if (m_sleepers.load() > 0) {
@@ -315,12 +358,19 @@ bool ThreadQueue::Post(const MSG& msg)
 {
     bool first = false;
     {
-        std::lock_guard lock(m_inMutex);
+        std::lock_guard lock(m_inLock);
         if (m_inClosed)
             return false;
         first = m_incoming.empty();
         m_incoming.push_back(Posted{msg, false});
-        m_version.fetch_add(1);
+        // Only the first post behind a look changes the version: the looks
+        // take the incoming posts all at once, so a later one is seen with
+        // it. QueuedInputVersion counts every post through m_postCount,
+        // which only the posters write (under m_inLock): no locked
+        // instruction and no line of the queue's thread for each post.
+        if (first)
+            m_version.fetch_add(1);
+        m_postCount.store(m_postCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     // A post behind others not yet taken over needs no wake of its own: the
     // first of them wakes the thread, which takes them all at once; nor
@@ -334,7 +384,7 @@ bool ThreadQueue::Post(const MSG& msg)
 
 bool ThreadQueue::DrainLocked()
 {
-    std::lock_guard lock(m_inMutex);
+    std::lock_guard lock(m_inLock);
     if (m_incoming.empty())
         return false;
     m_posted.take_all(m_incoming);
@@ -513,15 +563,6 @@ ThreadQueue::Next ThreadQueue::AnswerOrTake(MSG* msg, HWND filter, UINT filterMi
     return Next::kAnsweredSend;
 }
 
-bool ThreadQueue::Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax)
-{
-    if (filter && msg.hwnd != filter)
-        return false;
-    if ((filterMin != 0 || filterMax != 0) && (msg.message < filterMin || msg.message > filterMax))
-        return false;
-    return true;
-}
-
 bool ThreadQueue::Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit)
 {
     if (TakeFromBatch(msg, filter, filterMin, filterMax, remove, false) == Found::kMessage)
@@ -638,6 +679,11 @@ std::uint64_t ThreadQueue::Version()
     return m_version.load();
 }
 
+std::uint64_t ThreadQueue::InputVersion()
+{
+    return m_version.load() + m_postCount.load();
+}
+
 namespace {
 
 // How long AwaitStream looks for a post before it gives its processor away:
@@ -645,15 +691,6 @@ namespace {
 constexpr auto kStreamLook = std::chrono::microseconds(10);
 // A sleep this short means posts were streaming in.
 constexpr auto kShortSleep = std::chrono::milliseconds(1);
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 }  // namespace
 
@@ -825,7 +862,7 @@ void ThreadQueue::Shutdown()
         m_posted.clear();
         m_batch.clear();
         m_batchHead = 0;
-        std::lock_guard in(m_inMutex);
+        std::lock_guard in(m_inLock);
         m_inClosed = true;
         m_incoming.clear();
         m_timers.clear();

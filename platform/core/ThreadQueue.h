@@ -53,6 +53,33 @@ struct SendRequest {
 // Message times: the tick count.
 DWORD TickNow();
 
+// The lock of a queue's incoming posts. A post holds it for a few stores,
+// and the queue's thread takes it once per batch, mostly while a post holds
+// it: a waiter watches it with plain reads until it looks free (an exchange
+// would pull its line from the holder each time, whose release would then
+// wait to get it back), and sleeps in the kernel only when it stays held
+// (the holder was switched out).
+class PostLock {
+public:
+    void lock()
+    {
+        std::uint32_t free = kFree;
+        if (!m_state.compare_exchange_strong(free, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            LockSlow();
+    }
+    void unlock()
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kHeldWithSleepers)
+            WakeOne();
+    }
+
+private:
+    enum : std::uint32_t { kFree, kHeld, kHeldWithSleepers };
+    void LockSlow();
+    void WakeOne();
+    std::atomic<std::uint32_t> m_state{kFree};
+};
+
 class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 public:
     explicit ThreadQueue(DWORD threadId);
@@ -87,8 +114,13 @@ public:
     bool HasSends();
     std::size_t PostedCount();
     bool QuitPending();
-    // A counter that changes whenever something is queued.
+    // A counter that changes whenever something is queued where nothing
+    // waited since the last look at the posts: a send, the quit, a timer's
+    // message, the first post behind a look. Read before a look that takes
+    // the incoming posts, it tells whether anything came after the look.
     std::uint64_t Version();
+    // A counter that changes whenever anything is queued, each post too.
+    std::uint64_t InputVersion();
     // In a wait of a dispatcher's thread that found nothing queued (seen:
     // the version it read). While posts stream in, a sleep in the toolkit's
     // loop costs a wake-up of it for every few posts; so, when the last look
@@ -188,7 +220,12 @@ private:
     template <class Predicate>
     void DropFromBatchLocked(Predicate predicate);
     void Answer(const std::shared_ptr<SendRequest>& request);
-    static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
+    static bool Matches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax)
+    {
+        if (filter && msg.hwnd != filter)
+            return false;
+        return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
+    }
 
     const DWORD m_threadId;
     std::mutex m_mutex;
@@ -283,13 +320,18 @@ private:
     // What the posting threads write, on cache lines of its own, so that a
     // burst of posts does not pull the lines of the queue's thread away.
     // Posts not yet taken over by the queue's thread (they come after
-    // m_posted) are guarded by m_inMutex alone, which is taken after m_mutex
+    // m_posted) are guarded by m_inLock alone, which is taken after m_mutex
     // when both are held. m_inClosed: the thread has ended, posts are refused.
-    alignas(64) std::mutex m_inMutex;
+    alignas(64) PostLock m_inLock;
     std::vector<Posted> m_incoming;
     bool m_inClosed = false;
-    // Changed under m_mutex or m_inMutex; a sleeper reads it under m_mutex.
-    std::atomic<std::uint64_t> m_version{0};
+    // Posts so far; written under m_inLock.
+    std::atomic<std::uint64_t> m_postCount{0};
+
+    // Read by the queue's thread at every look, written by a poster only at
+    // the first post behind a look: a line of its own.
+    // Changed under m_mutex or m_inLock; a sleeper reads it under m_mutex.
+    alignas(64) std::atomic<std::uint64_t> m_version{0};
     // Set while the queue's thread awaits the next post in AwaitStream: a
     // post does not wake it. The thread clears it before its last look at
     // m_version; a post reads it after raising m_version; both sequentially

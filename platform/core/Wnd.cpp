@@ -114,10 +114,12 @@ struct WindowEntry {
 };
 thread_local std::array<WindowEntry, 8> t_windowEntries;
 
-bool LookUp(HWND hwnd, WindowEntry* out)
+// The thread's entry of the window; valid until the next look-up on this
+// thread (a handler may look up others), so callers take what they need first.
+const WindowEntry* LookUp(HWND hwnd)
 {
     if (!hwnd)
-        return false;
+        return nullptr;
     WindowRegistry& registry = WindowRegistry::Instance();
     // Read before the look-up: a change that comes between makes the entry
     // older than the epoch it is kept with, never the other way round.
@@ -126,13 +128,12 @@ bool LookUp(HWND hwnd, WindowEntry* out)
     if (entry.hwnd != hwnd || entry.epoch != epoch) {
         if (!registry.Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue, &entry.resources)) {
             entry = WindowEntry{};
-            return false;
+            return nullptr;
         }
         entry.hwnd = hwnd;
         entry.epoch = epoch;
     }
-    *out = entry;
-    return true;
+    return &entry;
 }
 
 }  // namespace
@@ -140,12 +141,14 @@ bool LookUp(HWND hwnd, WindowEntry* out)
 LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD time)
 {
     const ThreadQueue* current = CurrentQueueIfAny();
-    WindowEntry entry;
-    if (!current || !LookUp(hwnd, &entry) || entry.queue != current)
+    if (!current)
         return 0;
-    if (!entry.wnd)
+    const WindowEntry* entry = LookUp(hwnd);
+    if (!entry || entry->queue != current)
+        return 0;
+    if (!entry->wnd)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    return CallWindow(*entry.wnd, hwnd, entry.resources, message, wParam, lParam, time);
+    return CallWindow(*entry->wnd, hwnd, entry->resources, message, wParam, lParam, time);
 }
 
 bool PreTranslateChain(MSG* msg)
@@ -155,13 +158,14 @@ bool PreTranslateChain(MSG* msg)
     constexpr int kMaxDepth = 256;
     HWND hwnd = msg->hwnd;
     for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
-        WindowEntry entry;
-        if (!LookUp(hwnd, &entry))
+        const WindowEntry* entry = LookUp(hwnd);
+        if (!entry)
             break;
-        const ResourceScope scope(entry.resources);
-        if (entry.wnd && entry.wnd->PreTranslateMessage(msg))
+        CWnd* const wnd = entry->wnd;
+        hwnd = entry->parent;
+        const ResourceScope scope(entry->resources);
+        if (wnd && wnd->PreTranslateMessage(msg))
             return true;
-        hwnd = entry.parent;
     }
     return false;
 }

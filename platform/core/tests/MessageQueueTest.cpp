@@ -859,19 +859,24 @@ TEST(MessageDispatcher, NativeWakeDispatchesUnlessAPumpingWaitRetrievesItself)
 }
 
 // Only the first post of a run that the queue's thread has not taken over
-// yet wakes it: every shape of a hand-over (one post, a few, many; from one
-// thread or from several at once) must still reach a thread that sleeps
-// between them, headless or in a native loop, and each poster's messages
-// come in its order.
+// yet wakes it, and only that one changes the version a wait compares: every
+// shape of a hand-over (one post, a few, many; from one thread or from
+// several at once) must still reach a thread that sleeps between them,
+// headless or in a native loop, in GetMessage or in MsgWaitForMultipleObjects,
+// and each poster's messages come in its order.
 TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
 {
     struct Case {
         const char* name;
         bool native;
         int posters;
+        bool msgWait;  // waits in MsgWaitForMultipleObjects, takes with PeekMessage
     };
-    for (const Case& c : {Case{"headless", false, 1}, Case{"native loop", true, 1},
-                          Case{"headless, four posters", false, 4}, Case{"native loop, four posters", true, 4}}) {
+    for (const Case& c : {Case{"headless", false, 1, false}, Case{"native loop", true, 1, false},
+                          Case{"headless, four posters", false, 4, false},
+                          Case{"native loop, four posters", true, 4, false},
+                          Case{"headless, MsgWait, four posters", false, 4, true},
+                          Case{"native loop, MsgWait, four posters", true, 4, true}}) {
         SCOPED_TRACE(c.name);
         // Shared with the receiver, which is left behind if a wake went astray.
         struct State {
@@ -883,14 +888,20 @@ TEST(MessageQueue, BurstsOfPostsAlwaysWakeTheSleepingThread)
         auto state = std::make_shared<State>();
         std::future<DWORD> started = state->started.get_future();
         std::future<void> ended = state->ended.get_future();
-        std::thread receiver([state, native = c.native] {
+        std::thread receiver([state, native = c.native, msgWait = c.msgWait] {
             FakeDispatcher dispatcher;
             std::optional<DispatcherScope> scope;
             if (native) scope.emplace(&dispatcher);
             MSG msg;
             PeekMessageW(&msg, {}, 0, 0, PM_NOREMOVE);
             state->started.set_value(GetCurrentThreadId());
-            while (GetMessageW(&msg, {}, 0, 0) > 0) {
+            const auto next = [&] {
+                if (!msgWait) return GetMessageW(&msg, {}, 0, 0) > 0;
+                while (!PeekMessageW(&msg, {}, 0, 0, PM_REMOVE))
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+                return msg.message != WM_QUIT;
+            };
+            while (next()) {
                 std::atomic<long>& handled = state->handled[msg.wParam];
                 if (msg.lParam != handled.load() + 1) state->outOfOrder = true;
                 handled.store(msg.lParam);
@@ -995,6 +1006,36 @@ TEST(MessageQueue, AQueuedInputDescriptorWakesTheWaitForEveryQueuedThing)
     drain();
     std::lock_guard lock(window.mutex);
     EXPECT_EQ(window.sequences[3], (std::vector<LPARAM>{1}));
+}
+
+// The lock of the incoming posts lets one thread in at a time, however the
+// others wait for it: looking while the holder is quick, asleep when the
+// holder keeps it (switched out), each woken when it is given back.
+TEST(PostLock, LetsOneThreadInAndWakesTheOnesThatSlept)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    platform::detail::PostLock lock;
+    long counter = 0;  // plain: a second thread inside shows as a lost count
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::lock_guard guard(lock);
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                ++counter;
+                // Now and then the holder keeps the lock long enough that the
+                // others stop looking and sleep.
+                if (i % 400 == t) std::this_thread::sleep_for(2ms);
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
 
 }  // namespace
