@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -375,9 +376,13 @@ std::shared_ptr<const ResourceModule> ResourceModule::Parse(std::shared_ptr<Reso
                 Get16(entry.bytes, entry.bytes.size() - 2) != 0) {
                 return fail(u"resource module has a damaged string");
             }
-            std::u16string text;
-            FromUnits(entry.bytes.substr(0, entry.bytes.size() - 2), text);
-            module->m_strings.emplace_back(entry.name.Number(), std::move(text));
+            const std::string_view units = entry.bytes.substr(0, entry.bytes.size() - 2);
+            std::u16string_view text;
+            if (module->m_mapping && reinterpret_cast<std::uintptr_t>(units.data()) % alignof(char16_t) == 0)
+                text = std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);
+            else
+                text = FromUnits(units, module->m_stringCopies.emplace_back());
+            module->m_strings.emplace_back(entry.name.Number(), text);
         }
         return module;
     } catch (...) {
@@ -468,7 +473,7 @@ std::optional<std::u16string_view> ResourceModule::String(UINT id) const
     const auto it = std::lower_bound(m_strings.begin(), m_strings.end(), id,
                                      [](const auto& s, UINT wanted) { return s.first < wanted; });
     if (it == m_strings.end() || it->first != id) return std::nullopt;
-    return std::u16string_view(it->second);
+    return it->second;
 }
 
 std::vector<ResourceKey> ResourceModule::Names(const ResourceKey& type) const
