@@ -747,12 +747,18 @@ bool WidgetPeer::RenderInvalid(const QSize& size)
 
 bool WidgetPeer::PaintStraight(QWidget* target, const QRegion& exposed)
 {
-    QPainter painter(target);
     QPoint offset;
-    QImage* pixels = PlainPixels(target, painter, offset);
-    if (!pixels) return false;
+    QImage* pixels = nullptr;
+    QRegion area;
+    {
+        // Only to learn where the toolkit paints; the window's code may end
+        // the window (and its widget) while it paints.
+        QPainter probe(target);
+        pixels = PlainPixels(target, probe, offset);
+        if (!pixels) return false;
+        area = PaintableArea(probe, *pixels, offset, exposed);
+    }
     const QSize size = target->size();
-    const QRegion area = PaintableArea(painter, *pixels, offset, exposed);
     if (!area.isEmpty()) {
         // A view of the toolkit's pixels for the paint's DCs, clipped to what
         // the widget may paint; the window's code draws all of it anew.
@@ -761,9 +767,9 @@ bool WidgetPeer::PaintStraight(QWidget* target, const QRegion& exposed)
         m_straight = StraightPaint{view, offset, area.translated(-offset)};
         m_invalid = QRegion(area.boundingRect().translated(-offset));
         m_eraseNeeded = true;
-        const bool alive = RenderInvalid(size);
+        // The window went with its peer: nothing of either is touched.
+        if (!RenderInvalid(size)) return true;
         m_straight = StraightPaint{};
-        if (!alive) return true;
         // Drawing leaves the alpha bytes 0, as the system's does: what the window shows is opaque.
         for (const QRect& rect : area) {
             for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -772,6 +778,7 @@ bool WidgetPeer::PaintStraight(QWidget* target, const QRegion& exposed)
             }
         }
     }
+    QPainter painter(target);
     DrawFrameBorder(painter, size);
     painter.end();
     platform::gdi::ClearWideVectorState();
