@@ -3,6 +3,7 @@
 #include "manager/widgets/Splash.h"
 #include "platform/core/ResourceModule.h"
 #include "platform/ui/ResourceImages.h"
+#include "platform/ui/WidgetPeer.h"
 #include "platform/ui/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CSplashWnd, CWnd)
@@ -94,6 +95,9 @@ BOOL CSplashWnd::CreateWindowOfPicture()
 int CSplashWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    // The picture is drawn whole at every paint: a copy of the window's
+    // size kept between paints would only cost (fresh memory at the start).
+    platform::ui::PaintStraightThrough(m_hWnd);
     for (const Line& line : m_lines) {
         auto label = std::make_unique<CStatic>();
         const DWORD style = WS_CHILD | WS_VISIBLE | AlignmentStyle(line.text.alignment);

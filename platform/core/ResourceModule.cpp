@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little, "resource files are read in place as little-endian");
 
@@ -180,6 +185,73 @@ std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b)
     return a.m_name <=> b.m_name;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The sum of 64 bytes or more, a multiple of 16, by carry-less products:
+// four 16-byte lanes folded on 64 bytes at a time, then to one, then reduced
+// to 32 bits (Barrett). 'crc' and the result are the running register, not
+// inverted. Several times the tables' speed: a module is checked whole at
+// every start.
+// A lane carried on over the next 16 bytes, by the constants k.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i k, __m128i next)
+{
+    const __m128i low = _mm_clmulepi64_si128(lane, k, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(lane, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t FoldedCrc32(const unsigned char* p, std::size_t n,
+                                                                    std::uint32_t crc)
+{
+    // x^(4*128+64) and x^(4*128) mod P, then the same for one lane, x^64
+    // mod P, and P with its Barrett constant (bit-reflected).
+    alignas(16) static const std::uint64_t kFour[2] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const std::uint64_t kOne[2] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const std::uint64_t kLow[2] = {0x0163cd6124, 0};
+    alignas(16) static const std::uint64_t kPoly[2] = {0x01db710641, 0x01f7011641};
+    const auto load = [](const unsigned char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16);
+    __m128i x3 = load(p + 32);
+    __m128i x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFour));
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = Fold(x1, k, load(p));
+        x2 = Fold(x2, k, load(p + 16));
+        x3 = Fold(x3, k, load(p + 32));
+        x4 = Fold(x4, k, load(p + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kOne));
+    x1 = Fold(x1, k, x2);
+    x1 = Fold(x1, k, x3);
+    x1 = Fold(x1, k, x4);
+    for (; n >= 16; p += 16, n -= 16) x1 = Fold(x1, k, load(p));
+    // 128 bits to 64.
+    const __m128i mask = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLow));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x00), x2);
+    // 64 bits to 32.
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(kPoly));
+    x2 = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x10), mask);
+    x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(x2, k, 0x00));
+    return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool CanFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
+
+}  // namespace
+
 std::uint32_t detail::Crc32(std::string_view bytes, std::uint32_t crc)
 {
     // Eight tables, eight bytes a step: the same sum as a byte at a time, in
@@ -202,6 +274,14 @@ std::uint32_t detail::Crc32(std::string_view bytes, std::uint32_t crc)
         return std::uint32_t{q[0]} | std::uint32_t{q[1]} << 8 | std::uint32_t{q[2]} << 16 | std::uint32_t{q[3]} << 24;
     };
     crc = ~crc;
+#if defined(__x86_64__)
+    if (n >= 64 && CanFold()) {
+        const std::size_t folded = n & ~std::size_t{15};
+        crc = FoldedCrc32(p, folded, crc);
+        p += folded;
+        n -= folded;
+    }
+#endif
     for (; n >= 8; p += 8, n -= 8) {
         const std::uint32_t one = word(p) ^ crc;
         const std::uint32_t two = word(p + 4);
@@ -296,9 +376,13 @@ std::shared_ptr<const ResourceModule> ResourceModule::Parse(std::shared_ptr<Reso
                 Get16(entry.bytes, entry.bytes.size() - 2) != 0) {
                 return fail(u"resource module has a damaged string");
             }
-            std::u16string text;
-            FromUnits(entry.bytes.substr(0, entry.bytes.size() - 2), text);
-            module->m_strings.emplace_back(entry.name.Number(), std::move(text));
+            const std::string_view units = entry.bytes.substr(0, entry.bytes.size() - 2);
+            std::u16string_view text;
+            if (module->m_mapping && reinterpret_cast<std::uintptr_t>(units.data()) % alignof(char16_t) == 0)
+                text = std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);
+            else
+                text = FromUnits(units, module->m_stringCopies.emplace_back());
+            module->m_strings.emplace_back(entry.name.Number(), text);
         }
         return module;
     } catch (...) {
@@ -389,7 +473,7 @@ std::optional<std::u16string_view> ResourceModule::String(UINT id) const
     const auto it = std::lower_bound(m_strings.begin(), m_strings.end(), id,
                                      [](const auto& s, UINT wanted) { return s.first < wanted; });
     if (it == m_strings.end() || it->first != id) return std::nullopt;
-    return std::u16string_view(it->second);
+    return it->second;
 }
 
 std::vector<ResourceKey> ResourceModule::Names(const ResourceKey& type) const

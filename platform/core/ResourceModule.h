@@ -33,6 +33,7 @@
 
 #include "platform/core/CString.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,7 +127,11 @@ private:
     std::string_view m_bytes;
     WORD m_language = 0;
     std::vector<Entry> m_entries;  // ascending by (type, name)
-    std::vector<std::pair<UINT, std::u16string>> m_strings;  // ascending by id
+    // Ascending by id: views of the file's pages where they are mapped (the
+    // texts are read in place, as the system reads string tables), else of
+    // copies.
+    std::vector<std::pair<UINT, std::u16string_view>> m_strings;
+    std::deque<std::u16string> m_stringCopies;
 };
 
 // Builds a resource module file; rescomp's back end and a test helper.

@@ -1,6 +1,7 @@
 // The application's style: the toolkit's own, except for the standard
 // pictures a first window asks for at once (the menu bar's extension button),
-// which it reads from the toolkit's resources with their format named. Asked
+// which it reads from the toolkit's resources with their format named, when
+// they are first drawn or measured. Asked
 // by file name alone, the toolkit loads every image-format plugin it finds to
 // learn which one reads a PNG, the largest part of a menu bar's making.
 #pragma once

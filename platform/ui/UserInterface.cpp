@@ -510,6 +510,7 @@ public:
             if (it == m_stores.end()) return false;
             store = it->second.lock();
         }
+        if (peer && peer->StraightSurface(surface)) return true;
         if (!store) return false;
         // A window that drew nothing of its own so far gets its image when
         // its code first draws into it.

@@ -133,6 +133,11 @@ void DeleteStandIn(CWnd* wnd)
     }
 }
 
+void PaintStraightThrough(HWND hwnd)
+{
+    if (WidgetPeer* peer = WidgetPeer::Of(hwnd)) peer->PaintStraightThrough();
+}
+
 QWidget* WidgetOf(HWND hwnd)
 {
     WidgetPeer* peer = WidgetPeer::Of(hwnd);
@@ -565,39 +570,62 @@ void WidgetPeer::EraseBackground(HDC dc, const QRect& rect)
 
 namespace {
 
-// Where the toolkit paints into plain pixels (its backing store, moved by a
-// translation only), the picture is stored straight there, made opaque as
-// it goes: one copy instead of a copy into a picture of its own and a second
-// one of that. False, with nothing stored, anywhere else (a grab into a
-// pixmap, a scaled screen, another paint engine).
-bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, const QRegion& exposed)
+// The toolkit's picture of the window where it paints into plain pixels
+// (its backing store, moved by a translation only), and the widget's place
+// in it; null anywhere else (a grab into a pixmap, a scaled screen, another
+// paint engine).
+QImage* PlainPixels(QWidget* target, QPainter& painter, QPoint& offset)
 {
     QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster) return false;
+    if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
     QPaintDevice* device = engine->paintDevice();
     QBackingStore* store = target->backingStore();
-    if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image) return false;
+    if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image) return nullptr;
     auto* pixels = static_cast<QImage*>(device);
     const QImage::Format format = pixels->format();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
          format != QImage::Format_ARGB32_Premultiplied) ||
-        pixels->devicePixelRatio() != 1.0 || picture.depth() != 32)
-        return false;
+        pixels->devicePixelRatio() != 1.0)
+        return nullptr;
     const QTransform shift = painter.deviceTransform();
-    if (shift.type() > QTransform::TxTranslate) return false;
-    const QPoint offset(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
-    if (offset.x() != shift.dx() || offset.y() != shift.dy()) return false;
-    QRegion area = exposed.translated(offset) & pixels->rect();
-    // What the toolkit lets this widget paint (not the children over it).
-    const QRegion allowed = engine->systemClip();
+    if (shift.type() > QTransform::TxTranslate) return nullptr;
+    offset = QPoint(static_cast<int>(shift.dx()), static_cast<int>(shift.dy()));
+    if (offset.x() != shift.dx() || offset.y() != shift.dy()) return nullptr;
+    return pixels;
+}
+
+// What of the exposed area (widget coordinates) the widget may paint in
+// the toolkit's picture (not the children over it), in the picture's
+// coordinates.
+QRegion PaintableArea(QPainter& painter, const QImage& pixels, const QPoint& offset, const QRegion& exposed)
+{
+    QRegion area = exposed.translated(offset) & pixels.rect();
+    const QRegion allowed = painter.paintEngine()->systemClip();
     if (!allowed.isEmpty()) area &= allowed;
-    for (const QRect& rect : area) {
+    return area;
+}
+
+// The pixels the paint engine writes (scanLine() would detach a shared picture from them).
+std::uint32_t* WritableRow(const QImage& pixels, int y)
+{
+    return reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(pixels.constScanLine(y)));
+}
+
+// Where the toolkit paints into plain pixels, the picture is stored straight
+// there, made opaque as it goes: one copy instead of a copy into a picture
+// of its own and a second one of that. False, with nothing stored, anywhere
+// else.
+bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, const QRegion& exposed)
+{
+    QPoint offset;
+    QImage* pixels = PlainPixels(target, painter, offset);
+    if (!pixels || picture.depth() != 32) return false;
+    for (const QRect& rect : PaintableArea(painter, *pixels, offset, exposed)) {
         const int width = rect.width();
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             const auto* in = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y - offset.y())) +
                              (rect.left() - offset.x());
-            // The pixels the paint engine writes (scanLine() would detach a shared picture from them).
-            auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(pixels->constScanLine(y))) + rect.left();
+            auto* out = WritableRow(*pixels, y) + rect.left();
             for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;
         }
     }
@@ -717,6 +745,57 @@ bool WidgetPeer::RenderInvalid(const QSize& size)
     return true;
 }
 
+bool WidgetPeer::PaintStraight(QWidget* target, const QRegion& exposed)
+{
+    QPoint offset;
+    QImage* pixels = nullptr;
+    QRegion area;
+    {
+        // Only to learn where the toolkit paints; the window's code may end
+        // the window (and its widget) while it paints.
+        QPainter probe(target);
+        pixels = PlainPixels(target, probe, offset);
+        if (!pixels) return false;
+        area = PaintableArea(probe, *pixels, offset, exposed);
+    }
+    const QSize size = target->size();
+    if (!area.isEmpty()) {
+        // A view of the toolkit's pixels for the paint's DCs, clipped to what
+        // the widget may paint; the window's code draws all of it anew.
+        auto view = std::make_shared<QImage>(const_cast<uchar*>(pixels->constBits()), pixels->width(),
+                                             pixels->height(), pixels->bytesPerLine(), pixels->format());
+        m_straight = StraightPaint{view, offset, area.translated(-offset)};
+        m_invalid = QRegion(area.boundingRect().translated(-offset));
+        m_eraseNeeded = true;
+        // The window went with its peer: nothing of either is touched.
+        if (!RenderInvalid(size)) return true;
+        m_straight = StraightPaint{};
+        // Drawing leaves the alpha bytes 0, as the system's does: what the window shows is opaque.
+        for (const QRect& rect : area) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                std::uint32_t* out = WritableRow(*pixels, y) + rect.left();
+                for (int x = 0; x < rect.width(); ++x) out[x] |= 0xFF000000u;
+            }
+        }
+    }
+    QPainter painter(target);
+    DrawFrameBorder(painter, size);
+    painter.end();
+    platform::gdi::ClearWideVectorState();
+    return true;
+}
+
+bool WidgetPeer::StraightSurface(platform::WindowSurface& surface) const
+{
+    if (!m_inPaint || !m_straight.pixels) return false;
+    surface.image = m_straight.pixels;
+    surface.origin = m_straight.origin;
+    surface.visible = m_straight.visible;
+    surface.paintRect = RECT{m_paintRect.left(), m_paintRect.top(), m_paintRect.right() + 1, m_paintRect.bottom() + 1};
+    surface.erase = m_eraseNeeded;
+    return true;
+}
+
 void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
 {
     const QSize size = target->size();
@@ -740,6 +819,11 @@ void WidgetPeer::PaintNow(QWidget* target, const QRegion& exposed)
         DrawFrameBorder(painter, size);
         return;
     }
+    // A window that paints straight through: no backing image of its own
+    // until its code draws outside a paint.
+    if (m_paintsStraight && !image && !m_drawnOutsidePaint && target == m_widget && !IsOwnerDrawn() &&
+        PaintStraight(target, exposed & bounds))
+        return;
     // A window almost wholly under its child windows (a splitter, a view
     // holding a pane) shows only strips of itself: where its children cover
     // it there is nothing to paint, and a backing image of its whole client

@@ -32,6 +32,10 @@
 
 class QScreen;
 
+namespace platform {
+struct WindowSurface;
+}
+
 namespace platform::ui {
 
 // The image that DCs of a window draw into; DCs of other threads may hold it.
@@ -111,6 +115,13 @@ public:
     void InvalidateClient(const QRect& rect, bool erase);
     // Runs the program's painting for an update; called from the paint event.
     void PaintNow(QWidget* target, const QRegion& exposed);
+    // The window's paints draw all they are asked from state of its own (a
+    // picture): they go straight into the toolkit's picture of the window
+    // where that is plain pixels, with no backing image of the window's
+    // whole size to fill and copy, until its code draws outside a paint.
+    void PaintStraightThrough() { m_paintsStraight = true; }
+    // The surface of a paint going straight through, for its DCs; false outside one.
+    bool StraightSurface(platform::WindowSurface& surface) const;
     // Gives the window its backing image now (a client DC is about to draw
     // into it); false when it has no widget or no size.
     bool EnsureBacking();
@@ -220,6 +231,16 @@ private:
     // keeps the image from then on.
     bool m_drawnOutsidePaint = false;
     void DrawFrameBorder(QPainter& painter, const QSize& size);
+    // Paints the exposed area straight into the toolkit's picture; false
+    // when that is not plain pixels (the backing image's way then).
+    bool PaintStraight(QWidget* target, const QRegion& exposed);
+    struct StraightPaint {
+        std::shared_ptr<QImage> pixels;
+        QPoint origin;
+        QRegion visible;
+    };
+    bool m_paintsStraight = false;
+    StraightPaint m_straight;
 };
 
 // A widget of the program's own windows (dialogs, custom windows); it paints
@@ -278,6 +299,10 @@ CWnd* CreateStandIn(DWORD exStyle, std::u16string_view className, LPCWSTR text, 
 // Makes a peer for a window that was created hidden and is shown now.
 std::unique_ptr<WidgetPeer> MakeLatePeer(HWND hwnd);
 
+// The window's paints go straight into the toolkit's picture of it (see
+// WidgetPeer::PaintStraightThrough); for a window whose WM_PAINT draws all
+// it is asked, such as a picture.
+void PaintStraightThrough(HWND hwnd);
 // The widget of a window of this thread, or null.
 QWidget* WidgetOf(HWND hwnd);
 // True when the window of the widget, or a window it is a child of, is

@@ -8,6 +8,7 @@
 
 #include <QSvgRenderer>
 #include <QTest>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -246,6 +247,25 @@ TEST_F(SplashTest, Picture)
     splash = new CSplash(IDB_SPLASH, CSplashWnd::kNoTimer, &lines, 0, &splash, nullptr);
     uitest::Pump(0);
     widgettest::ExpectMatchesGolden(widgettest::Picture(*splash->GetSplashWnd()), "splash_start");
+    splash->Close();
+    EXPECT_TRUE(EndsSoon());
+}
+
+// The screen shows the same picture: the splash paints straight into the
+// toolkit's picture of the window, with no copy of its own between.
+TEST_F(SplashTest, ScreenShowsThePicture)
+{
+    splash = new CSplash(IDB_SPLASH, CSplashWnd::kNoTimer, &lines, 0, &splash, nullptr);
+    uitest::Pump(0);
+    QWidget* widget = platform::ui::WidgetOf(splash->GetSplashWnd()->GetSafeHwnd());
+    ASSERT_NE(widget, nullptr);
+    // On a display the window is grabbed once the server shows it, painted.
+    platform::ui::WaitUntilOnScreen(widget);
+    uitest::Pump(0);
+    const QRect where(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QImage screen = widget->screen()->grabWindow(0, where.x(), where.y(), where.width(), where.height()).toImage();
+    ASSERT_EQ(screen.size(), where.size());
+    widgettest::ExpectMatchesGolden(screen, "splash_start");
     splash->Close();
     EXPECT_TRUE(EndsSoon());
 }

@@ -389,6 +389,35 @@ TEST(ResourceModuleFormat, ChecksumIsTheCommonCrc32)
     }
 }
 
+// Long runs (folded many bytes at a time where the processor can) give the
+// sum of the plain bit-by-bit rule, at every length and starting alignment.
+TEST(ResourceModuleFormat, ChecksumOfLongRunsIsTheBitwiseOne)
+{
+    const auto bitwise = [](std::string_view bytes, std::uint32_t crc) {
+        crc = ~crc;
+        for (const char c : bytes) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    std::string bytes;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes.push_back(static_cast<char>(seed >> 24));
+    }
+    const std::string_view all(bytes);
+    for (std::size_t start : {0, 1, 7, 13}) {
+        for (std::size_t length : {63, 64, 65, 79, 80, 127, 128, 129, 200, 1000, 4096, 4987}) {
+            SCOPED_TRACE("start " + std::to_string(start) + ", length " + std::to_string(length));
+            const std::string_view run = all.substr(start, length);
+            EXPECT_EQ(platform::detail::Crc32(run), bitwise(run, 0));
+            EXPECT_EQ(platform::detail::Crc32(run, 0x12345678u), bitwise(run, 0x12345678u));
+        }
+    }
+}
+
 TEST(ResourceModuleFormat, WriterAndReaderAgree)
 {
     CString error;
