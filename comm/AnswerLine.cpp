@@ -397,16 +397,13 @@ void ReplyAttribution::Restart()
     m_foreignLines = false;
 }
 
-bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
+std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword)
 {
-    if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;
     // The key as ReadIndexedKey reads it, up to an "=" right after it: the
     // first "=" of the line, which then starts with no blank nor LF and is
-    // no echo. Anything else goes Take's way. Read by pointer, once: this
-    // is every line of a bulk read.
-    const Text keyword = m_bulkLines ? *m_bulkLines : Text(m_command).substr(m_keywordAt, m_keywordLength);
+    // no echo.
     if (keyword.empty() || line.size() <= keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()))
-        return false;
+        return std::nullopt;
     const char16_t* p = line.data() + keyword.size();
     const char16_t* const end = line.data() + line.size();
     // One to nine digits, as LeadingDigits counts them.
@@ -416,16 +413,26 @@ bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
         while (p < end && p - first < 10 && IsDigit(*p)) value = value * 10 + (*p++ - u'0');
         return p > first && p - first < 10;
     };
-    long index = 0;
-    if (!number(index)) return false;
-    std::optional<long> node;
+    PlainAnswerLine read;
+    if (!number(read.index)) return std::nullopt;
     if (p < end && *p == u'.') {
         ++p;
         long digits = 0;
-        if (!number(digits)) return false;
-        node = digits;
+        if (!number(digits)) return std::nullopt;
+        read.node = digits;
     }
-    if (p == end || *p != u'=' || !IndexedKeyAnswers(index, node)) return false;
+    if (p == end || *p != u'=') return std::nullopt;
+    read.value = Text(p + 1, static_cast<size_t>(end - p - 1));
+    return read;
+}
+
+bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
+{
+    if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;
+    // Anything but the usual form goes Take's way. This is every line of a bulk read.
+    const Text keyword = m_bulkLines ? *m_bulkLines : Text(m_command).substr(m_keywordAt, m_keywordLength);
+    const std::optional<PlainAnswerLine> read = ReadPlainAnswerLine(line, keyword);
+    if (!read || !IndexedKeyAnswers(read->index, read->node)) return false;
     m_answer.append(line).append(u"\r\n", 2);
     return true;
 }

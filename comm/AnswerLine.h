@@ -44,6 +44,18 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address);
 // without the general parse. False for any other key.
 bool ParseIndexedAnswerKey(std::u16string_view key, std::u16string_view keyword, LineAddress& address);
 
+// An answer line in the usual form, right from its first character: the
+// keyword, an index of one to nine digits, perhaps "." and a node of as
+// many, then "=" ("D5.1=12", "PNT12=M1,..."): its index, node and value (the
+// rest of the line). None for a line of any other form. Read by pointer, in
+// one pass: most lines of most replies are such.
+struct PlainAnswerLine {
+    long index = 0;
+    std::optional<long> node;
+    std::u16string_view value;
+};
+std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword);
+
 // Whether the line is an answer line of the command: its key names the
 // command's keyword (the lines of a bulk read name what they hold: READ PNT
 // answers PNT lines, READ PRM K lines, READ HPRM H lines, READ REC REC lines;
