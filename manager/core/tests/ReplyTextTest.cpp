@@ -80,6 +80,14 @@ TEST(FindReplyToken, OrderAndPlaceOfTheWinningToken)
         {"after a letter, then on its own", "XNG.1 NG.1", 1, ReplyToken::Ng, 6},
         {"NG inside LOADING is no NG", "LOADING.1", 1, ReplyToken::Loading, 0},
         {"a dot alone", ".", 1, ReplyToken::None, 0},
+        {"OK of all nodes alone", "OK.", 0, ReplyToken::Ok, 0},
+        {"OK of another node alone", "OK.2", 1, ReplyToken::None, 0},
+        {"OK of a node with a leading zero", "OK.01", 1, ReplyToken::None, 0},
+        {"OK of a longer node alone", "OK.12", 1, ReplyToken::None, 0},
+        {"OK of a shorter node alone", "OK.1", 12, ReplyToken::None, 0},
+        {"OK of a node for all nodes", "OK.1", 0, ReplyToken::None, 0},
+        {"OK of a node beyond any number", "OK.99999999999", 1, ReplyToken::None, 0},
+        {"ok in small letters", "ok.1", 1, ReplyToken::None, 0},
         {"empty", "", 1, ReplyToken::None, 0},
     };
     for (const Case& c : cases) {
