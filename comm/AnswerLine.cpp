@@ -397,35 +397,6 @@ void ReplyAttribution::Restart()
     m_foreignLines = false;
 }
 
-std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword)
-{
-    // The key as ReadIndexedKey reads it, up to an "=" right after it: the
-    // first "=" of the line, which then starts with no blank nor LF and is
-    // no echo.
-    if (keyword.empty() || line.size() <= keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()))
-        return std::nullopt;
-    const char16_t* p = line.data() + keyword.size();
-    const char16_t* const end = line.data() + line.size();
-    // One to nine digits, as LeadingDigits counts them.
-    const auto number = [&](long& value) {
-        const char16_t* const first = p;
-        value = 0;
-        while (p < end && p - first < 10 && IsDigit(*p)) value = value * 10 + (*p++ - u'0');
-        return p > first && p - first < 10;
-    };
-    PlainAnswerLine read;
-    if (!number(read.index)) return std::nullopt;
-    if (p < end && *p == u'.') {
-        ++p;
-        long digits = 0;
-        if (!number(digits)) return std::nullopt;
-        read.node = digits;
-    }
-    if (p == end || *p != u'=') return std::nullopt;
-    read.value = Text(p + 1, static_cast<size_t>(end - p - 1));
-    return read;
-}
-
 bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
 {
     if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;

@@ -54,7 +54,35 @@ struct PlainAnswerLine {
     std::optional<long> node;
     std::u16string_view value;
 };
-std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword);
+// Inline: every line of a bulk read and of a status range passes here.
+inline std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword)
+{
+    // The key as ParseIndexedAnswerKey reads it at once, up to an "=" right
+    // after it: the first "=" of the line, which then starts with no blank
+    // nor LF and is no echo.
+    if (keyword.empty() || line.size() <= keyword.size() || line.substr(0, keyword.size()) != keyword)
+        return std::nullopt;
+    const char16_t* p = line.data() + keyword.size();
+    const char16_t* const end = line.data() + line.size();
+    // One to nine digits, as an address's number.
+    const auto number = [&](long& value) {
+        const char16_t* const first = p;
+        value = 0;
+        while (p < end && p - first < 10 && *p >= u'0' && *p <= u'9') value = value * 10 + (*p++ - u'0');
+        return p > first && p - first < 10;
+    };
+    PlainAnswerLine read;
+    if (!number(read.index)) return std::nullopt;
+    if (p < end && *p == u'.') {
+        ++p;
+        long digits = 0;
+        if (!number(digits)) return std::nullopt;
+        read.node = digits;
+    }
+    if (p == end || *p != u'=') return std::nullopt;
+    read.value = std::u16string_view(p + 1, static_cast<size_t>(end - p - 1));
+    return read;
+}
 
 // Whether the line is an answer line of the command: its key names the
 // command's keyword (the lines of a bulk read name what they hold: READ PNT
