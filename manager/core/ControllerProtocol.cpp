@@ -57,8 +57,23 @@ constexpr DWORD kUnreadGraceMs = 20000;
 // plain appends, not through the wide printf. Numbers in decimal, texts as
 // they are.
 void AppendPart(CString& text, int number) { platform::AppendDecimal(text.str(), number); }
-void AppendPart(CString& text, const char16_t* part) { text += part; }
+// Literals by view, their lengths known where the line is built.
+void AppendPart(CString& text, std::u16string_view part) { text.str().append(part); }
+void AppendPart(CString& text, const char16_t* part) { AppendPart(text, std::u16string_view(part)); }
 void AppendPart(CString& text, const CString& part) { text += part; }
+
+// A command's "@" or "@?" and keyword, appended.
+void AppendKeyword(std::u16string& text, int kind, BOOL query)
+{
+    text.append(query ? std::u16string_view(u"@?") : std::u16string_view(u"@"));
+    if (kind == kCmdCOM && query) {
+        text.append(u"COMR");
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text.append(kKeywords[static_cast<size_t>(kind)]);
+    } else {
+        text.append(u"???");
+    }
+}
 
 template <class... Parts>
 CString LineOf(CString text, const Parts&... parts)
@@ -75,7 +90,7 @@ const CString& CommandLine(int kind, const Parts&... parts)
 {
     thread_local CString line;
     line.Empty();
-    line += CControllerProtocol::KeywordOfCommand(kind, TRUE);
+    AppendKeyword(line.str(), kind, TRUE);
     (AppendPart(line, parts), ...);
     return line;
 }
@@ -217,14 +232,8 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text(query ? u"@?" : u"@");
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
+    CString text;
+    AppendKeyword(text.str(), kind, query);
     return text;
 }
 
