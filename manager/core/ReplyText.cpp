@@ -162,6 +162,9 @@ comm::ReplyAttribution::Token AttributionToken(ReplyToken token)
 
 comm::ReplyAttribution::Need AnswerNeedOf(std::u16string_view command)
 {
+    // Nearly every command line starts with its "@": no blanks to pass over.
+    if (command.size() >= 2 && command[0] == u'@')
+        return command[1] == u'?' ? comm::ReplyAttribution::Need::AnswerLines : comm::ReplyAttribution::Need::MaybeEmpty;
     const size_t start = command.find_first_not_of(u" \t\r\n");
     return start != std::u16string_view::npos && command.substr(start, 2) == u"@?"
                ? comm::ReplyAttribution::Need::AnswerLines

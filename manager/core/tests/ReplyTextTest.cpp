@@ -171,4 +171,23 @@ TEST(WithoutEcho, KeepsEveryOtherLineAsItCame)
               "CONT.1=LB\r\nOK.\r\nCONT.2=N3\r\nOK.\r\n");
 }
 
+
+TEST(AnswerNeedOf, AQueryNeedsItsAnswerLinesAndAnyOtherCommandMayAnswerNone)
+{
+    using Need = comm::ReplyAttribution::Need;
+    const struct {
+        const char* command;
+        Need need;
+    } cases[] = {
+        {"@?K1.1", Need::AnswerLines},      {"@?D0-10.1", Need::AnswerLines},  {"  @?CONT", Need::AnswerLines},
+        {"\r\n@?IN1.1", Need::AnswerLines}, {"@K1.1=5", Need::MaybeEmpty},     {"@READ PNT.1", Need::MaybeEmpty},
+        {"@", Need::MaybeEmpty},            {"", Need::MaybeEmpty},            {" ", Need::MaybeEmpty},
+        {"?@K1", Need::MaybeEmpty},         {"@ ?K1", Need::MaybeEmpty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(AnswerNeedOf(W(c.command)), c.need);
+    }
+}
+
 }  // namespace
