@@ -400,32 +400,10 @@ void ReplyAttribution::Restart()
 bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
 {
     if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;
-    // The key as ReadIndexedKey reads it, up to an "=" right after it: the
-    // first "=" of the line, which then starts with no blank nor LF and is
-    // no echo. Anything else goes Take's way. Read by pointer, once: this
-    // is every line of a bulk read.
+    // Anything but the usual form goes Take's way. This is every line of a bulk read.
     const Text keyword = m_bulkLines ? *m_bulkLines : Text(m_command).substr(m_keywordAt, m_keywordLength);
-    if (keyword.empty() || line.size() <= keyword.size() || !std::equal(keyword.begin(), keyword.end(), line.begin()))
-        return false;
-    const char16_t* p = line.data() + keyword.size();
-    const char16_t* const end = line.data() + line.size();
-    // One to nine digits, as LeadingDigits counts them.
-    const auto number = [&](long& value) {
-        const char16_t* const first = p;
-        value = 0;
-        while (p < end && p - first < 10 && IsDigit(*p)) value = value * 10 + (*p++ - u'0');
-        return p > first && p - first < 10;
-    };
-    long index = 0;
-    if (!number(index)) return false;
-    std::optional<long> node;
-    if (p < end && *p == u'.') {
-        ++p;
-        long digits = 0;
-        if (!number(digits)) return false;
-        node = digits;
-    }
-    if (p == end || *p != u'=' || !IndexedKeyAnswers(index, node)) return false;
+    const std::optional<PlainAnswerLine> read = ReadPlainAnswerLine(line, keyword);
+    if (!read || !IndexedKeyAnswers(read->index, read->node)) return false;
     m_answer.append(line).append(u"\r\n", 2);
     return true;
 }

@@ -44,6 +44,46 @@ bool ParseAnswerKey(std::u16string_view key, LineAddress& address);
 // without the general parse. False for any other key.
 bool ParseIndexedAnswerKey(std::u16string_view key, std::u16string_view keyword, LineAddress& address);
 
+// An answer line in the usual form, right from its first character: the
+// keyword, an index of one to nine digits, perhaps "." and a node of as
+// many, then "=" ("D5.1=12", "PNT12=M1,..."): its index, node and value (the
+// rest of the line). None for a line of any other form. Read by pointer, in
+// one pass: most lines of most replies are such.
+struct PlainAnswerLine {
+    long index = 0;
+    std::optional<long> node;
+    std::u16string_view value;
+};
+// Inline: every line of a bulk read and of a status range passes here.
+inline std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view line, std::u16string_view keyword)
+{
+    // The key as ParseIndexedAnswerKey reads it at once, up to an "=" right
+    // after it: the first "=" of the line, which then starts with no blank
+    // nor LF and is no echo.
+    if (keyword.empty() || line.size() <= keyword.size() || line.substr(0, keyword.size()) != keyword)
+        return std::nullopt;
+    const char16_t* p = line.data() + keyword.size();
+    const char16_t* const end = line.data() + line.size();
+    // One to nine digits, as an address's number.
+    const auto number = [&](long& value) {
+        const char16_t* const first = p;
+        value = 0;
+        while (p < end && p - first < 10 && *p >= u'0' && *p <= u'9') value = value * 10 + (*p++ - u'0');
+        return p > first && p - first < 10;
+    };
+    PlainAnswerLine read;
+    if (!number(read.index)) return std::nullopt;
+    if (p < end && *p == u'.') {
+        ++p;
+        long digits = 0;
+        if (!number(digits)) return std::nullopt;
+        read.node = digits;
+    }
+    if (p == end || *p != u'=') return std::nullopt;
+    read.value = std::u16string_view(p + 1, static_cast<size_t>(end - p - 1));
+    return read;
+}
+
 // Whether the line is an answer line of the command: its key names the
 // command's keyword (the lines of a bulk read name what they hold: READ PNT
 // answers PNT lines, READ PRM K lines, READ HPRM H lines, READ REC REC lines;

@@ -502,8 +502,11 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
     // link's thread waits for one slice at most.
     constexpr int kSliceMs = 50;
     const DWORD start = GetTickCount();
+    // The first slice begins as the clock is read: no time to ask it again for.
+    bool first = true;
     for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
+        const DWORD elapsed = first ? 0 : GetTickCount() - start;
+        first = false;
         if (elapsed >= static_cast<DWORD>(timeoutMs) || (keepWaiting && !keepWaiting())) return false;
         const int slice = std::min<int>(kSliceMs, timeoutMs - static_cast<int>(elapsed));
         bool read = false;

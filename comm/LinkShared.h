@@ -44,12 +44,17 @@ struct LinkShared {
     {
         lazyHoldEnds = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
     }
-    DWORD LazyHoldLeftMs() const
+    // A delay found over is cleared (unless a new one began meanwhile): the
+    // holder asks several times a command, and only a running delay needs
+    // the clock.
+    DWORD LazyHoldLeftMs()
     {
-        const std::int64_t ends = lazyHoldEnds.load();
+        std::int64_t ends = lazyHoldEnds.load();
         if (ends == 0) return 0;
         const auto left = std::chrono::steady_clock::duration(ends) - std::chrono::steady_clock::now().time_since_epoch();
-        return left.count() <= 0 ? 0 : static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        if (left.count() > 0) return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        lazyHoldEnds.compare_exchange_strong(ends, 0);
+        return 0;
     }
 
     // The line may be held by one thread at a time: a thread that waits for

@@ -1,5 +1,7 @@
 #include "comm/SendChunk.h"
 
+#include <algorithm>
+
 namespace comm {
 
 namespace {
@@ -28,10 +30,23 @@ SendChunk PlanSendChunk(std::u16string_view out, std::size_t skipBytes, const Se
     while (at < out.size()) {
         // Below 0x80 a character is its own byte in every code page the link
         // speaks: a command line is mostly such, and needs no conversion.
+        // A run of them goes in at once, up to the room, the line end or the
+        // one character a per-character delay allows.
         if (out[at] < 0x80 && (at > 0 || skipBytes == 0)) {
-            if (chunk.bytes.size() + 1 > roomBytes) break;
-            chunk.bytes += static_cast<char>(out[at]);
-            last = out[at++];
+            const std::size_t room = roomBytes - chunk.bytes.size();
+            const std::size_t stop = at + std::min(out.size() - at, oneCharacter ? std::min<std::size_t>(room, 1) : room);
+            // Never ASCII when the run does not end at a line end.
+            const char16_t runEnds = untilLineEnd ? lineEnd : char16_t{0xFFFF};
+            std::size_t runEnd = at;
+            while (runEnd < stop && out[runEnd] < 0x80 && out[runEnd] != runEnds) ++runEnd;
+            if (runEnd < stop && out[runEnd] == runEnds) ++runEnd;
+            if (runEnd == at) break;
+            const std::size_t from = chunk.bytes.size();
+            chunk.bytes.resize(from + (runEnd - at));
+            char* const into = chunk.bytes.data() + from;
+            for (std::size_t i = 0; i < runEnd - at; ++i) into[i] = static_cast<char>(out[at + i]);
+            at = runEnd;
+            last = out[at - 1];
             if (oneCharacter) break;
             if (untilLineEnd && last == lineEnd) break;
             continue;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -190,6 +191,17 @@ TEST(AnswerLine, TheUsualKeyFormIsReadAsTheGeneralParseReadsIt)
                               !general.last;
         comm::LineAddress read;
         ASSERT_EQ(comm::ParseIndexedAnswerKey(key, keyword, read), expected);
+        // The line read in one pass: only a key that is the keyword and no
+        // blank after it, and every such key the parse takes.
+        const std::u16string line = key + u"=-5,x";
+        const std::optional<comm::PlainAnswerLine> plain = comm::ReadPlainAnswerLine(line, keyword);
+        const bool bare = key.compare(0, keyword.size(), keyword) == 0 && key.find(u' ', keyword.size()) == std::u16string::npos;
+        EXPECT_EQ(plain.has_value(), expected && bare);
+        if (plain) {
+            EXPECT_EQ(plain->index, general.first);
+            EXPECT_EQ(plain->node, general.node);
+            EXPECT_EQ(U(std::u16string(plain->value)), "-5,x");
+        }
         if (!expected) continue;
         ++quick;
         EXPECT_EQ(U(std::u16string(read.keyword)), U(keyword));

@@ -31,6 +31,9 @@ const ChunkCase kChunkCases[] = {
     {"per character and line: CR is not the end for CR LF", "\r\n", {7, 2, 2}, 1024, "\r", 2},
     {"empty out buffer", "", {5, 0, 2}, 1024, "", 0},
     {"no room", "@", {0, 0, 2}, 0, "", 0},
+    {"no delays: cut in the second line", "@?K1\r\n@?K2\r\n", {0, 0, 2}, 8, "@?K1\r\n@?", 0},
+    {"per character, no room", "AB", {0, 2, 2}, 0, "", 0},
+    {"per line, room exactly the line", "@?K1\r\n@?K2\r\n", {5, 0, 2}, 6, "@?K1\r\n", 5},
 };
 
 TEST(SendChunk, ChunkAndPauseFollowTheDelays)

@@ -167,6 +167,49 @@ BOOL QueryCode(CControllerProtocol* protocol, int kind, int node, int index, BYT
     return TRUE;
 }
 
+// A D line's index, node (if it names one) and value.
+struct PlainDLine {
+    long index = 0;
+    std::optional<long> node;
+    std::int64_t value = 0;
+};
+
+// Any line of the form ReadDRange takes, or none: the key as the answer
+// layer reads an indexed key, the value as Decimal reads it.
+std::optional<PlainDLine> ReadDLine(Text line)
+{
+    const size_t equals = line.find(u'=');
+    comm::LineAddress key;
+    if (equals == Text::npos || !comm::ParseIndexedAnswerKey(line.substr(0, equals), u"D", key)) return std::nullopt;
+    const std::optional<std::int64_t> value = Decimal(line.substr(equals + 1));
+    if (!value) return std::nullopt;
+    return PlainDLine{*key.first, key.node, *value};
+}
+
+// The form the controller answers in, "D<index>[.<node>]=[-]<digits>" with
+// no blank, in one pass: what ReadDLine reads of such a line. Any other line
+// (blanks, a sign "+", a value out of range, a long number) is none here and
+// left to ReadDLine, so the two never disagree. Twenty such lines a poll cycle.
+std::optional<PlainDLine> ReadPlainDLine(Text line)
+{
+    const std::optional<comm::PlainAnswerLine> key = comm::ReadPlainAnswerLine(line, u"D");
+    if (!key) return std::nullopt;
+    Text digits = key->value;
+    const bool negative = !digits.empty() && digits.front() == u'-';
+    if (negative) digits.remove_prefix(1);
+    // Ten digits at most, within the 32-bit bounds Decimal keeps.
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char16_t ch : digits) {
+        if (ch < u'0' || ch > u'9') return std::nullopt;
+        value = value * 10 + (ch - u'0');
+    }
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (negative) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+    return PlainDLine{key->index, key->node, value};
+}
+
 // One D range into the record: every line "D<number>[.<node>]=<value>". A
 // line that does not read so (a bad value, another node's) is passed over
 // and the poll goes on; only a range answered by nothing at all fails.
@@ -184,25 +227,21 @@ bool ReadDRange(CControllerProtocol* protocol, int node, int first, int last, Co
         text.remove_prefix(end == Text::npos ? text.size() : end + 1);
         if (line.empty()) continue;
         any = true;
-        const size_t equals = line.find(u'=');
-        comm::LineAddress key;
-        if (equals == Text::npos || !comm::ParseIndexedAnswerKey(line.substr(0, equals), u"D", key) ||
-            (key.node && *key.node != node)) {
-            continue;
-        }
-        const std::optional<std::int64_t> value = Decimal(line.substr(equals + 1));
-        if (!value) continue;
-        switch (*key.first) {
-        case 0: status.d0 = static_cast<std::int32_t>(*value); break;
-        case 1: status.d1 = static_cast<std::int32_t>(*value); break;
-        case 2: status.d2 = static_cast<std::int16_t>(*value); break;
-        case 9: status.d9 = static_cast<std::int16_t>(*value); break;
-        case 10: status.d10 = static_cast<std::int16_t>(*value); break;
-        case 13: status.d13 = static_cast<std::uint8_t>(*value); break;
-        case 14: status.d14 = static_cast<std::int16_t>(*value); break;
-        case 15: status.d15 = static_cast<std::uint32_t>(*value); break;
-        case 16: status.d16 = static_cast<std::int32_t>(*value); break;
-        case 18: status.d18 = static_cast<std::int8_t>(*value); break;
+        std::optional<PlainDLine> read = ReadPlainDLine(line);
+        if (!read) read = ReadDLine(line);
+        if (!read || (read->node && *read->node != node)) continue;
+        const std::int64_t value = read->value;
+        switch (read->index) {
+        case 0: status.d0 = static_cast<std::int32_t>(value); break;
+        case 1: status.d1 = static_cast<std::int32_t>(value); break;
+        case 2: status.d2 = static_cast<std::int16_t>(value); break;
+        case 9: status.d9 = static_cast<std::int16_t>(value); break;
+        case 10: status.d10 = static_cast<std::int16_t>(value); break;
+        case 13: status.d13 = static_cast<std::uint8_t>(value); break;
+        case 14: status.d14 = static_cast<std::int16_t>(value); break;
+        case 15: status.d15 = static_cast<std::uint32_t>(value); break;
+        case 16: status.d16 = static_cast<std::int32_t>(value); break;
+        case 18: status.d18 = static_cast<std::int8_t>(value); break;
         default: break;
         }
     }

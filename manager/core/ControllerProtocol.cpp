@@ -57,8 +57,23 @@ constexpr DWORD kUnreadGraceMs = 20000;
 // plain appends, not through the wide printf. Numbers in decimal, texts as
 // they are.
 void AppendPart(CString& text, int number) { platform::AppendDecimal(text.str(), number); }
-void AppendPart(CString& text, const char16_t* part) { text += part; }
+// Literals by view, their lengths known where the line is built.
+void AppendPart(CString& text, std::u16string_view part) { text.str().append(part); }
+void AppendPart(CString& text, const char16_t* part) { AppendPart(text, std::u16string_view(part)); }
 void AppendPart(CString& text, const CString& part) { text += part; }
+
+// A command's "@" or "@?" and keyword, appended.
+void AppendKeyword(std::u16string& text, int kind, BOOL query)
+{
+    text.append(query ? std::u16string_view(u"@?") : std::u16string_view(u"@"));
+    if (kind == kCmdCOM && query) {
+        text.append(u"COMR");
+    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
+        text.append(kKeywords[static_cast<size_t>(kind)]);
+    } else {
+        text.append(u"???");
+    }
+}
 
 template <class... Parts>
 CString LineOf(CString text, const Parts&... parts)
@@ -75,7 +90,7 @@ const CString& CommandLine(int kind, const Parts&... parts)
 {
     thread_local CString line;
     line.Empty();
-    line += CControllerProtocol::KeywordOfCommand(kind, TRUE);
+    AppendKeyword(line.str(), kind, TRUE);
     (AppendPart(line, parts), ...);
     return line;
 }
@@ -217,14 +232,8 @@ BOOL CControllerProtocol::IsOffline() const
 
 CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
 {
-    CString text(query ? u"@?" : u"@");
-    if (kind == kCmdCOM && query) {
-        text += u"COMR";
-    } else if (kind >= 0 && kind < static_cast<int>(kKeywords.size())) {
-        text += kKeywords[static_cast<size_t>(kind)];
-    } else {
-        text += u"???";
-    }
+    CString text;
+    AppendKeyword(text.str(), kind, query);
     return text;
 }
 
@@ -255,6 +264,7 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
         m_command.TrimRight(u"\r\n");
         if (notifyWindow) {
             m_notifyWindow = notifyWindow;
+            m_awaitingEnd.store(true);
             m_notifyNode = node;
             m_actionStopped = false;
             m_actionEnd.Empty();
@@ -300,6 +310,8 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
     CString snapshot;
     DWORD start = GetTickCount();
     DWORD graceMs = 0;
+    // The first look follows the clock's reading at once: no time to ask it again for.
+    bool first = true;
     for (;;) {
         // Counted before the text is looked at: text that comes after the
         // look ends the wait below at once.
@@ -336,7 +348,8 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
         }
 
         const DWORD timeOut = static_cast<DWORD>(m_timeOutMs.load());
-        const DWORD elapsed = GetTickCount() - start;
+        const DWORD elapsed = first ? 0 : GetTickCount() - start;
+        first = false;
         if (elapsed >= timeOut) {
             // Only a whole period without new text is a time-out.
             if (copy.IsEmpty() || copy == snapshot) {
@@ -460,6 +473,7 @@ size_t CControllerProtocol::ScanForCommandEnd(std::u16string_view text)
     HWND window;
     WPARAM ended = 0;
     size_t actionsOwn = std::u16string_view::npos;
+    if (!m_awaitingEnd.load()) return actionsOwn;
     {
         std::lock_guard guard(m_lock);
         if (!m_notifyWindow) return actionsOwn;
@@ -488,6 +502,7 @@ size_t CControllerProtocol::ScanForCommandEnd(std::u16string_view text)
         if (!found) return actionsOwn;
         window = m_notifyWindow;
         m_notifyWindow = HWND();
+        m_awaitingEnd.store(false);
         m_actionStopped = false;
     }
     NotifyCommandEnded(window, ended);
@@ -586,6 +601,7 @@ void CControllerProtocol::InjectLinkError(int code)
             m_actionEnd = line;
             window = m_notifyWindow;
             m_notifyWindow = HWND();
+            m_awaitingEnd.store(false);
         } else {
             return;
         }
@@ -615,11 +631,6 @@ int CControllerProtocol::StopCommand(int node)
 
 int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution& attribution, bool runEnds)
 {
-    int node = 0;
-    {
-        std::lock_guard guard(m_lock);
-        node = m_node;
-    }
     // Trades buffers with the receive text (see WaitLineFor): both keep their
     // room from command to command. It is only used between two waits, so a
     // command that runs inside a wait on this thread cannot disturb it.
@@ -628,15 +639,21 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
     for (;;) {
         const int waited = WaitLineFor(id, text);
         if (waited != kReplyLine) return waited;
-        CString lineError;
+        // The node and a line error are read under one hold of the lock; a
+        // command ended meanwhile takes no more, as its next wait would tell.
+        int node = 0;
         {
             std::lock_guard guard(m_lock);
-            lineError = m_lineError;
-            m_lineError.Empty();
-        }
-        if (!lineError.IsEmpty()) {
-            SetLastErrorText(lineError);
-            return kReplyNg;
+            if (id != 0 && m_inFlight.load() != id) {
+                SignalText();
+                return kWaitCancelled;
+            }
+            node = m_node;
+            if (!m_lineError.IsEmpty()) {
+                m_lastError = m_lineError;
+                m_lineError.Empty();
+                return kReplyNg;
+            }
         }
         const size_t actionsOwn = ScanForCommandEnd(text.view());
         attribution.Reserve(text.view().size());

@@ -199,6 +199,9 @@ private:
     CString m_lastError;
     CString m_lineError;  // the NG line of a line error during the command in flight
     HWND m_notifyWindow;
+    // Whether m_notifyWindow is set, written with it under the lock: a reply
+    // is scanned for an action's end (under the lock) only while one is awaited.
+    std::atomic<bool> m_awaitingEnd{false};
     int m_notifyNode = 0;
     bool m_actionStopped = false;  // STOP went to the pending action's node
     CString m_actionEnd;

@@ -36,6 +36,23 @@ std::u16string_view WithoutLeadingLf(std::u16string_view line)
     return line;
 }
 
+// The close of nearly every reply, "OK." and the node's digits and nothing
+// else, told at a glance: what the search below finds in such a line (an OK
+// at its start), without the search.
+bool IsPlainOk(std::u16string_view line, int node)
+{
+    if (line.size() < 3 || line[0] != u'O' || line[1] != u'K' || line[2] != u'.') return false;
+    const std::u16string_view digits = line.substr(3);
+    if (node <= 0) return digits.empty();
+    if (digits.empty() || digits.size() > 10 || digits.front() == u'0') return false;
+    long long value = 0;
+    for (const char16_t ch : digits) {
+        if (!IsDigit(ch)) return false;
+        value = value * 10 + (ch - u'0');
+    }
+    return value == node;
+}
+
 }  // namespace
 
 bool CutReplyLine(std::u16string_view& text, std::u16string_view& line)
@@ -46,6 +63,10 @@ bool CutReplyLine(std::u16string_view& text, std::u16string_view& line)
 
 ReplyToken FindReplyToken(std::u16string_view line, int node, size_t* position)
 {
+    if (IsPlainOk(line, node)) {
+        if (position) *position = 0;
+        return ReplyToken::Ok;
+    }
     // Only the part before "=" can hold a token; after it comes the value.
     const std::u16string_view head = line.substr(0, line.find(u'='));
     // Every line of a reply passes here, so the head is read once: each token
@@ -141,6 +162,9 @@ comm::ReplyAttribution::Token AttributionToken(ReplyToken token)
 
 comm::ReplyAttribution::Need AnswerNeedOf(std::u16string_view command)
 {
+    // Nearly every command line starts with its "@": no blanks to pass over.
+    if (command.size() >= 2 && command[0] == u'@')
+        return command[1] == u'?' ? comm::ReplyAttribution::Need::AnswerLines : comm::ReplyAttribution::Need::MaybeEmpty;
     const size_t start = command.find_first_not_of(u" \t\r\n");
     return start != std::u16string_view::npos && command.substr(start, 2) == u"@?"
                ? comm::ReplyAttribution::Need::AnswerLines

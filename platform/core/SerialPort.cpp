@@ -54,6 +54,28 @@ int RemainingMs(Clock::time_point deadline)
 
 Clock::time_point DeadlineAfter(int timeoutMs) { return Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)); }
 
+// A read or write's time limit, which begins when the port first finds
+// nothing to do: most reads and writes take their bytes at once and never
+// need the clock (the status poll makes a dozen a cycle).
+class LazyDeadline {
+public:
+    explicit LazyDeadline(int timeoutMs) : m_timeoutMs(std::max(timeoutMs, 0)) {}
+    int RemainingMs()
+    {
+        if (m_timeoutMs == 0) return 0;
+        if (!m_started) {
+            m_deadline = DeadlineAfter(m_timeoutMs);
+            m_started = true;
+        }
+        return ::platform::RemainingMs(m_deadline);
+    }
+
+private:
+    int m_timeoutMs;
+    bool m_started = false;
+    Clock::time_point m_deadline{};
+};
+
 // A ttyS node exists for every UART the kernel reserved room for, hardware or not.
 bool IsPhantomUart(int fd, const std::string& path)
 {
@@ -357,7 +379,7 @@ SerialStatus SerialPort::Read(void* buffer, std::size_t size, int timeoutMs, std
     if (fd < 0) return SerialStatus::NotOpen;
     if (size == 0) return SerialStatus::Ok;
     std::lock_guard readLock(m_readMutex);
-    const auto deadline = DeadlineAfter(timeoutMs);
+    LazyDeadline deadline(timeoutMs);
     char* const out = static_cast<char*>(buffer);
     for (;;) {
         // Settled (no mark cut by the last read), the bytes are read into the
@@ -399,7 +421,7 @@ SerialStatus SerialPort::Read(void* buffer, std::size_t size, int timeoutMs, std
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return FailWith(errno);
-        const int left = RemainingMs(deadline);
+        const int left = deadline.RemainingMs();
         if (left == 0) return SerialStatus::TimedOut;
         if (PollPort(POLLIN, left) < 0) return SerialStatus::Cancelled;
     }
@@ -413,7 +435,7 @@ SerialStatus SerialPort::Write(const void* data, std::size_t size, int timeoutMs
     if (fd < 0) return SerialStatus::NotOpen;
     if (m_hungUp) return SerialStatus::HungUp;
     std::lock_guard writeLock(m_writeMutex);
-    const auto deadline = DeadlineAfter(timeoutMs);
+    LazyDeadline deadline(timeoutMs);
     const char* p = static_cast<const char*>(data);
     while (bytesWritten < size) {
         const ssize_t n = ::write(fd, p + bytesWritten, size - bytesWritten);
@@ -423,7 +445,7 @@ SerialStatus SerialPort::Write(const void* data, std::size_t size, int timeoutMs
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return FailWith(errno);
-        const int left = RemainingMs(deadline);
+        const int left = deadline.RemainingMs();
         if (left == 0) return SerialStatus::TimedOut;
         const int revents = PollPort(POLLOUT, left);
         if (revents < 0) return SerialStatus::Cancelled;

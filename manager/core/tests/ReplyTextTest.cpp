@@ -80,6 +80,14 @@ TEST(FindReplyToken, OrderAndPlaceOfTheWinningToken)
         {"after a letter, then on its own", "XNG.1 NG.1", 1, ReplyToken::Ng, 6},
         {"NG inside LOADING is no NG", "LOADING.1", 1, ReplyToken::Loading, 0},
         {"a dot alone", ".", 1, ReplyToken::None, 0},
+        {"OK of all nodes alone", "OK.", 0, ReplyToken::Ok, 0},
+        {"OK of another node alone", "OK.2", 1, ReplyToken::None, 0},
+        {"OK of a node with a leading zero", "OK.01", 1, ReplyToken::None, 0},
+        {"OK of a longer node alone", "OK.12", 1, ReplyToken::None, 0},
+        {"OK of a shorter node alone", "OK.1", 12, ReplyToken::None, 0},
+        {"OK of a node for all nodes", "OK.1", 0, ReplyToken::None, 0},
+        {"OK of a node beyond any number", "OK.99999999999", 1, ReplyToken::None, 0},
+        {"ok in small letters", "ok.1", 1, ReplyToken::None, 0},
         {"empty", "", 1, ReplyToken::None, 0},
     };
     for (const Case& c : cases) {
@@ -161,6 +169,25 @@ TEST(WithoutEcho, KeepsEveryOtherLineAsItCame)
 {
     EXPECT_EQ(CString(WithoutEcho(W("@?CONT\r\nCONT.1=LB\r\nOK.\r\nCONT.2=N3\r\nOK.\r\n"), W("@?CONT"))).ToUtf8(),
               "CONT.1=LB\r\nOK.\r\nCONT.2=N3\r\nOK.\r\n");
+}
+
+
+TEST(AnswerNeedOf, AQueryNeedsItsAnswerLinesAndAnyOtherCommandMayAnswerNone)
+{
+    using Need = comm::ReplyAttribution::Need;
+    const struct {
+        const char* command;
+        Need need;
+    } cases[] = {
+        {"@?K1.1", Need::AnswerLines},      {"@?D0-10.1", Need::AnswerLines},  {"  @?CONT", Need::AnswerLines},
+        {"\r\n@?IN1.1", Need::AnswerLines}, {"@K1.1=5", Need::MaybeEmpty},     {"@READ PNT.1", Need::MaybeEmpty},
+        {"@", Need::MaybeEmpty},            {"", Need::MaybeEmpty},            {" ", Need::MaybeEmpty},
+        {"?@K1", Need::MaybeEmpty},         {"@ ?K1", Need::MaybeEmpty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(AnswerNeedOf(W(c.command)), c.need);
+    }
 }
 
 }  // namespace

@@ -230,6 +230,30 @@ TEST_F(SerialPortTest, BytesTravelBothWays)
     EXPECT_EQ(n, 0u);
 }
 
+TEST_F(SerialPortTest, AReadWaitsForTextWithinItsTimeOut)
+{
+    SerialPort port;
+    ASSERT_EQ(port.Open(kPortNumber), SerialStatus::Ok);
+    char buf[16];
+    std::size_t n = 99;
+    // A quiet line: every time-out ends the read, with nothing read.
+    for (const int timeoutMs : {0, 1, 30}) {
+        SCOPED_TRACE(timeoutMs);
+        EXPECT_EQ(port.Read(buf, sizeof buf, timeoutMs, n), SerialStatus::TimedOut);
+        EXPECT_EQ(n, 0u);
+    }
+    // Text that comes while the read waits is what it returns.
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_peer.Send("OK.1\r\n");
+    });
+    const SerialStatus status = port.Read(buf, sizeof buf, kBoundMs, n);
+    sender.join();
+    ASSERT_EQ(status, SerialStatus::Ok);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::string(buf, n) + ReadPort(port, 6 - n), "OK.1\r\n");
+}
+
 TEST_F(SerialPortTest, QueueCountAndPurge)
 {
     SerialPort port;
