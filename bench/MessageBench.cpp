@@ -9,10 +9,12 @@
 //  - post rate: a burst of posts against a burst pushed through a
 //    mutex-guarded queue with a notify per item (goal: at most 2); beside
 //    it, for each side, what the scheduler did in a burst: the receiving
-//    thread's wait for a processor and the processor time of the receiving
-//    and of the posting thread.
+//    thread's wait for a processor, how often it slept and was preempted,
+//    and the processor time of the receiving and of the posting thread.
 // For scale, the same latencies to a headless window thread against
-// condition-variable hand-offs.
+// condition-variable hand-offs, and the post rate's pairing with the same
+// mutex-guarded queue on both sides: the spread the scheduler alone gives
+// the ratio.
 #include "BenchGoals.h"
 
 #include "platform/core/Messages.h"
@@ -101,10 +103,13 @@ BEGIN_MESSAGE_MAP(CBenchWnd, CWnd)
 END_MESSAGE_MAP()
 
 // A thread's processor time and its wait for a processor while it could run,
-// so far, in us; zeros where the kernel keeps no such figures.
+// so far, in us, and how often it went to sleep and was taken off a processor
+// while it could run; zeros where the kernel keeps no such figures.
 struct SchedTimes {
     double runUs = 0;
     double waitUs = 0;
+    double sleeps = 0;
+    double preemptions = 0;
 };
 
 SchedTimes ReadSchedTimes(pid_t tid)
@@ -118,6 +123,18 @@ SchedTimes ReadSchedTimes(pid_t tid)
         if (std::fscanf(file, "%llu %llu", &run, &wait) == 2) {
             times.runUs = static_cast<double>(run) / 1e3;
             times.waitUs = static_cast<double>(wait) / 1e3;
+        }
+        std::fclose(file);
+    }
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/status", static_cast<int>(tid));
+    if (FILE* file = std::fopen(path, "r")) {
+        char line[256];
+        unsigned long long count = 0;
+        while (std::fgets(line, sizeof line, file)) {
+            if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &count) == 1)
+                times.sleeps = static_cast<double>(count);
+            else if (std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &count) == 1)
+                times.preemptions = static_cast<double>(count);
         }
         std::fclose(file);
     }
@@ -351,11 +368,15 @@ void SendLatency(benchmark::State& state)
 }
 
 // Per burst of one side of the post rate: the receiving thread's wait for a
-// processor and its processor time, the posting thread's processor time (us).
+// processor and its processor time, the posting thread's processor time (us),
+// and how often the receiving thread slept (each sleep ends in a wake-up,
+// which may wait for a processor) and was preempted.
 struct BurstSched {
     std::vector<double> receiverWait;
     std::vector<double> receiverRun;
     std::vector<double> posterRun;
+    std::vector<double> receiverSleeps;
+    std::vector<double> receiverPreemptions;
 };
 
 BurstSched g_burstSched[2];
@@ -374,6 +395,8 @@ double SchedBurst(BurstSched& sched, pid_t receiver, Burst burst)
     sched.receiverWait.push_back(receiver1.waitUs - receiver0.waitUs);
     sched.receiverRun.push_back(receiver1.runUs - receiver0.runUs);
     sched.posterRun.push_back(poster1.runUs - poster0.runUs);
+    sched.receiverSleeps.push_back(receiver1.sleeps - receiver0.sleeps);
+    sched.receiverPreemptions.push_back(receiver1.preemptions - receiver0.preemptions);
     return ns;
 }
 
@@ -405,6 +428,30 @@ void PostRate(benchmark::State& state)
                                                  return Nanoseconds(BenchClock::now() - t0);
                                              });
                                          }}));
+    }
+}
+
+// For scale: the post rate's pairing with nothing of the message layer in
+// it, a mutex-guarded queue against a second one of the same code. On a busy
+// machine a burst's time rests mostly on when the receiver, once woken, gets
+// a processor, which differs between two bursts of one round; the ratios of
+// two equal sides show how far that alone spreads the figure.
+void PostRateFloor(benchmark::State& state)
+{
+    g_signal.Reset();
+    HandOffThread first;
+    HandOffThread second;
+    std::int64_t seq = 0;
+    const auto burst = [&](HandOffThread& queue) {
+        const auto t0 = BenchClock::now();
+        for (int i = 1; i < kBurst; ++i) queue.Push(0);
+        queue.Push(++seq);
+        g_signal.WaitFor(seq);
+        return Nanoseconds(BenchClock::now() - t0);
+    };
+    for (auto _ : state) {
+        Keep(state, "floor: post rate's pairing, mutex-guarded queue / the same queue",
+             bench::Rotate(kRateRounds, {[&] { return burst(first); }, [&] { return burst(second); }}));
     }
 }
 
@@ -446,15 +493,16 @@ void HeadlessSendLatency(benchmark::State& state)
 BENCHMARK(PostLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SendLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PostRate)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PostRateFloor)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeadlessPostLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeadlessSendLatency)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void PrintGoals()
 {
     for (auto& [name, f] : Figures()) {
-        const bool headless = name.rfind("headless", 0) == 0;
+        const bool forScale = name.rfind("headless", 0) == 0 || name.rfind("floor", 0) == 0;
         const bool rate = name.rfind("post rate", 0) == 0;
-        if (headless) {
+        if (forScale) {
             bench::Scale("cross-thread messages", name, f.ratios);
         } else {
             bench::Goal("cross-thread messages", name, f.ratios, rate ? bench::AtMost(2.0, 2.0) : bench::AtMost(1.10, 1.10));
@@ -469,6 +517,8 @@ void PrintGoals()
         bench::Scale("cross-thread messages", prefix + "receiver's wait for a processor (us)", sched.receiverWait);
         bench::Scale("cross-thread messages", prefix + "receiver's processor time (us)", sched.receiverRun);
         bench::Scale("cross-thread messages", prefix + "poster's processor time (us)", sched.posterRun);
+        bench::Scale("cross-thread messages", prefix + "receiver's sleeps", sched.receiverSleeps);
+        bench::Scale("cross-thread messages", prefix + "receiver's preemptions", sched.receiverPreemptions);
     }
 }
 
