@@ -7,6 +7,8 @@
 #include "manager/core/ParamDef.h"
 #include "platform/core/WinTypes.h"
 
+#include <mutex>
+
 inline constexpr char16_t kManagerResourceModule[] = u"resource.dll";
 
 class CManagerResources {
@@ -23,9 +25,11 @@ public:
     bool LoadModule(const char16_t* name = kManagerResourceModule);
     bool IsLoaded() const { return m_module != nullptr; }
 
-    // Loads table 0 and table 1; false when either is missing.
+    // Loads table 0 and table 1 now; false when either is missing.
     bool LoadParamDefTables();
-    // Table 0, or 1 (pulse-train models); null when not loaded.
+    // Table 0, or 1 (pulse-train models), read from this module when first
+    // asked for (a start that opens no controller window never needs them);
+    // null without the module or when the table is missing. Any thread may ask.
     const ParamDefTable* Table(int number) const;
 
     // Frees the tables and the module and puts the program's own resources
@@ -33,9 +37,15 @@ public:
     void Release();
 
 private:
+    // Under m_tablesLock.
+    bool LoadTable(int number) const;
+
     HMODULE m_module = nullptr;
     HMODULE m_previous = nullptr;
-    ParamDefTableSlot m_tables[2];
+    mutable std::mutex m_tablesLock;
+    mutable ParamDefTableSlot m_tables[2];
+    // A table tried once and missing is not looked for again.
+    mutable bool m_tried[2] = {false, false};
 };
 
 // The message the application shows when the resource module is missing.

@@ -203,11 +203,12 @@ bool BuildParamDefTable(std::string_view bytes, ParamDefTableSlot& slot, std::ve
     return true;
 }
 
-bool LoadParamDefTable(ParamDefTableSlot& slot, int tableNumber)
+bool LoadParamDefTable(ParamDefTableSlot& slot, int tableNumber, HMODULE module)
 {
     if (slot || (tableNumber != 0 && tableNumber != 1)) return false;
-    const auto bytes =
-        platform::FindResourceBytes(u"TEXT", tableNumber == 0 ? kParamDefTableResource0 : kParamDefTableResource1);
+    const int id = tableNumber == 0 ? kParamDefTableResource0 : kParamDefTableResource1;
+    const auto bytes = module != nullptr ? platform::FindResourceBytes(module, u"TEXT", id)
+                                         : platform::FindResourceBytes(u"TEXT", id);
     return bytes && BuildParamDefTable(*bytes, slot);
 }
 

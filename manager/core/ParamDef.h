@@ -89,9 +89,10 @@ void ParseParamDefTable(std::u16string_view text, ParamDefTable& table, std::vec
 // was, when the slot already holds a table or the text is empty.
 bool BuildParamDefTable(std::string_view bytes, ParamDefTableSlot& slot, std::vector<int>* droppedLines = nullptr);
 
-// Loads table 0 or 1 from the current resource module. False, slot as it was,
-// when the slot already holds a table or the resource is missing or empty.
-bool LoadParamDefTable(ParamDefTableSlot& slot, int tableNumber);
+// Loads table 0 or 1 from the current resource module (or from module when
+// one is given). False, slot as it was, when the slot already holds a table
+// or the resource is missing or empty.
+bool LoadParamDefTable(ParamDefTableSlot& slot, int tableNumber, HMODULE module = nullptr);
 void FreeParamDefTable(ParamDefTableSlot& slot);
 
 // The definition's decimals, or the controller's K72 when they are

@@ -133,8 +133,8 @@ BOOL CQuorvaneApp::InitInstance()
     m_channel = std::make_unique<CInstanceChannel>();
     const bool channelMade = m_channel->Listen(frame->GetSafeHwnd(), UM_OPENHANDEDFILE) == ERROR_SUCCESS;
 
-    // 13, 14: the definition tables and the icons.
-    m_resources.LoadParamDefTables();
+    // 13, 14: the icons. The definition tables are read from the module when
+    // a window first asks for them (ParamTable).
     m_icons[0] = LoadIcon(IDI_TRANSFER_DATA);
     m_icons[1] = LoadIcon(IDI_TRANSFER_CONTROLLER);
 

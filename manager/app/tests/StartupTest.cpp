@@ -3,6 +3,7 @@
 #include "manager/app/ManagerStartup.h"
 #include "manager/app/RequiredFiles.h"
 #include "manager/app/SingleInstanceGuard.h"
+#include "platform/core/ResourceModule.h"
 #include "resources/manager/resource_ids.h"
 #include "tests/support/ScriptedMessageBox.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -194,7 +196,6 @@ TEST(ManagerResources, ModuleAndTablesComeAndGoInOrder)
         ASSERT_TRUE(resources.LoadModule());
         EXPECT_NE(AfxGetResourceHandle(), before);
         EXPECT_EQ(appfx::LoadText(IDS_APP_NAME), u"Quorvane");
-        EXPECT_EQ(resources.Table(0), nullptr);
         ASSERT_TRUE(resources.LoadParamDefTables());
         ASSERT_NE(resources.Table(0), nullptr);
         ASSERT_NE(resources.Table(1), nullptr);
@@ -209,6 +210,47 @@ TEST(ManagerResources, ModuleAndTablesComeAndGoInOrder)
         ASSERT_TRUE(resources.LoadModule());
     }
     EXPECT_EQ(AfxGetResourceHandle(), before);
+}
+
+TEST(ManagerResources, TablesAreReadFromTheManagersModuleWhenFirstAskedFor)
+{
+    appfx::ScopedEnv english("QV_LANG", "en");
+    CManagerResources resources;
+    EXPECT_EQ(resources.Table(0), nullptr) << "no module, no table";
+    ASSERT_TRUE(resources.LoadModule());
+    const HMODULE manager = AfxGetResourceHandle();
+    ParamDefTableSlot expected[2];
+    ASSERT_TRUE(LoadParamDefTable(expected[0], 0, manager));
+    ASSERT_TRUE(LoadParamDefTable(expected[1], 1, manager));
+    {
+        // Another module is current when a window first asks (a library's
+        // dialog runs in its own): the tables still come from the manager's.
+        platform::ScopedResourceHandle other{HMODULE()};
+        ParamDefTableSlot fromCurrent;
+        EXPECT_FALSE(LoadParamDefTable(fromCurrent, 0));
+        // Two threads asking at once get the one table.
+        const ParamDefTable* seen[2] = {nullptr, nullptr};
+        std::thread second([&] { seen[1] = resources.Table(1); });
+        seen[0] = resources.Table(1);
+        second.join();
+        ASSERT_NE(seen[0], nullptr);
+        EXPECT_EQ(seen[0], seen[1]);
+        ASSERT_NE(resources.Table(0), nullptr);
+    }
+    for (int number = 0; number < 2; ++number) {
+        SCOPED_TRACE(number);
+        const ParamDefTable& table = *resources.Table(number);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(table[i].name, (*expected[number])[i].name);
+            EXPECT_EQ(table[i].maximum, (*expected[number])[i].maximum);
+            EXPECT_EQ(table[i].next != nullptr, (*expected[number])[i].next != nullptr);
+        }
+    }
+    EXPECT_EQ(resources.Table(0), resources.Table(0)) << "read once";
+    resources.Release();
+    EXPECT_EQ(resources.Table(0), nullptr) << "nothing is read after the module is gone";
+    ASSERT_TRUE(resources.LoadModule());
+    EXPECT_NE(resources.Table(1), nullptr);
 }
 
 TEST(ManagerResources, AMissingModuleIsAFailureWithAPlainEnglishText)
