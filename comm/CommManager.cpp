@@ -374,6 +374,13 @@ CString CCommManager::GetInBuffAtOnce()
 
 void CCommManager::GetInBuffAtOnce(CString& out)
 {
+    // The thread that read the text off its held line takes the copy it made
+    // under the same hold of the lock as the read, not the lock again.
+    if (m_heldReadOwner.load(std::memory_order_relaxed) == ::GetCurrentThreadId()) {
+        m_heldReadOwner.store(0, std::memory_order_relaxed);
+        out.str().swap(m_heldRead);
+        return;
+    }
     BufferLock lock(m_inBufLock);
     if (lock) {
         out.str().assign(m_CommSet.strInBuffAtOnce.view());
@@ -550,7 +557,11 @@ bool CCommManager::WaitForInputHere(int timeoutMs, const std::function<void()>& 
             }
         }
         if (read) {
+            // A serial read's text is this thread's to take (GetInBuffAtOnce) as it is delivered.
+            if (m_heldReadReady) m_heldReadOwner.store(self, std::memory_order_relaxed);
             delivered();
+            m_heldReadOwner.store(0, std::memory_order_relaxed);
+            m_heldReadReady = false;
             return true;
         }
         if (broken) {
@@ -626,6 +637,8 @@ bool CCommManager::ReadHeldSerial(int timeoutMs, bool& broken)
         TakeRead(std::string_view(reinterpret_cast<const char*>(m_holdArea.data()), got), false);
         total += got;
     }
+    m_heldRead.assign(m_CommSet.strInBuffAtOnce.view());
+    m_heldReadReady = true;
     return true;
 }
 

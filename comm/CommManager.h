@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -273,4 +274,10 @@ private:
     // The last reply the thread that holds a serial line read came while the
     // line still paused after its command (that thread's alone).
     bool m_replyWithinPause = false;
+    // The text of the held serial line's last read, copied as it was read
+    // (the holder's alone), and the thread that may take it in
+    // GetInBuffAtOnce while the read is delivered (0: none).
+    std::u16string m_heldRead;
+    bool m_heldReadReady = false;
+    std::atomic<DWORD> m_heldReadOwner{0};
 };

@@ -154,13 +154,18 @@ void CControllerProtocol::ClearBusy()
     CString idleLines;
     {
         std::lock_guard guard(m_lock);
-        m_node = 0;
-        m_command.Empty();
-        m_inFlight.store(0);
-        idleLines = KeepUntakenForActionEnd();
+        idleLines = EndInFlightLocked();
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
     SignalText();
+}
+
+CString CControllerProtocol::EndInFlightLocked()
+{
+    m_node = 0;
+    m_command.Empty();
+    m_inFlight.store(0);
+    return KeepUntakenForActionEnd();
 }
 
 CString CControllerProtocol::KeepUntakenForActionEnd()
@@ -285,12 +290,22 @@ void CControllerProtocol::EndCommand(std::uint32_t id)
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != id) return;
-        m_node = 0;
-        m_command.Empty();
-        m_inFlight.store(0);
-        idleLines = KeepUntakenForActionEnd();
+        idleLines = EndInFlightLocked();
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
+}
+
+bool CControllerProtocol::EndOwnCommand(std::uint32_t id, const CString& lastError)
+{
+    CString idleLines;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_inFlight.load() != id) return false;
+        m_lastError = lastError;
+        idleLines = EndInFlightLocked();
+    }
+    if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
+    return true;
 }
 
 int CControllerProtocol::Send(const CString& text)
@@ -305,7 +320,7 @@ int CControllerProtocol::WaitLine(CString& line)
     return WaitLineFor(0, line);
 }
 
-int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
+int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line, LineState* state)
 {
     CString snapshot;
     DWORD start = GetTickCount();
@@ -337,6 +352,15 @@ int CControllerProtocol::WaitLineFor(std::uint32_t id, CString& line)
                 } else {
                     line.str().assign(m_receive.view().substr(0, static_cast<size_t>(cr) + 1));
                     m_receive.Delete(0, taken);
+                }
+                // What the reply's reader needs of the command, read with its line.
+                if (state) {
+                    state->node = m_node;
+                    if (!m_lineError.IsEmpty()) {
+                        m_lastError = m_lineError;
+                        m_lineError.Empty();
+                        state->lineError = true;
+                    }
                 }
                 return kReplyLine;
             }
@@ -636,25 +660,28 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
     // command that runs inside a wait on this thread cannot disturb it.
     thread_local CString text;
     const HandOverEnd end{*this};
+    // A command ended meanwhile (ClearBusy) ends as cancelled, also when the
+    // text already taken holds its OK: it is looked at again as the command
+    // ends, in the same hold of the lock.
+    const auto ended = [&](int result, const CString& lastError) {
+        if (EndOwnCommand(id, lastError)) return result;
+        SignalText();
+        return kWaitCancelled;
+    };
     for (;;) {
-        const int waited = WaitLineFor(id, text);
-        if (waited != kReplyLine) return waited;
-        // The node and a line error are read under one hold of the lock; a
-        // command ended meanwhile takes no more, as its next wait would tell.
-        int node = 0;
-        {
-            std::lock_guard guard(m_lock);
-            if (id != 0 && m_inFlight.load() != id) {
-                SignalText();
-                return kWaitCancelled;
-            }
-            node = m_node;
-            if (!m_lineError.IsEmpty()) {
-                m_lastError = m_lineError;
-                m_lineError.Empty();
-                return kReplyNg;
-            }
+        LineState state;
+        const int waited = WaitLineFor(id, text, &state);
+        if (waited == kWaitCancelled) return waited;
+        if (waited != kReplyLine) {
+            EndCommand(id);
+            return waited;
         }
+        // The line error's NG ends the command, whoever's reply was coming in.
+        if (state.lineError) {
+            EndCommand(id);
+            return kReplyNg;
+        }
+        const int node = state.node;
         const size_t actionsOwn = ScanForCommandEnd(text.view());
         attribution.Reserve(text.view().size());
         std::u16string_view rest = text.view();
@@ -671,15 +698,11 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
             // Lines of another command (a late reply, its echo, its OK) are passed over.
             if (!attribution.Take(line, AttributionToken(token))) continue;
             switch (token) {
-            case ReplyToken::Ng:
-                SetLastErrorText(CString(line.substr(at)));
-                return kReplyNg;
-            case ReplyToken::Ok:
-                SetLastErrorText(CString());
-                return kReplyOk;
+            case ReplyToken::Ng: return ended(kReplyNg, CString(line.substr(at)));
+            case ReplyToken::Ok: return ended(kReplyOk, CString());
             case ReplyToken::Run:
+                if (runEnds) return ended(kReplyRun, CString());
                 SetLastErrorText(CString());
-                if (runEnds) return kReplyRun;
                 break;
             case ReplyToken::Loading: SetLastErrorText(CString()); break;
             case ReplyToken::End:
@@ -693,8 +716,6 @@ BOOL CControllerProtocol::WaitForOk(std::uint32_t id, bool runEnds)
 {
     comm::ReplyAttribution attribution(CommandInFlight().view(), comm::ReplyAttribution::Need::NoAnswer);
     const int result = AwaitOwnReply(id, attribution, runEnds);
-    if (result == kWaitCancelled) return FALSE;
-    EndCommand(id);
     return result == kReplyOk || result == kReplyRun ? TRUE : FALSE;
 }
 
@@ -806,15 +827,12 @@ BOOL CControllerProtocol::QueryLine(int node, const CString& line, CString& answ
         answer = kCancelledAnswerText;
         return FALSE;
     case kReplyOk:
-        EndCommand(id);
         answer.str().assign(attribution.Answer());
         return TRUE;
     case kReplyNg:
-        EndCommand(id);
         answer = kNgAnswerText;
         return FALSE;
     default:
-        EndCommand(id);
         // An OK that closed no answer of this query: the controller answered nothing.
         answer = attribution.SawUnansweredOk() ? kNoOkAnswerText : kTimeOutAnswerText;
         return FALSE;

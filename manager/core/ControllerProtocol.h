@@ -136,9 +136,23 @@ private:
 
     int BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id);
     void EndCommand(std::uint32_t id);
-    int WaitLineFor(std::uint32_t id, CString& line);
+    // Ends the command id with the last error text, in one hold of the lock;
+    // false, changing nothing, when it is no longer in flight (ClearBusy).
+    bool EndOwnCommand(std::uint32_t id, const CString& lastError);
+    // Under the lock: the command in flight ends; the complete lines of what
+    // its wait never took (see KeepUntakenForActionEnd).
+    CString EndInFlightLocked();
+    // What a wait read of the command's state with the line it took, under
+    // the same hold of the lock.
+    struct LineState {
+        int node = 0;
+        bool lineError = false;  // the line is the NG of a line error (the last error text is set)
+    };
+    int WaitLineFor(std::uint32_t id, CString& line, LineState* state = nullptr);
     // Reads the reply of the command in flight up to its own OK, NG or (with
-    // runEnds) RUN, passing over the lines of other commands.
+    // runEnds) RUN, passing over the lines of other commands. The command
+    // has ended when it returns: by its reply or time-out, or by ClearBusy
+    // (kWaitCancelled), also when that came after its reply was read.
     int AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution& attribution, bool runEnds);
     BOOL WaitForOk(std::uint32_t id, bool runEnds);
     CString CommandInFlight() const;

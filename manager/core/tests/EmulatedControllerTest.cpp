@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -289,6 +290,59 @@ TEST_F(EmulatedLine, QueryWhileBusyIsRefused)
     EXPECT_FALSE(engineResult);
     EXPECT_EQ(engineText.ToUtf8(), "Command in progress");
     EXPECT_EQ(line.ReceivedCommands().size(), 1u);
+}
+
+// The status poll's query is cancelled (ClearBusy) when a window takes the
+// link, perhaps while its reply is coming in: part of the reply read, its OK
+// still to come. The query ends as cancelled, never as a success of a command
+// nobody waits for, and the rest of its reply is no part of the next answer.
+TEST_F(EmulatedLine, AQueryCancelledWhileItsReplyIsReadEndsAsCancelled)
+{
+    struct Case {
+        const char* name;
+        emu::AnswerForm form;
+        bool echo;
+    } cases[] = {
+        {"answer lines with the node", emu::AnswerForm::WithNode, false},
+        {"answer lines without the node", emu::AnswerForm::WithoutNode, false},
+        {"echo on", emu::AnswerForm::WithNode, true},
+    };
+    emu::ControllerModel& c = line.Controller(1);
+    c.SetDValue(0, 1234);
+    c.SetDValue(15, 1500);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        line.SetAnswerForm(k.form);
+        line.SetEcho(k.echo);
+        // Some 90 to 140 bytes in pieces of 3, 60 ms apart: about 2 s of
+        // reply, never silent for a whole time-out.
+        line.Script().OnLine("@?D0-10.1", emu::Fault::Split(3, 60), 1);
+        const CString before = link->GetInBuffAtOnce();
+        std::atomic<bool> readSome{false};
+        std::thread canceller([&] {
+            // Once the first piece has come, and a few more after it.
+            readSome = testsupport::Eventually([&] { return link->GetInBuffAtOnce() != before; });
+            std::this_thread::sleep_for(150ms);
+            protocol.ClearBusy();
+        });
+        CString answer(u"sentinel");
+        const auto start = Clock::now();
+        EXPECT_FALSE(protocol.QueryRange(kCmdD, 1, 0, 10, answer));
+        const auto took = Clock::now() - start;
+        canceller.join();
+        EXPECT_TRUE(readSome.load());
+        EXPECT_EQ(answer.ToUtf8(), "Cancelled");
+        EXPECT_LT(took, 1000ms) << "the query waited for the whole reply";
+        EXPECT_FALSE(protocol.IsBusy());
+
+        // Once the rest of the cancelled reply has come (at most some 140
+        // bytes, 47 pieces), the next query takes its own answer.
+        std::this_thread::sleep_until(start + 3500ms);
+        ControllerStatus status;
+        ASSERT_TRUE(QueryStatusRecord(nullptr, &protocol, 1, status));
+        EXPECT_EQ(status.d0, 1234);
+        EXPECT_EQ(status.d15, 1500u);
+    }
 }
 
 TEST_F(EmulatedLine, DroppedLinkFailsTheNextCommandCleanly)
