@@ -4,6 +4,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/File.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -119,23 +120,12 @@ constexpr struct {
                       {"N", &PointRecord::n},   {"J", &PointRecord::j},   {"F", &PointRecord::f},   {"C", &PointRecord::c},
                       {"T", &PointRecord::t}};
 
-// Field k as the writer puts it, p moved past it: its comma (but the
-// first's), its key, an optional minus and one to ten digits that fit 32 bits.
-// The key's letters are known here, so that each field is compared with
-// constants, not looked up in the table (a line has thirteen).
-template <std::size_t K, class Char>
-bool TakeWrittenField(const Char*& p, const Char* const end, std::int32_t& value)
+// A number as the writer puts it, p (short of end) moved past it: an
+// optional minus and one to ten digits that fit 32 bits. Inlined into each
+// field: called, it kept the cursor in memory, stored and loaded a digit.
+template <class Char>
+__attribute__((always_inline)) inline bool TakeWrittenNumber(const Char*& p, const Char* const end, std::int32_t& value)
 {
-    constexpr std::string_view key = kWrittenFields[K].key;
-    constexpr std::size_t head = (K > 0 ? 1 : 0) + key.size();
-    if (static_cast<std::size_t>(end - p) <= head) return false;
-    if constexpr (K > 0) {
-        if (*p++ != Char(',')) return false;
-    }
-    if (*p++ != Char(key[0])) return false;
-    if constexpr (key.size() == 2) {
-        if (*p++ != Char(key[1])) return false;
-    }
     const bool negative = *p == Char('-');
     if (negative) ++p;
     const Char* const digits = p;
@@ -156,10 +146,38 @@ bool TakeWrittenField(const Char*& p, const Char* const end, std::int32_t& value
     return true;
 }
 
+// Field k as the writer puts it, p moved past it: its comma (but the
+// first's), its key, an optional minus and one to ten digits that fit 32 bits.
+// The key's letters are known here, so that each field is compared with
+// constants, not looked up in the table (a line has thirteen).
+template <std::size_t K, class Char>
+bool TakeWrittenField(const Char*& p, const Char* const end, std::int32_t& value)
+{
+    constexpr std::string_view key = kWrittenFields[K].key;
+    constexpr std::size_t head = (K > 0 ? 1 : 0) + key.size();
+    if (static_cast<std::size_t>(end - p) <= head) return false;
+    if constexpr (K > 0) {
+        if (*p++ != Char(',')) return false;
+    }
+    if (*p++ != Char(key[0])) return false;
+    if constexpr (key.size() == 2) {
+        if (*p++ != Char(key[1])) return false;
+    }
+    return TakeWrittenNumber(p, end, value);
+}
+
 template <class Char, std::size_t... K>
 bool TakeWrittenFields(const Char*& p, const Char* end, std::int32_t* values, std::index_sequence<K...>)
 {
     return (TakeWrittenField<K>(p, end, values[K]) && ...);
+}
+
+constexpr std::size_t kWrittenFieldCount = std::size(kWrittenFields);
+
+void StoreWrittenRow(const std::int32_t* values, int number, PointRecord& row)
+{
+    row.number = number;
+    for (std::size_t k = 0; k < kWrittenFieldCount; ++k) row.*kWrittenFields[k].field = values[k];
 }
 
 // The fields exactly as the writer puts them ("M1,P-2,...,T0": every key
@@ -170,7 +188,7 @@ bool TakeWrittenFields(const Char*& p, const Char* end, std::int32_t* values, st
 template <class Char>
 bool ParseWrittenFields(View<Char> fields, int number, PointRecord& row)
 {
-    constexpr std::size_t kCount = std::size(kWrittenFields);
+    constexpr std::size_t kCount = kWrittenFieldCount;
     // Values in a local array, not a record: the copy of a whole record to
     // the row was compiled to a block-move instruction whose start-up took a
     // tenth of a line's time.
@@ -181,8 +199,7 @@ bool ParseWrittenFields(View<Char> fields, int number, PointRecord& row)
     // Anything after T's number (an eleventh digit, a blank) is for the
     // general parser; so is an M that it refuses.
     if (p != end || values[0] <= 0) return false;
-    row.number = number;
-    for (std::size_t k = 0; k < kCount; ++k) row.*kWrittenFields[k].field = values[k];
+    StoreWrittenRow(values, number, row);
     return true;
 }
 
@@ -322,6 +339,79 @@ void ApplyLine(View<Char> line, ControllerData& data, bool withRobot, bool withP
     }
 }
 
+// Lines of a file exactly as the writer puts them are read in one pass from
+// their first byte, which finds their end as well; any other line is cut at
+// its line feed and goes the general way, which reads a writer's line to the
+// same values. Such a line is plain ASCII, which reads the same in every
+// code page, and begins where the previous one ended: a line feed is never
+// part of a double-byte character.
+
+// The start of the next line when p is at a line end (CR LF, LF, a CR or
+// nothing at the end of the text, as the lines are cut); null otherwise.
+const char* AfterLineEnd(const char* p, const char* end)
+{
+    if (p == end) return end;
+    if (*p == '\n') return p + 1;
+    if (*p == '\r' && (p + 1 == end || p[1] == '\n')) return p + 1 == end ? end : p + 2;
+    return nullptr;
+}
+
+// One to three digits, p moved past them: every point and parameter number
+// the writer puts.
+bool TakeShortIndex(const char*& p, const char* end, int& index)
+{
+    const char* const first = p;
+    const char* const stop = end - p > 3 ? p + 3 : end;
+    int value = 0;
+    for (; p < stop; ++p) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit > 9) break;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    index = value;
+    return p != first;
+}
+
+// "PNT12=M1,P1000,...,T0" and its line end into its slot: the start of the
+// next line, or null, with data untouched, for any other line.
+const char* TakeWrittenPointLine(const char* p, const char* end, ControllerData& data)
+{
+    if (end - p < 5 || p[0] != 'P' || p[1] != 'N' || p[2] != 'T') return nullptr;
+    p += 3;
+    int number = 0;
+    if (!TakeShortIndex(p, end, number) || p == end || *p != '=' || number < 1 || number > kPointCount) return nullptr;
+    ++p;
+    std::int32_t values[kWrittenFieldCount];
+    if (!TakeWrittenFields(p, end, values, std::make_index_sequence<kWrittenFieldCount>())) return nullptr;
+    const char* const next = AfterLineEnd(p, end);
+    if (!next || values[0] <= 0) return nullptr;
+    StoreWrittenRow(values, number, data.points[static_cast<std::size_t>(number - 1)]);
+    return next;
+}
+
+// "K12=-5" (K1 to K138) or "H3=7" (H0 to H7) and its line end into the set:
+// the start of the next line, or null, with the set untouched, for any
+// other line.
+const char* TakeWrittenParameterLine(const char* p, const char* end, RobotParameterSet& set)
+{
+    const char key = *p++;
+    int n = 0;
+    if (!TakeShortIndex(p, end, n) || end - p < 2 || *p != '=') return nullptr;
+    ++p;
+    std::int32_t value = 0;
+    if (!TakeWrittenNumber(p, end, value)) return nullptr;
+    const char* const next = AfterLineEnd(p, end);
+    if (!next) return nullptr;
+    if (key == 'K' && n >= 1 && n <= kKParamCount) {
+        set.K(n) = value;
+    } else if (key == 'H' && n < kHParamCount) {
+        set.H(n) = value;
+    } else {
+        return nullptr;
+    }
+    return next;
+}
+
 bool IsAscii(std::string_view bytes)
 {
     unsigned char any = 0;
@@ -442,50 +532,46 @@ bool ControllerDataStore::WriteControllerDataFile(const char16_t* path, const Co
 bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, ControllerData& data, bool withRobot,
                                                  bool withPoints, bool withParameters, FileFault* fault) const
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeText)) {
-        if (fault) *fault = file.GetFault();
-        return false;
-    }
-    if (fault) *fault = FileFault::kNone;
+    std::string bytes;
+    FileFault readFault = FileFault::kNone;
+    const platform::WholeFileRead read = platform::ReadWholeFile(path, bytes, kWholeReadBytes, readFault);
+    if (fault) *fault = readFault;
+    if (read == platform::WholeFileRead::kFailed) return false;
     // Lines go into a copy so that a read that fails half-way changes nothing.
     ControllerData working = data;
     const auto apply = [&](std::u16string_view line) {
         ApplyControllerDataLine(line, working, withRobot, withPoints, withParameters);
     };
     bool ok = true;
-    const ULONGLONG length = file.GetLength();
-    if (length <= kWholeReadBytes) {
-        // A data file of any sensible size: one block read, the lines cut
+    if (read == platform::WholeFileRead::kRead) {
+        // A data file of any sensible size, read whole: the lines are cut
         // from it as the line reader cuts them. Line ends and the keys' and
         // numbers' characters are never part of a double-byte character, so
         // a line converted alone reads as it would in the whole text.
-        std::string bytes(static_cast<std::size_t>(length), '\0');
-        std::size_t size = 0;
-        for (UINT n; size < bytes.size() && (n = file.Read(bytes.data() + size, static_cast<UINT>(bytes.size() - size))) > 0;)
-            size += n;
-        // A file that grew meanwhile is read to its end all the same.
-        char block[4096];
-        if (size == bytes.size())
-            for (UINT n; (n = file.Read(block, sizeof block)) > 0;) bytes.append(block, n);
-        else
-            bytes.resize(size);
-        ok = !file.Failed();
-        if (!ok && fault) *fault = file.GetFault();
-        const bool allAscii = IsAscii(bytes);
-        const std::string_view text(bytes);
-        for (std::size_t start = 0; ok && start < text.size();) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            start = end + 1;
+        RobotParameterSet* const set = working.FirstParamSet();
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (ok && p < end) {
+            const char* next = nullptr;
+            if (*p == 'P') {
+                if (withPoints) next = TakeWrittenPointLine(p, end, working);
+            } else if ((*p == 'K' || *p == 'H') && withParameters && set) {
+                next = TakeWrittenParameterLine(p, end, *set);
+            }
+            if (next) {
+                p = next;
+                continue;
+            }
+            const auto* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            std::string_view line(p, static_cast<std::size_t>((feed ? feed : end) - p));
+            p = feed ? feed + 1 : end;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             // No line longer than the format holds, counted in the file's bytes
             // as the line reader counts them.
             if (line.size() > kControllerDataLineLimit) {
                 ok = false;
                 if (fault) *fault = FileFault::kLineTooLong;
-            } else if (allAscii || IsAscii(line)) {
+            } else if (IsAscii(line)) {
                 ApplyLine(line, working, withRobot, withPoints, withParameters);
             } else {
                 apply(platform::ToWide(line, CP_ACP));
@@ -493,7 +579,6 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
         }
     } else {
         // Far beyond any controller's data: line by line, never all at once.
-        file.Close();
         CStdioFile lines(CP_ACP);
         lines.SetLineLimit(kControllerDataLineLimit);
         if (!lines.Open(path, CFile::modeRead | CFile::typeText)) {
@@ -506,7 +591,6 @@ bool ControllerDataStore::ReadControllerDataFile(const char16_t* path, Controlle
         if (fault) *fault = lines.GetFault();
         lines.Close();
     }
-    file.Close();
     if (!ok) return false;
     data = std::move(working);
     return true;

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -339,6 +340,131 @@ TEST(ControllerDataFile, FileLinesReadAsTheSameLinesInUtf16)
         ControllerData applied = base;
         ApplyControllerDataLine(platform::ToWide(c.line), applied, true, true, true);
         EXPECT_EQ(read, applied);
+    }
+}
+
+// Lines in the writer's own form are read in one pass that finds their
+// ends too; every other line is cut at its line feed and read the general
+// way. Whatever the line ends and however near the writer's form a line
+// comes, a file reads as its lines applied one by one in UTF-16.
+TEST(ControllerDataFile, FilesReadAsTheirLinesAppliedOneByOne)
+{
+    const std::string writers = "PNT1=M1,P-5,S3,AC1,DC2,Q3,ZL-4,ZH4,N0,J1,F2,C3,T4\r\n"
+                                "K1=-2147483648\r\nK138=2147483647\r\nH0=0\r\nH7=-7\r\n";
+    std::string bareFeeds = writers;
+    bareFeeds.erase(std::remove(bareFeeds.begin(), bareFeeds.end(), '\r'), bareFeeds.end());
+    const std::string row = "M1,P1,S1,AC1,DC1,Q1,ZL1,ZH1,N1,J1,F1,C1,T1";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"writer's lines", writers},
+        {"bare line feeds", bareFeeds},
+        {"no line end at the end", writers.substr(0, writers.size() - 2)},
+        {"a carriage return at the end", writers.substr(0, writers.size() - 1)},
+        // What follows a carriage return that ends no line is no line.
+        {"a lone carriage return inside a line", "K5=9\rXK6=3\r\nPNT2=" + row + "\rXK7=1\r\nH1=2\rXH2=3"},
+        {"two carriage returns", "K5=9\r\rK6=3\r\nPNT2=" + row + "\r\r\nH1=2\r\r"},
+        {"keys without values", "PNT5=\r\nK5=\r\nH3=\r\nK6=-\r\nPNT6=M\r\nPNT7\r\nK8\r\n"},
+        {"numbers beyond 32 bits", "K5=2147483648\r\nK6=-2147483649\r\nK7=9999999999\r\nK8=12345678901\r\n"
+                                   "PNT3=M1,P2147483648,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T0\r\n"
+                                   "PNT4=M1,P1,S1,AC1,DC1,Q1,ZL1,ZH1,N1,J1,F1,C1,T-2147483649\r\n"},
+        {"numbers at the 32-bit ends", "K5=2147483647\r\nK6=-2147483648\r\nH2=-0\r\n"
+                                       "PNT3=M2147483647,P-2147483648,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T0\r\n"},
+        {"numbers with leading zeros", "K5=0000000007\r\nK6=00000000008\r\nPNT9=M01,P-0000000001,S0,AC0,DC0,Q0,ZL0,"
+                                       "ZH0,N0,J0,F0,C0,T000000000003\r\n"},
+        {"indexes of any width", "K005=7\r\nK0006=8\r\nPNT007=" + row + "\r\nPNT0008=M1,P2\r\nH07=1\r\nH0007=2\r\n"},
+        {"indexes out of range", "K139=5\r\nK0=5\r\nH8=5\r\nH10=5\r\nPNT256=" + row + "\r\nPNT0=" + row +
+                                     "\r\nPNT999=" + row + "\r\n"},
+        {"near the writer's form", "K5=7 \r\nK6=7x\r\nK7= 7\r\nK8=+7\r\nPNT4=" + row + ",X9\r\nPNT5=M0,P1,S1,AC1,DC1,"
+                                   "Q1,ZL1,ZH1,N1,J1,F1,C1,T1\r\nPNT6=" + row + " \r\nPNT7=M1,P1,S1\r\nPNT8= " + row +
+                                   "\r\nPNT9=" + row + "\r\n"},
+        {"key letters that are no key", "KX=1\r\nHOST=2\r\nPNTX=3\r\nPN1=M1\r\nP\r\nK\r\nH\r\n"},
+        {"a number at the very end", "H7=5"},
+        {"a minus at the very end", "K1=-"},
+        {"a point cut at the very end", "PNT1=M1"},
+        {"a double-byte character whose trail byte is K", "USER=\x83K\r\n\x83K2=6\r\nK3=5\x82\xA0\r\nK4=4\r\n"},
+    };
+    ControllerDataStore store;
+    for (const UINT codePage : {CP_WESTERN, CP_SHIFT_JIS}) {
+        AnsiCodePageScope cp(codePage);
+        for (const auto& c : cases) {
+            for (const bool withPointsAndParameters : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (codePage == CP_SHIFT_JIS ? ", cp932" : ", cp1252") +
+                             (withPointsAndParameters ? "" : ", without points and parameters"));
+                TempDir dir;
+                Spit(dir.Native("lines.txt"), c.bytes);
+                const ControllerData base = FullController(store);
+                ControllerData read = base;
+                ASSERT_TRUE(store.ReadControllerDataFile(dir.File("lines.txt"), read, true, withPointsAndParameters,
+                                                         withPointsAndParameters));
+                ControllerData applied = base;
+                std::string_view rest = c.bytes;
+                while (!rest.empty()) {
+                    const std::size_t feed = rest.find('\n');
+                    std::string_view line = rest.substr(0, feed);
+                    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+                    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                    ApplyControllerDataLine(platform::ToWide(line), applied, true, withPointsAndParameters,
+                                            withPointsAndParameters);
+                }
+                EXPECT_EQ(read, applied);
+            }
+        }
+    }
+
+    // And what the lines mean, so that the two ways cannot agree on nothing.
+    TempDir dir;
+    for (const std::string& bytes : {writers, bareFeeds, writers.substr(0, writers.size() - 1)}) {
+        Spit(dir.Native("w.txt"), bytes);
+        ControllerDataSlot d;
+        store.AllocControllerData(d);
+        ASSERT_TRUE(store.ReadControllerDataFile(dir.File("w.txt"), *d, true, true, true));
+        EXPECT_EQ(d->points[0], (PointRecord{1, 1, -5, 3, 1, 2, 3, -4, 4, 0, 1, 2, 3, 4}));
+        EXPECT_EQ(d->FirstParamSet()->K(1), std::numeric_limits<std::int32_t>::min());
+        EXPECT_EQ(d->FirstParamSet()->K(138), std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(d->FirstParamSet()->H(7), -7);
+    }
+}
+
+// A line is counted in the file's bytes without its line end, however it
+// ends; one byte beyond the longest the format holds refuses the file.
+TEST(ControllerDataFile, LinesAtTheLimitReadAndOneByteMoreIsRefused)
+{
+    const std::string point = "PNT3=M1,P5,S0,AC0,DC0,Q0,ZL0,ZH0,N0,J0,F0,C0,T7\r\n";
+    const std::string longest = "USER=" + std::string(kControllerDataLineLimit - 5, 'N');
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"longest with CR LF", point + longest + "\r\nK1=9\r\n", true},
+        {"longest with LF", point + longest + "\nK1=9\n", true},
+        {"longest at the end", point + "K1=9\r\n" + longest, true},
+        {"longest and a CR at the end", point + "K1=9\r\n" + longest + "\r", true},
+        {"a byte more with CR LF", point + longest + "N\r\nK1=9\r\n", false},
+        {"a byte more with LF", point + longest + "N\nK1=9\n", false},
+        {"a byte more at the end", point + "K1=9\r\n" + longest + "N", false},
+        {"a byte more than a CR at the end", point + "K1=9\r\n" + longest + "N\r", false},
+    };
+    ControllerDataStore store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Spit(dir.Native("limit.txt"), c.bytes);
+        const ControllerData full = FullController(store);
+        ControllerData read = full;
+        FileFault fault = FileFault::kFailed;
+        EXPECT_EQ(store.ReadControllerDataFile(dir.File("limit.txt"), read, true, true, true, &fault), c.read);
+        if (c.read) {
+            EXPECT_EQ(fault, FileFault::kNone);
+            EXPECT_EQ(read.user.GetLength(), static_cast<int>(kControllerDataLineLimit - 5));
+            EXPECT_EQ(read.points[2], (PointRecord{3, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}));
+            EXPECT_EQ(read.FirstParamSet()->K(1), 9);
+        } else {
+            EXPECT_EQ(fault, FileFault::kLineTooLong);
+            EXPECT_EQ(read, full) << "nothing of the file is taken";
+        }
     }
 }
 

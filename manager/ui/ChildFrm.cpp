@@ -11,6 +11,7 @@
 #include "manager/ui/ToolBarButtons.h"
 #include "platform/core/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/FreedMemory.h"
 #include "platform/core/ResourceModule.h"
 #include "resources/manager/resource_ids.h"
 
@@ -395,6 +396,9 @@ void CChildFrame::OnDestroy()
         m_toolBar.reset();
     }
     CMDIChildWnd::OnDestroy();
+    // A window's memory is freed without the heap growing: no idle round
+    // would count it a burst.
+    platform::ReleaseFreedMemoryWhenQuiet();
 }
 
 void CChildFrame::OnSize(UINT nType, int cx, int cy)

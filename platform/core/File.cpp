@@ -1,7 +1,9 @@
 #include "platform/core/File.h"
 #include "platform/core/FileBytes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +37,11 @@ FileFault FaultOfErrno(int err)
 // is refused by its type before it is opened (opening some devices has
 // effects of its own), and again after, in case the name was swapped
 // between the two looks. The open itself cannot wait: a pipe that appeared
-// in between would otherwise block until a writer came.
-int OpenRegularFile(const std::string& native, int flags, FileFault& fault)
+// in between would otherwise block until a writer came. The file's status
+// goes to opened when asked.
+enum class Blocking { kRestore, kLeaveNonBlocking };
+int OpenRegularFile(const std::string& native, int flags, FileFault& fault, struct stat* opened = nullptr,
+                    Blocking blocking = Blocking::kRestore)
 {
     struct stat st {};
     if (::stat(native.c_str(), &st) == 0) {
@@ -58,10 +63,14 @@ int OpenRegularFile(const std::string& native, int flags, FileFault& fault)
         fault = FileFault::kNotRegular;
         return -1;
     }
-    // A regular file never blocks; the flag only guarded the open.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // A regular file never blocks; the flag only guarded the open. A reader
+    // of its own that knows so may leave it (two calls fewer).
+    if (blocking == Blocking::kRestore) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
     fault = FileFault::kNone;
+    if (opened) *opened = st;
     return fd;
 }
 
@@ -247,6 +256,66 @@ bool DirectoryExists(const char16_t* path)
 }
 
 bool DeleteFilePath(const char16_t* path) { return ::unlink(NativePath(path).c_str()) == 0; }
+
+WholeFileRead ReadWholeFile(const char16_t* path, std::string& bytes, std::size_t maxBytes, FileFault& fault)
+{
+    bytes.clear();
+    const std::string native = NativePath(path);
+    if (native.empty()) {
+        fault = FileFault::kMissing;
+        return WholeFileRead::kFailed;
+    }
+    // The descriptor alone, no stream: a file of a few kilobytes is then
+    // opened, sized, read and closed in six calls to the system, not twelve.
+    struct stat st {};
+    const int fd = OpenRegularFile(native, O_RDONLY, fault, &st, Blocking::kLeaveNonBlocking);
+    if (fd < 0) return WholeFileRead::kFailed;
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    if (length > maxBytes) {
+        ::close(fd);
+        return WholeFileRead::kTooLarge;
+    }
+    bool ok = true;
+    try {
+        // A byte of room beyond the length: a read that fills it has found
+        // the file grown, and the rest is read all the same. A read that
+        // ends with the length found at the open, a byte short of what was
+        // asked, has met the end the file had then: no call more to see it
+        // (a short read before it goes on reading).
+        std::size_t size = 0;
+        bytes.resize(static_cast<std::size_t>(length) + 1);
+        for (;;) {
+            if (size == bytes.size()) bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 4096));
+            const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                // A file system that does honour the flag waits like any other.
+                if (errno == EAGAIN) {
+                    const int status = ::fcntl(fd, F_GETFL);
+                    if (status != -1 && (status & O_NONBLOCK) && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+                        continue;
+                }
+                ok = false;
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+            if (size == length) break;
+        }
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        fault = FileFault::kFailed;
+        return WholeFileRead::kFailed;
+    }
+    fault = FileFault::kNone;
+    return WholeFileRead::kRead;
+}
 
 bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage, std::size_t lineLimit,
                    FileFault* fault)
@@ -436,19 +505,9 @@ BOOL CFile::Flush()
 
 bool CFile::ReadAll(const char16_t* path, std::string& bytes, FileFault* fault)
 {
-    CFile file;
-    bytes.clear();
-    if (!file.Open(path, modeRead)) {
-        if (fault) *fault = file.GetFault();
-        return false;
-    }
-    char buf[65536];
-    UINT n;
-    while ((n = file.Read(buf, sizeof buf)) > 0) bytes.append(buf, n);
-    const bool ok = !file.Failed();
-    if (fault) *fault = file.GetFault();
-    file.Close();
-    if (!ok) bytes.clear();
+    FileFault why = FileFault::kNone;
+    const bool ok = platform::ReadWholeFile(path, bytes, SIZE_MAX, why) == platform::WholeFileRead::kRead;
+    if (fault) *fault = why;
     return ok;
 }
 

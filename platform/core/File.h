@@ -126,6 +126,16 @@ private:
 
 namespace platform {
 
+// How a whole-file read ended.
+enum class WholeFileRead {
+    kRead,
+    kTooLarge,  // longer than the caller takes whole: nothing read
+    kFailed,    // not opened or not read: bytes empty, the reason in fault
+};
+// Reads the regular file at path whole into bytes when it holds at most
+// maxBytes as it is opened (to its end, should it grow meanwhile).
+WholeFileRead ReadWholeFile(const char16_t* path, std::string& bytes, std::size_t maxBytes, FileFault& fault);
+
 // Reads a whole text file in a code page into lines (CR LF or LF), each at
 // most lineLimit bytes; the reason of a failure goes to fault when given.
 bool ReadTextLines(const char16_t* path, std::vector<CString>& lines, UINT codePage = CP_ACP,

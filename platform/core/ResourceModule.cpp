@@ -178,6 +178,15 @@ std::shared_ptr<std::uint8_t> MapResourceBytesPrivately(std::string_view bytes)
     return nullptr;
 }
 
+void ReleaseMappedResourcePages()
+{
+    MappedFiles& mapped = Mapped();
+    std::lock_guard lock(mapped.mutex);
+    // The mappings are read-only views of the file: nothing of the
+    // process's own is dropped, only its hold on the file cache's pages.
+    for (const MappedFile& file : mapped.files) ::madvise(const_cast<char*>(file.base), file.size, MADV_DONTNEED);
+}
+
 std::strong_ordering operator<=>(const ResourceKey& a, const ResourceKey& b)
 {
     if (a.m_kind != b.m_kind) return a.m_kind <=> b.m_kind;

@@ -16,4 +16,11 @@ namespace platform {
 // bytes) or the view cannot be made.
 std::shared_ptr<std::uint8_t> MapResourceBytesPrivately(std::string_view bytes);
 
+// Lets the process give up the pages of every mapped module: the load reads
+// each page once (its checksum), and most (pictures drawn at the start,
+// dialogs not open) are not read again for long. They stay in the system's
+// file cache, and a page read again comes back from there with its bytes
+// unchanged.
+void ReleaseMappedResourcePages();
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameIds.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/FreedMemory.h"
 #include "platform/ui/InputRouting.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Shell.h"
@@ -220,6 +221,7 @@ CWinApp::~CWinApp()
 
 int CWinApp::ExitInstance()
 {
+    platform::CancelFreedMemoryRelease();
     SaveStdProfileSettings();
     return 0;
 }
@@ -227,6 +229,7 @@ int CWinApp::ExitInstance()
 BOOL CWinApp::OnIdle(LONG lCount)
 {
     if (lCount >= kIdleRounds) return FALSE;
+    if (lCount == 0) platform::NoteHeapGrowth();
     CWnd* main = m_pMainWnd;
     if (main && ::IsWindow(main->GetSafeHwnd())) {
         main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);

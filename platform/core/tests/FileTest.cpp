@@ -142,6 +142,53 @@ private:
     std::thread m_thread;
 };
 
+// A whole file in one read: its length at the open is only where the read
+// may stop, never what it takes on trust.
+TEST(WholeFile, ReadsToTheEndWhateverTheLengthSaid)
+{
+    TempDir dir;
+    std::string big(70000, 'b');
+    for (std::size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>('a' + i % 26);
+    std::ofstream(dir.Native("big.bin"), std::ios::binary) << big;
+    std::ofstream(dir.Native("empty.bin"), std::ios::binary);
+    std::ofstream(dir.Native("one.bin"), std::ios::binary) << "x";
+
+    const struct {
+        const char* name;
+        std::string expected;
+    } cases[] = {{"big.bin", big}, {"empty.bin", ""}, {"one.bin", "x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        FileFault fault = FileFault::kFailed;
+        EXPECT_EQ(platform::ReadWholeFile(dir.File(c.name), bytes, 1 << 20, fault), platform::WholeFileRead::kRead);
+        EXPECT_EQ(fault, FileFault::kNone);
+        EXPECT_EQ(bytes, c.expected);
+    }
+
+    // A regular file whose length says 0 yet holds lines: read to its end.
+    std::string status;
+    FileFault fault = FileFault::kFailed;
+    ASSERT_EQ(platform::ReadWholeFile(u"/proc/self/status", status, 1 << 20, fault), platform::WholeFileRead::kRead);
+    EXPECT_NE(status.find("\nPid:"), std::string::npos);
+    EXPECT_EQ(status.back(), '\n');
+
+    // Longer than the caller takes whole: nothing read, and no fault.
+    std::string bytes = "left over";
+    fault = FileFault::kFailed;
+    EXPECT_EQ(platform::ReadWholeFile(dir.File("big.bin"), bytes, big.size() - 1, fault),
+              platform::WholeFileRead::kTooLarge);
+    EXPECT_EQ(fault, FileFault::kNone);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(platform::ReadWholeFile(dir.File("big.bin"), bytes, big.size(), fault), platform::WholeFileRead::kRead);
+    EXPECT_EQ(bytes, big);
+
+    bytes = "left over";
+    EXPECT_EQ(platform::ReadWholeFile(dir.File("missing.bin"), bytes, 1 << 20, fault), platform::WholeFileRead::kFailed);
+    EXPECT_EQ(fault, FileFault::kMissing);
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(TextFile, OnlyRegularFilesAreOpened)
 {
     TempDir dir;
@@ -161,6 +208,12 @@ TEST(TextFile, OnlyRegularFilesAreOpened)
         std::string bytes = "left over";
         FileFault fault = FileFault::kNone;
         EXPECT_FALSE(CFile::ReadAll(path, bytes, &fault));
+        EXPECT_EQ(fault, FileFault::kNotRegular);
+        EXPECT_TRUE(bytes.empty());
+
+        bytes = "left over";
+        fault = FileFault::kNone;
+        EXPECT_EQ(platform::ReadWholeFile(path, bytes, 1 << 20, fault), platform::WholeFileRead::kFailed);
         EXPECT_EQ(fault, FileFault::kNotRegular);
         EXPECT_TRUE(bytes.empty());
 

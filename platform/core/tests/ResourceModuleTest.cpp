@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -591,6 +592,54 @@ TEST(ResourceModuleFormat, ResourceBytesMapPrivately)
     const auto fromBytes = platform::ResourceModule::FromBytes(SampleModule(), error);
     ASSERT_TRUE(fromBytes);
     EXPECT_FALSE(platform::MapResourceBytesPrivately(*fromBytes->Find("TEXT", 191)));
+}
+
+// Resident kilobytes of the mapping that holds address, from the process's
+// own account of its mappings; -1 when none holds it.
+long ResidentKbOfMappingAt(const void* address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        // A mapping's own line begins with its range ("from-to"); the
+        // lines of its figures with a name and a colon.
+        const std::string first = line.substr(0, line.find(' '));
+        unsigned long long from = 0, to = 0;
+        if (first.find('-') != std::string::npos && first.back() != ':' &&
+            std::sscanf(first.c_str(), "%llx-%llx", &from, &to) == 2) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("Rss:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return -1;
+}
+
+// A module's pages given back to the system come back from the file it was
+// loaded from, with the same bytes, even once a new file has replaced it.
+TEST(ResourceModuleFormat, ReleasedPagesReadTheSameBytesAgain)
+{
+    TempDir folder;
+    const fs::path file = folder.Path() / "sample.qres";
+    const auto module = SampleModuleFromFile(file);
+    ASSERT_TRUE(module);
+    std::vector<std::string> before;
+    for (const auto& entry : module->Entries()) before.emplace_back(entry.bytes);
+    ASSERT_FALSE(before.empty());
+    const char* const base = module->Entries().front().bytes.data();
+    EXPECT_GT(ResidentKbOfMappingAt(base), 0) << "the load reads every page";
+
+    const fs::path next = folder.Path() / "next.qres";
+    std::ofstream(next, std::ios::binary) << std::string(fs::file_size(file), '\xAA');
+    fs::rename(next, file);
+    platform::ReleaseMappedResourcePages();
+    EXPECT_EQ(ResidentKbOfMappingAt(base), 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(module->Entries()[i].bytes, before[i]);
+    }
 }
 
 TEST(ResourceModuleFormat, UnreadableFilesAreRefused)
