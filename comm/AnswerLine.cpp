@@ -205,6 +205,16 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
     return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked, BulkLineKeyword(asked.keyword));
 }
 
+std::optional<long> AnswerLineIndex(std::u16string_view line, std::u16string_view command)
+{
+    line = Trimmed(line);
+    const size_t equals = line.find(u'=');
+    LineAddress key;
+    if (equals == Text::npos || !ParseAnswerKey(line.substr(0, equals), key) || !key.first || key.last) return std::nullopt;
+    if (!AnswerLineBelongsTo(line, command)) return std::nullopt;
+    return key.first;
+}
+
 std::u16string WithoutAnswerNode(std::u16string_view line)
 {
     std::u16string room;
@@ -397,9 +407,39 @@ void ReplyAttribution::Restart()
     m_foreignLines = false;
 }
 
+std::optional<long> ReplyAttribution::LastAnswerIndex() const
+{
+    Text answer(m_answer);
+    if (answer.size() < 2) return std::nullopt;
+    answer.remove_suffix(2);  // the last line's CR LF
+    const size_t lineFeed = answer.rfind(u'\n');
+    const Text line = Trimmed(lineFeed == Text::npos ? answer : answer.substr(lineFeed + 1));
+    const size_t equals = line.find(u'=');
+    LineAddress key;
+    if (equals == Text::npos || !ParseAnswerKey(line.substr(0, equals), key) || !key.first || key.last)
+        return std::nullopt;
+    return key.first;
+}
+
+void ReplyAttribution::ExpectRestOf(const UnfinishedAnswer& unfinished)
+{
+    m_restOf.assign(Trimmed(unfinished.command));
+    m_restLast = unfinished.lastIndex;
+    m_inRest = false;
+}
+
+bool ReplyAttribution::TakeRestLine(std::u16string_view trimmed)
+{
+    const std::optional<long> index = AnswerLineIndex(trimmed, m_restOf);
+    if (!index || *index <= m_restLast) return false;
+    m_restLast = *index;
+    m_inRest = true;
+    return true;
+}
+
 bool ReplyAttribution::TakePlainAnswer(std::u16string_view line)
 {
-    if (m_inForeign || !m_asked || !(m_bulkLines || m_asked->first)) return false;
+    if (m_inForeign || !m_restOf.empty() || !m_asked || !(m_bulkLines || m_asked->first)) return false;
     // Anything but the usual form goes Take's way. This is every line of a bulk read.
     const Text keyword = m_bulkLines ? *m_bulkLines : Text(m_command).substr(m_keywordAt, m_keywordLength);
     const std::optional<PlainAnswerLine> read = ReadPlainAnswerLine(line, keyword);
@@ -414,6 +454,26 @@ bool ReplyAttribution::Take(std::u16string_view line, Token token)
     // trimmed and its "=" looked for once (m_command is trimmed already).
     line = WithoutLeadingLf(line);
     const Text trimmed = Trimmed(line);
+    if (!m_restOf.empty() && !trimmed.empty()) {
+        // The unfinished command's rest comes first, if at all: its lines, then
+        // its OK. Lines that answer nothing (the cut end of a line the new
+        // command cleared) do not stop it; this command's own answer line,
+        // an echo or a token does.
+        if (token == Token::None && trimmed.front() != u'@') {
+            if (TakeRestLine(trimmed)) return false;
+            if (BelongsToCommand(trimmed, trimmed.find(u'='))) m_restOf.clear();
+        } else {
+            // Its OK, after lines of its rest; or at once, when it was cut after
+            // its last line: a bulk read, whose own answer may have no line,
+            // must not take that OK for its own (a query's answer needs a line).
+            const bool restEnds = token == Token::Ok && (m_inRest || m_need == Need::MaybeEmpty);
+            m_restOf.clear();
+            if (restEnds) {
+                Restart();
+                return false;
+            }
+        }
+    }
     if (!m_command.empty() && trimmed == Text(m_command)) {
         // Whatever came before the command's own echo answered something else.
         m_ownEcho = true;

@@ -92,6 +92,10 @@ inline std::optional<PlainAnswerLine> ReadPlainAnswerLine(std::u16string_view li
 // a command to all nodes). Token lines ("OK.1", "NG.1=43") and echoes are no answer lines.
 bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command);
 
+// The index of the line when it is an answer line of the command (as
+// AnswerLineBelongsTo says) whose key names one index; none otherwise.
+std::optional<long> AnswerLineIndex(std::u16string_view line, std::u16string_view command);
+
 // The answer line with its node taken out of the key ("PNT12.1=M1,..." gives
 // "PNT12=M1,..."): the form the controller data file reads. A line without
 // a node is returned as it is.
@@ -118,6 +122,15 @@ bool IsCommandEcho(std::u16string_view line, std::u16string_view command);
 // late reply of an earlier command is not read as a node's answer. Token
 // lines, lines without "=" and lines whose key cannot be read stay.
 std::u16string KeepLinesOfCommand(std::u16string_view text, std::u16string_view command);
+
+// A command of many answer lines (a range, a bulk read) that ended partway
+// through them, cancelled or timed out: its text and the index of its last
+// answer line read. The rest of its answer may still come after the next
+// command went out (see ReplyAttribution::ExpectRestOf).
+struct UnfinishedAnswer {
+    std::u16string command;
+    long lastIndex = 0;
+};
 
 // Follows the reply lines of one command as they arrive and tells which of
 // them are its own. The caller classifies each line's token (its own rules
@@ -166,12 +179,32 @@ public:
     // An OK came that closed no answer line of this query.
     bool SawUnansweredOk() const { return m_unansweredOk; }
 
+    // Whether the command asks a range or a bulk read: an answer of many
+    // lines, which a cancel or a time-out may cut in two.
+    bool AnswersManyLines() const { return m_asked && (m_asked->last || m_bulkLines); }
+    // The index of the last of the command's own answer lines so far (none
+    // without one, or when its key holds no single index).
+    std::optional<long> LastAnswerIndex() const;
+    // The command before this one ended partway through its answer (cancelled,
+    // timed out) with the line of index lastIndex; the rest of that answer,
+    // its later lines and their OK, may still come before this command's
+    // reply. When the command is the same, those lines would pass for this
+    // one's answer. Until this command's own answer begins again at or
+    // below lastIndex (or its echo, or another token), answer lines of the
+    // unfinished command of a higher index, in rising order, are its rest,
+    // and the OK after them is theirs; for a bulk read, whose own answer may
+    // have no line, so is an OK before any line.
+    void ExpectRestOf(const UnfinishedAnswer& unfinished);
+
 private:
     void Restart();
     bool BelongsToCommand(std::u16string_view trimmed, size_t equals) const;
     // Whether an answer line's key in the usual form, index and perhaps
     // node, names what the command asked.
     bool IndexedKeyAnswers(long index, std::optional<long> node) const;
+    // Whether the line (trimmed) is the next of the unfinished command's
+    // rest; notes its index then.
+    bool TakeRestLine(std::u16string_view trimmed);
 
     std::u16string m_command;
     Need m_need;
@@ -186,6 +219,12 @@ private:
     bool m_foreignLines = false;
     bool m_unansweredOk = false;
     std::u16string m_answer;
+    // The unfinished command whose rest may come first (empty when none
+    // is awaited), the last index read of it, and whether some of its rest
+    // has come.
+    std::u16string m_restOf;
+    long m_restLast = 0;
+    bool m_inRest = false;
 };
 
 }  // namespace comm

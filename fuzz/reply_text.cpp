@@ -30,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The engine's way: a line of the usual answer form taken at a glance,
     // any other the whole way; both ways keep the same answer.
     comm::ReplyAttribution glance(command, AnswerNeedOf(command));
+    // The same command sent again after its answer was cut at some line: the
+    // rest of that answer may come first, read either way alike.
+    const comm::UnfinishedAnswer cut{command, node * 7 - 20};
+    comm::ReplyAttribution afterCut(command, AnswerNeedOf(command));
+    comm::ReplyAttribution afterCutGlance(command, AnswerNeedOf(command));
+    afterCut.ExpectRestOf(cut);
+    afterCutGlance.ExpectRestOf(cut);
     std::u16string_view rest = reply;
     std::u16string_view line;
     std::u16string_view raw;
@@ -47,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (glance.Answer() != attribution.Answer() || glance.SawUnansweredOk() != attribution.SawUnansweredOk())
             __builtin_trap();
+        const bool takenAfterCut = afterCut.Take(line, AttributionToken(token));
+        if (afterCutGlance.TakePlainAnswer(line)) {
+            if (token != ReplyToken::None || !takenAfterCut) __builtin_trap();
+        } else if (afterCutGlance.Take(line, AttributionToken(token)) != takenAfterCut) {
+            __builtin_trap();
+        }
+        if (afterCutGlance.Answer() != afterCut.Answer()) __builtin_trap();
+        afterCut.LastAnswerIndex();
+        comm::AnswerLineIndex(line, command);
         // A line on its own is attributed as the rule for one line says (a
         // bulk read's lines are told by a shorter way), echoes and blank
         // lines aside, which are no answer lines.

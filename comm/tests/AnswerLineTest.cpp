@@ -476,4 +476,110 @@ TEST(ReplyAttribution, TakesOnlyTheCommandsOwnTokensAndAnswer)
     }
 }
 
+// A range query or a bulk read cancelled or timed out partway through its
+// answer, then sent again before the rest of that answer has come: the rest
+// comes first and must not pass for the new query's answer.
+TEST(ReplyAttribution, TheRestOfACutAnswerIsNotTakenForTheNextAnswer)
+{
+    struct RestCase {
+        const char* name;
+        const char* command;
+        Need need;
+        const char* unfinished;
+        long lastIndex;
+        std::vector<Fed> lines;
+        int ownToken;
+        const char* answer;
+    };
+    const RestCase cases[] = {
+        {"the same range, its rest first",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 1,
+         {{"D2.1=7", Token::None}, {"D3.1=8", Token::None}, {"OK.1", Token::Ok},
+          {"D0.1=1", Token::None}, {"D1.1=2", Token::None}, {"D2.1=3", Token::None}, {"D3.1=4", Token::None},
+          {"OK.1", Token::Ok}},
+         7, "D0.1=1\r\nD1.1=2\r\nD2.1=3\r\nD3.1=4\r\n"},
+        {"answered without the node",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 0,
+         {{"D1=6", Token::None}, {"D2=7", Token::None}, {"D3=8", Token::None}, {"OK.1", Token::Ok},
+          {"D0=1", Token::None}, {"D1=2", Token::None}, {"D2=3", Token::None}, {"D3=4", Token::None},
+          {"OK.1", Token::Ok}},
+         8, "D0=1\r\nD1=2\r\nD2=3\r\nD3=4\r\n"},
+        {"the rest's first line cut by the new command",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 1,
+         {{".1=7", Token::None}, {"D3.1=8", Token::None}, {"OK.1", Token::Ok},
+          {"D0.1=1", Token::None}, {"D1.1=2", Token::None}, {"D2.1=3", Token::None}, {"D3.1=4", Token::None},
+          {"OK.1", Token::Ok}},
+         7, "D0.1=1\r\nD1.1=2\r\nD2.1=3\r\nD3.1=4\r\n"},
+        {"the rest never came",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 1,
+         {{"D0.1=1", Token::None}, {"D1.1=2", Token::None}, {"D2.1=3", Token::None}, {"D3.1=4", Token::None},
+          {"OK.1", Token::Ok}},
+         4, "D0.1=1\r\nD1.1=2\r\nD2.1=3\r\nD3.1=4\r\n"},
+        {"only the rest's OK",
+         "@?D0-1.1", Need::AnswerLines, "@?D0-1.1", 1,
+         {{"OK.1", Token::Ok}, {"D0.1=1", Token::None}, {"D1.1=2", Token::None}, {"OK.1", Token::Ok}},
+         3, "D0.1=1\r\nD1.1=2\r\n"},
+        {"another range after the rest",
+         "@?D11-12.1", Need::AnswerLines, "@?D0-3.1", 1,
+         {{"D2.1=7", Token::None}, {"D3.1=8", Token::None}, {"OK.1", Token::Ok},
+          {"D11.1=1", Token::None}, {"D12.1=2", Token::None}, {"OK.1", Token::Ok}},
+         5, "D11.1=1\r\nD12.1=2\r\n"},
+        {"a bulk read's rest",
+         "@READ PNT.1", Need::MaybeEmpty, "@READ PNT.1", 3,
+         {{"PNT7.1=M1", Token::None}, {"PNT9.1=M2", Token::None}, {"OK.1", Token::Ok},
+          {"PNT3.1=M3", Token::None}, {"PNT7.1=M1", Token::None}, {"OK.1", Token::Ok}},
+         5, "PNT3.1=M3\r\nPNT7.1=M1\r\n"},
+        {"a bulk read cut after its last line: the lone OK is the rest's",
+         "@READ PNT.1", Need::MaybeEmpty, "@READ PNT.1", 9,
+         {{"OK.1", Token::Ok}, {"PNT3.1=M3", Token::None}, {"OK.1", Token::Ok}},
+         2, "PNT3.1=M3\r\n"},
+        {"with echo the own echo starts the answer",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 1,
+         {{"D2.1=7", Token::None}, {"D3.1=8", Token::None}, {"OK.1", Token::Ok}, {"@?D0-3.1", Token::None},
+          {"D0.1=1", Token::None}, {"D1.1=2", Token::None}, {"D2.1=3", Token::None}, {"D3.1=4", Token::None},
+          {"OK.1", Token::Ok}},
+         8, "D0.1=1\r\nD1.1=2\r\nD2.1=3\r\nD3.1=4\r\n"},
+        {"an NG ends the wait for the rest",
+         "@?D0-3.1", Need::AnswerLines, "@?D0-3.1", 1, {{"NG.1=45", Token::Ng}}, 0, ""},
+    };
+    for (const RestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As the engine reads (a glance first) and as the tools session reads (Take alone).
+        for (const bool glance : {true, false}) {
+            comm::ReplyAttribution attribution(W(c.command), c.need);
+            attribution.ExpectRestOf(comm::UnfinishedAnswer{W(c.unfinished), c.lastIndex});
+            int own = -1;
+            for (size_t i = 0; i < c.lines.size() && own < 0; ++i) {
+                const std::u16string line = W(c.lines[i].line);
+                if (glance && c.lines[i].token == Token::None && attribution.TakePlainAnswer(line)) continue;
+                if (attribution.Take(line, c.lines[i].token) && c.lines[i].token != Token::None)
+                    own = static_cast<int>(i);
+            }
+            EXPECT_EQ(own, c.ownToken) << (glance ? "at a glance" : "by Take");
+            EXPECT_EQ(U(attribution.Answer()), c.answer) << (glance ? "at a glance" : "by Take");
+        }
+    }
+}
+
+// Where an answer was cut: the index of its last own line.
+TEST(ReplyAttribution, KnowsTheIndexOfItsLastAnswerLine)
+{
+    comm::ReplyAttribution range(W("@?D0-10.1"), Need::AnswerLines);
+    EXPECT_TRUE(range.AnswersManyLines());
+    EXPECT_EQ(range.LastAnswerIndex(), std::nullopt);
+    range.Take(W("D0.1=5"), Token::None);
+    range.Take(W("\nD7=-3"), Token::None);
+    EXPECT_EQ(range.LastAnswerIndex(), 7);
+    range.Take(W("K9.1=1"), Token::None);  // another's line: not its own
+    EXPECT_EQ(range.LastAnswerIndex(), 7);
+
+    comm::ReplyAttribution bulk(W("@READ PNT.1"), Need::MaybeEmpty);
+    EXPECT_TRUE(bulk.AnswersManyLines());
+    EXPECT_TRUE(bulk.TakePlainAnswer(W("PNT255.1=M1,P0")));
+    EXPECT_EQ(bulk.LastAnswerIndex(), 255);
+
+    EXPECT_FALSE(comm::ReplyAttribution(W("@?D5.1"), Need::AnswerLines).AnswersManyLines());
+    EXPECT_FALSE(comm::ReplyAttribution(W("@?CONT.1"), Need::AnswerLines).AnswersManyLines());
+}
+
 }  // namespace

@@ -154,10 +154,88 @@ void CControllerProtocol::ClearBusy()
     CString idleLines;
     {
         std::lock_guard guard(m_lock);
+        NoteUnfinishedLocked();
         idleLines = EndInFlightLocked();
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
     SignalText();
+}
+
+void CControllerProtocol::NoteUnfinishedLocked()
+{
+    const std::uint32_t id = m_inFlight.load();
+    if (id == 0) return;
+    const std::uint64_t answered = m_answeredUpTo.load();
+    const std::uint32_t upTo = static_cast<std::uint32_t>(answered);
+    if (answered >> 32 == id && upTo != 0) {
+        m_unfinished = comm::UnfinishedAnswer{std::u16string(m_command.view()), static_cast<long>(upTo) - 1};
+        return;
+    }
+    // The wait has read none of its lines yet; what came and is still untaken
+    // (often the cut first line alone) tells where the rest goes on. Nothing
+    // untaken: nothing came, or the wait took it a moment ago (it then holds
+    // the whole reply, most likely).
+    if (m_receive.IsEmpty()) return;
+    comm::ReplyAttribution cut(m_command.view(), AnswerNeedOf(m_command.view()));
+    if (!cut.AnswersManyLines()) return;
+    std::u16string_view rest = m_receive.view();
+    std::u16string_view line;
+    while (CutReplyLine(rest, line)) {
+        size_t at = 0;
+        const ReplyToken token = FindLineToken(line, m_node, &at);
+        // Its own OK came: the answer is whole.
+        if (cut.Take(line, AttributionToken(token)) && token == ReplyToken::Ok) return;
+    }
+    long last = 0;
+    if (const std::optional<long> read = cut.LastAnswerIndex()) {
+        last = *read;
+    } else if (comm::LineAddress asked; comm::ParseCommandAddress(m_command.view(), asked) && asked.first) {
+        // A range's cut first line is the line of its first index.
+        last = *asked.first;
+    } else {
+        // A bulk read's lines name no index known beforehand: the digits of the
+        // cut line, if any came, are at most its index.
+        std::u16string_view head = rest;
+        while (!head.empty() && head.front() == u'\n') head.remove_prefix(1);
+        size_t digit = 0;
+        while (digit < head.size() && ((head[digit] >= u'A' && head[digit] <= u'Z') || (head[digit] >= u'a' && head[digit] <= u'z')))
+            ++digit;
+        if (digit == 0 || digit == head.size() || !(head[digit] >= u'0' && head[digit] <= u'9')) return;
+        for (size_t i = digit; i < head.size() && i < digit + 9 && head[i] >= u'0' && head[i] <= u'9'; ++i)
+            last = last * 10 + (head[i] - u'0');
+    }
+    m_unfinished = comm::UnfinishedAnswer{std::u16string(m_command.view()), last};
+    m_restText.Empty();
+}
+
+void CControllerProtocol::FollowUnfinishedLocked(const CString& text)
+{
+    // The rest of a cut answer coming while no command is in flight: where it
+    // has got to, and whether it ended (its OK, or any token) before the next
+    // command goes out.
+    m_restText += text;
+    comm::LineAddress asked;
+    const int node = comm::ParseCommandAddress(m_unfinished->command, asked) ? static_cast<int>(asked.node.value_or(0)) : 0;
+    std::u16string_view rest = m_restText.view();
+    std::u16string_view line;
+    while (CutReplyLine(rest, line)) {
+        size_t at = 0;
+        if (FindLineToken(line, node, &at) != ReplyToken::None) {
+            m_unfinished.reset();
+            m_restText.Empty();
+            return;
+        }
+        if (const std::optional<long> index = comm::AnswerLineIndex(line, m_unfinished->command))
+            m_unfinished->lastIndex = std::max(m_unfinished->lastIndex, *index);
+    }
+    m_restText = CString(rest);
+    if (m_restText.GetLength() > kMaxIdleChars) m_restText.Empty();
+}
+
+void CControllerProtocol::NoteAnsweredUpTo(std::uint32_t id, long last)
+{
+    // An index has at most nine digits: it fits the low half.
+    m_answeredUpTo.store(std::uint64_t{id} << 32 | static_cast<std::uint32_t>(last + 1));
 }
 
 CString CControllerProtocol::EndInFlightLocked()
@@ -242,7 +320,8 @@ CString CControllerProtocol::KeywordOfCommand(int kind, BOOL query)
     return text;
 }
 
-int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id)
+int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id,
+                                      std::optional<comm::UnfinishedAnswer>* rest)
 {
     id = m_lastId.fetch_add(1) + 1;
     if (id == 0) id = m_lastId.fetch_add(1) + 1;  // 0 means idle
@@ -256,6 +335,10 @@ int CControllerProtocol::BeginCommand(int node, const CString& text, HWND notify
         // timed-out one) is no part of this command's answer; the unfinished
         // line of an awaited action's end is kept for the text that ends it.
         m_receive.Empty();
+        // The rest of an unfinished answer may come before this command's reply.
+        if (rest) *rest = std::move(m_unfinished);
+        m_unfinished.reset();
+        m_restText.Empty();
         m_reply.Empty();
         m_replyChars = 0;
         // Only a command to every node hands its whole reply back (Collect).
@@ -290,6 +373,7 @@ void CControllerProtocol::EndCommand(std::uint32_t id)
     {
         std::lock_guard guard(m_lock);
         if (m_inFlight.load() != id) return;
+        NoteUnfinishedLocked();
         idleLines = EndInFlightLocked();
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
@@ -574,10 +658,13 @@ void CControllerProtocol::OnDataArrived()
                     m_receive += text;
                 }
             }
-        } else if (m_notifyWindow) {
-            // An action's END may come long after its wait ended.
-            m_idleText += text;
-            idleLines = TakeIdleLines();
+        } else {
+            if (m_unfinished) FollowUnfinishedLocked(text);
+            if (m_notifyWindow) {
+                // An action's END may come long after its wait ended.
+                m_idleText += text;
+                idleLines = TakeIdleLines();
+            }
         }
     }
     if (!idleLines.IsEmpty()) ScanForCommandEnd(idleLines.view());
@@ -709,6 +796,10 @@ int CControllerProtocol::AwaitOwnReply(std::uint32_t id, comm::ReplyAttribution&
             case ReplyToken::None: break;
             }
         }
+        // Should a cancel or a time-out cut the answer here, its rest is known by where it goes on.
+        if (attribution.AnswersManyLines()) {
+            if (const std::optional<long> last = attribution.LastAnswerIndex()) NoteAnsweredUpTo(id, *last);
+        }
     }
 }
 
@@ -800,7 +891,8 @@ BOOL CControllerProtocol::Query(int node, const CString& text, CString& answer)
 BOOL CControllerProtocol::QueryLine(int node, const CString& line, CString& answer)
 {
     std::uint32_t id = 0;
-    if (BeginCommand(node, line, HWND(), id) != kReplySent) {
+    std::optional<comm::UnfinishedAnswer> rest;
+    if (BeginCommand(node, line, HWND(), id, &rest) != kReplySent) {
         answer = kInProgressText;
         return FALSE;
     }
@@ -812,6 +904,7 @@ BOOL CControllerProtocol::QueryLine(int node, const CString& line, CString& answ
     thread_local std::u16string commandRoom;
     comm::ReplyAttribution attribution(command, AnswerNeedOf(command), std::move(commandRoom));
     attribution.SwapAnswer(answerRoom);
+    if (rest) attribution.ExpectRestOf(*rest);
     struct GiveBack {
         comm::ReplyAttribution& attribution;
         ~GiveBack()

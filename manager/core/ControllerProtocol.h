@@ -14,6 +14,7 @@
 // alive, up to kMaxReplyChars of reply.
 #pragma once
 
+#include "comm/AnswerLine.h"
 #include "manager/core/ControllerLink.h"
 #include "manager/core/ReplyText.h"
 #include "platform/core/CString.h"
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 class CCommManager;
 
@@ -134,8 +137,20 @@ private:
     // WaitLine's result when the command it waited for was ended by ClearBusy.
     static constexpr int kWaitCancelled = -1;
 
-    int BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id);
+    // rest: the command before ended unfinished (see comm::UnfinishedAnswer),
+    // once for the next command that begins.
+    int BeginCommand(int node, const CString& text, HWND notifyWindow, std::uint32_t& id,
+                     std::optional<comm::UnfinishedAnswer>* rest = nullptr);
     void EndCommand(std::uint32_t id);
+    // Under the lock, as the command in flight ends before its own closing
+    // token: notes it when part of its answer of many lines was read.
+    void NoteUnfinishedLocked();
+    // Under the lock: text while no command is in flight, perhaps the rest
+    // of the unfinished answer (m_unfinished set).
+    void FollowUnfinishedLocked(const CString& text);
+    // The wait of the command id has read its answer up to the line of index
+    // last (see comm::UnfinishedAnswer).
+    void NoteAnsweredUpTo(std::uint32_t id, long last);
     // Ends the command id with the last error text, in one hold of the lock;
     // false, changing nothing, when it is no longer in flight (ClearBusy).
     bool EndOwnCommand(std::uint32_t id, const CString& lastError);
@@ -221,4 +236,9 @@ private:
     CString m_actionEnd;
     CString m_idleText;   // text after the last command, scanned for its END
     CString m_endHead;    // an action's unfinished line when a command started
+    // The command id (high half) whose wait read its answer up to the line of
+    // index (low half) - 1; 0 none. Written by the wait, read as a cancel ends it.
+    std::atomic<std::uint64_t> m_answeredUpTo{0};
+    std::optional<comm::UnfinishedAnswer> m_unfinished;  // under the lock
+    CString m_restText;  // its rest's unfinished line, while no command is in flight
 };

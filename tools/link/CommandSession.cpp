@@ -56,8 +56,10 @@ BOOL HasToken(const CString& text, const char16_t* name, int node)
 
 }  // namespace
 
-CCommandSession::CCommandSession(CCommManager* pLink, HANDLE* pLock, CString* pReceive)
-    : m_pLink(pLink), m_pLock(pLock), m_pReceive(pReceive), m_dwOperationStart(GetTickCount())
+CCommandSession::CCommandSession(CCommManager* pLink, HANDLE* pLock, CString* pReceive,
+                                 std::optional<comm::UnfinishedAnswer>* pUnfinished)
+    : m_pLink(pLink), m_pLock(pLock), m_pReceive(pReceive), m_pUnfinished(pUnfinished),
+      m_dwOperationStart(GetTickCount())
 {
 }
 
@@ -78,6 +80,8 @@ bool CCommandSession::OverallLimitReached() const
 void CCommandSession::Send(const CString& strText)
 {
     m_dwOperationStart = GetTickCount();
+    // A cut answer's rest matters to the command right after it only.
+    if (m_pUnfinished) m_pUnfinished->reset();
     if (m_pReceive && m_pLock) {
         CReceiveLock lock(*m_pLock);
         if (lock.Locked()) m_pReceive->Empty();
@@ -182,9 +186,16 @@ BOOL CCommandSession::SendAndWait(int nNode, const CString& strCommand)
 
 BOOL CCommandSession::SendAndGetReply(int nNode, const CString& strCommand, CString& strAnswer)
 {
-    Send(strCommand + kLineEnd);
     comm::ReplyAttribution attribution(strCommand.view(), comm::ReplyAttribution::Need::AnswerLines);
-    switch (WaitForOwnReply(nNode, attribution)) {
+    if (m_pUnfinished && *m_pUnfinished) attribution.ExpectRestOf(**m_pUnfinished);
+    Send(strCommand + kLineEnd);
+    const int reply = WaitForOwnReply(nNode, attribution);
+    if (m_pUnfinished && reply == kReplyTimeOut && attribution.AnswersManyLines()) {
+        // Cut by the time-out: the rest of its answer may still come.
+        if (const std::optional<long> last = attribution.LastAnswerIndex())
+            *m_pUnfinished = comm::UnfinishedAnswer{std::u16string(strCommand.view()), *last};
+    }
+    switch (reply) {
     case kReplyOK: return ExtractAnswer(m_pLink, nNode, strCommand, strAnswer);
     case kReplyNG: strAnswer = u"Error!"; return FALSE;
     default:

@@ -6,7 +6,9 @@
 // of the link's in buffer. An answer belongs to its command: lines before
 // the command's own echo, another command's echoed reply, and answer lines
 // that name another keyword, index or node (a late reply of a command that
-// timed out) are passed over, and so is the OK that closes them.
+// timed out) are passed over, and so is the OK that closes them; so is the
+// rest of a range query that timed out partway through its answer, when the
+// same query goes out again before that rest has come.
 //
 // The reply time-out is one value for the whole process. It is a silence
 // limit: it only ends a wait when the receive text has not changed for a
@@ -17,12 +19,12 @@
 // once, sends nothing and leaves the answer as it was.
 #pragma once
 
+#include "comm/AnswerLine.h"
 #include "platform/core/CString.h"
 
+#include <optional>
+
 class CCommManager;
-namespace comm {
-class ReplyAttribution;
-}
 
 class CCommandSession {
 public:
@@ -39,7 +41,10 @@ public:
     static constexpr int kReplyLine = 6;
     static constexpr int kReplyRun = 8;
 
-    CCommandSession(CCommManager* pLink, HANDLE* pLock, CString* pReceive);
+    // pUnfinished: where the receiver keeps a query cut by a time-out for
+    // the next command (none: not kept).
+    CCommandSession(CCommManager* pLink, HANDLE* pLock, CString* pReceive,
+                    std::optional<comm::UnfinishedAnswer>* pUnfinished = nullptr);
     virtual ~CCommandSession();
 
     static DWORD GetTimeOut();
@@ -104,6 +109,7 @@ private:
     CCommManager* m_pLink;
     HANDLE* m_pLock;
     CString* m_pReceive;
+    std::optional<comm::UnfinishedAnswer>* m_pUnfinished;
     // Start of the current operation, for the overall bound.
     DWORD m_dwOperationStart;
 };

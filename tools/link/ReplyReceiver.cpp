@@ -61,5 +61,5 @@ CString CReplyReceiver::Snapshot()
 
 CCommandSession CReplyReceiver::MakeSession(CCommManager* pLink)
 {
-    return CCommandSession(pLink, &m_hMutex, &m_strText);
+    return CCommandSession(pLink, &m_hMutex, &m_strText, &m_unfinished);
 }

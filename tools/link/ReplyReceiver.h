@@ -13,7 +13,10 @@
 // other's text.
 #pragma once
 
+#include "comm/AnswerLine.h"
 #include "platform/core/CString.h"
+
+#include <optional>
 
 class CCommManager;
 class CCommandSession;
@@ -44,6 +47,9 @@ public:
 private:
     HANDLE m_hMutex;
     CString m_strText;
+    // The last query of many answer lines that timed out partway through
+    // them, for the next session's command (its rest may still come).
+    std::optional<comm::UnfinishedAnswer> m_unfinished;
 };
 
 // Holds a receiver's lock for a scope; Locked() is false when the bound ran

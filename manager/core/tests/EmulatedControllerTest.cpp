@@ -295,20 +295,25 @@ TEST_F(EmulatedLine, QueryWhileBusyIsRefused)
 // The status poll's query is cancelled (ClearBusy) when a window takes the
 // link, perhaps while its reply is coming in: part of the reply read, its OK
 // still to come. The query ends as cancelled, never as a success of a command
-// nobody waits for, and the rest of its reply is no part of the next answer.
+// nobody waits for, and the rest of its reply is no part of the next answer:
+// neither once it has come, nor when the same query goes out again before it
+// has (the rest then comes first, and reads like that query's answer).
 TEST_F(EmulatedLine, AQueryCancelledWhileItsReplyIsReadEndsAsCancelled)
 {
     struct Case {
         const char* name;
         emu::AnswerForm form;
         bool echo;
+        bool atOnce;  // the next query goes out before the rest has come
     } cases[] = {
-        {"answer lines with the node", emu::AnswerForm::WithNode, false},
-        {"answer lines without the node", emu::AnswerForm::WithoutNode, false},
-        {"echo on", emu::AnswerForm::WithNode, true},
+        {"answer lines with the node, next query at once", emu::AnswerForm::WithNode, false, true},
+        {"answer lines without the node, next query at once", emu::AnswerForm::WithoutNode, false, true},
+        {"echo on, next query at once", emu::AnswerForm::WithNode, true, true},
+        {"answer lines with the node, next query after the rest", emu::AnswerForm::WithNode, false, false},
     };
     emu::ControllerModel& c = line.Controller(1);
     c.SetDValue(0, 1234);
+    c.SetDValue(9, -77);
     c.SetDValue(15, 1500);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -335,12 +340,12 @@ TEST_F(EmulatedLine, AQueryCancelledWhileItsReplyIsReadEndsAsCancelled)
         EXPECT_LT(took, 1000ms) << "the query waited for the whole reply";
         EXPECT_FALSE(protocol.IsBusy());
 
-        // Once the rest of the cancelled reply has come (at most some 140
-        // bytes, 47 pieces), the next query takes its own answer.
-        std::this_thread::sleep_until(start + 3500ms);
+        // The rest of the cancelled reply is at most some 140 bytes, 47 pieces.
+        if (!k.atOnce) std::this_thread::sleep_until(start + 3500ms);
         ControllerStatus status;
         ASSERT_TRUE(QueryStatusRecord(nullptr, &protocol, 1, status));
         EXPECT_EQ(status.d0, 1234);
+        EXPECT_EQ(status.d9, -77);
         EXPECT_EQ(status.d15, 1500u);
     }
 }

@@ -402,6 +402,43 @@ TEST_F(LinkedSessionTest, ALateAnswerIsNeverTakenForTheNextCommandsAnswer)
     }
 }
 
+// A range query timed out partway through its answer and sent again before
+// the rest of that answer has come: the rest comes first, and reads like the
+// new query's answer (its lines, then an OK), but is not taken for it.
+TEST_F(LinkedSessionTest, TheRestOfATimedOutRangeIsNotTheNextRangesAnswer)
+{
+    struct Case {
+        const char* name;
+        emu::AnswerForm form;
+        size_t half;  // bytes of the first piece: two lines and the start of the third
+        const char* answer;
+    } cases[] = {
+        {"with the node", emu::AnswerForm::WithNode, 25, "K94.1=1\r\nK95.1=2\r\nK96.1=3\r\nK97.1=4\r\n"},
+        {"without the node", emu::AnswerForm::WithoutNode, 21, "K94=1\r\nK95=2\r\nK96=3\r\nK97=4\r\n"},
+    };
+    emu::ControllerModel& c = emulator.Controller(1);
+    ASSERT_TRUE(Open());
+    CCommandSession s = Session();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        emulator.SetAnswerForm(k.form);
+        for (int i = 94; i <= 97; ++i) c.SetParameter(i, i * 10);
+        emulator.Script().NextReply(emu::Fault::Split(k.half, 1500));
+        CString answer;
+        {
+            ScopedReplyTimeOut timeOut(300);
+            EXPECT_EQ(s.GetKParamRange(1, 94, 97, answer), 0);
+            EXPECT_EQ(answer, CString(u"time out"));
+        }
+        for (int i = 94; i <= 97; ++i) c.SetParameter(i, i - 93);
+        // Its own answer comes a while after the rest (at 1.5 s).
+        emulator.Script().NextReply(emu::Fault::Late(2000));
+        ScopedReplyTimeOut timeOut(5000);
+        ASSERT_EQ(s.GetKParamRange(1, 94, 97, answer), 1);
+        EXPECT_EQ(answer, CString::FromUtf8(k.answer)) << answer.ToUtf8();
+    }
+}
+
 TEST_F(LinkedSessionTest, WorksOverASerialLine)
 {
     constexpr int kComNumber = 57;
