@@ -6,11 +6,13 @@
 #include "platform/core/Paths.h"
 #include "platform/core/ResourceModule.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -485,7 +487,15 @@ CString FindFileInFolder(const CString& folder, const CString& name)
     if (!dir) return CString();
     CString found;
     int matches = 0;
+    const auto length = static_cast<std::size_t>(name.GetLength());
     while (const dirent* d = ::readdir(dir)) {
+        // Case folds each character into one of the same width, so a plain
+        // ASCII name of another length cannot match: most of a folder's names
+        // are passed over without being converted.
+        const std::string_view bytes(d->d_name);
+        if (bytes.size() != length &&
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
         const CString entry = CString::FromUtf8(d->d_name);
         if (entry.CompareNoCase(name) != 0) continue;
         const CString candidate = JoinPath(folder, entry);

@@ -11,12 +11,25 @@
 
 namespace platform {
 
-CString GetProgramPath()
+namespace {
+
+CString ReadProgramPath()
 {
     char buf[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
     if (n <= 0) return CString();
     return CString(ToWide(std::string_view(buf, static_cast<std::size_t>(n)), CP_UTF8));
+}
+
+}  // namespace
+
+CString GetProgramPath()
+{
+    // Read once: a start asks some ten times (modules, resources, version
+    // records), and the path the program started from stays its path even
+    // if the file is replaced meanwhile. A failed read is tried again.
+    static const CString read = ReadProgramPath();
+    return read.IsEmpty() ? ReadProgramPath() : read;
 }
 
 CString GetProgramFolder() { return FolderOf(GetProgramPath()); }

@@ -168,6 +168,13 @@ std::shared_ptr<std::uint8_t> MapResourceBytesPrivately(std::string_view bytes)
         const std::size_t length = offset + bytes.size() - start;
         void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.fd, static_cast<off_t>(start));
         if (pages == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_READ
+        // The bytes are read whole (a picture drawn): the file's pages, in
+        // the cache since the module was checked, are mapped in one call
+        // rather than a fault every few pages. Read only: a page is copied
+        // only where it is written. Refused by an older system: faults then.
+        ::madvise(pages, length, MADV_POPULATE_READ);
+#endif
         try {
             const std::shared_ptr<void> held(pages, [length](void* p) { ::munmap(p, length); });
             return std::shared_ptr<std::uint8_t>(held, static_cast<std::uint8_t*>(pages) + (offset - start));

@@ -22,7 +22,12 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -611,6 +616,49 @@ std::uint32_t* WritableRow(const QImage& pixels, int y)
     return reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(pixels.constScanLine(y)));
 }
 
+// A large new picture is memory the system has not handed out yet: written
+// row by row, each of its pages costs a fault of its own, which on a virtual
+// machine costs about twice what taking them all in one call does (the
+// splash's first paint: some 170 pages; a main window's, several hundred).
+// Small pictures mostly reuse memory already there, and a call would cost
+// more than it saves. A system without the call hands the pages out one by
+// one, as before.
+void TakePages(const uchar* bits, qsizetype bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr qsizetype kWorthACall = 64 * 1024;
+    if (!bits || bytes < kWorthACall) return;
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(bits) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + static_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    // Pages already there are left as they are; the first and last may hold
+    // other memory, which a write fault would not change either.
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bits;
+    (void)bytes;
+#endif
+}
+
+// The toolkit's picture of a window is painted into again and again: its
+// pages are taken once for each picture the thread paints into.
+void TakePagesOfToolkitPicture(const QImage& pixels)
+{
+    struct Taken {
+        const uchar* bits;
+        qsizetype bytes;
+    };
+    thread_local std::array<Taken, 4> taken{};
+    thread_local std::size_t next = 0;
+    const uchar* bits = pixels.constBits();
+    const qsizetype bytes = pixels.sizeInBytes();
+    for (const Taken& t : taken)
+        if (t.bits == bits && t.bytes == bytes) return;
+    taken[next] = Taken{bits, bytes};
+    next = (next + 1) % taken.size();
+    TakePages(bits, bytes);
+}
+
 // Where the toolkit paints into plain pixels, the picture is stored straight
 // there, made opaque as it goes: one copy instead of a copy into a picture
 // of its own and a second one of that. False, with nothing stored, anywhere
@@ -620,6 +668,7 @@ bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, cons
     QPoint offset;
     QImage* pixels = PlainPixels(target, painter, offset);
     if (!pixels || picture.depth() != 32) return false;
+    TakePagesOfToolkitPicture(*pixels);
     for (const QRect& rect : PaintableArea(painter, *pixels, offset, exposed)) {
         const int width = rect.width();
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -637,6 +686,7 @@ bool StoreOpaque(QWidget* target, QPainter& painter, const QImage& picture, cons
 void WidgetPeer::ReplaceBacking(const QSize& size)
 {
     auto fresh = std::make_shared<QImage>(size, QImage::Format_RGB32);
+    TakePages(fresh->constBits(), fresh->sizeInBytes());
     fresh->fill(ToQColor(::GetSysColor(COLOR_BTNFACE)));
     if (m_backing->image) {
         QPainter copy(fresh.get());
@@ -758,6 +808,7 @@ bool WidgetPeer::PaintStraight(QWidget* target, const QRegion& exposed)
         if (!pixels) return false;
         area = PaintableArea(probe, *pixels, offset, exposed);
     }
+    TakePagesOfToolkitPicture(*pixels);
     const QSize size = target->size();
     if (!area.isEmpty()) {
         // A view of the toolkit's pixels for the paint's DCs, clipped to what

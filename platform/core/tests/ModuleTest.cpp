@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -211,6 +212,45 @@ TEST(ModuleTest, ThreadsLoadingAndFreeingShareOneCountedModule)
     EXPECT_EQ(GetModuleHandleW(kLibrary), held) << "the held load kept the same module";
     EXPECT_TRUE(FreeLibrary(held));
     EXPECT_FALSE(FreeLibrary(held));
+}
+
+TEST(ModuleTest, FindsAFileInAFolderWhateverTheCaseOfItsName)
+{
+    TempDir folder;
+    ASSERT_FALSE(folder.Path().empty());
+    for (const char* name : {"Resource.EN.qres", "other.txt", "\xC3\x84" "bc.dat", "twin.so", "TWIN.so", "Twin2.so",
+                             "TWIN2.so", "\xC3\xA9" "t" "\xC3\xA9" ".ini"}) {
+        std::ofstream(folder.Native(name)) << "x";
+    }
+    fs::create_directory(folder.Native("Folder.so"));
+    const CString in = folder.Folder();
+    struct Case {
+        const char16_t* asked;
+        const char* found;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {u"Resource.EN.qres", "Resource.EN.qres"},
+        {u"resource.en.QRES", "Resource.EN.qres"},
+        {u"OTHER.TXT", "other.txt"},
+        {u"\u00E4" u"BC.DAT", "\xC3\x84" "bc.dat"},       // non-ASCII letters fold too
+        {u"\u00C9" u"T" u"\u00C9" u".INI", "\xC3\xA9" "t" "\xC3\xA9" ".ini"},
+        {u"twin.so", "twin.so"},                  // the exact name first
+        {u"Twin.so", nullptr},                    // two others of that name: neither
+        {u"twin2.so", nullptr},
+        {u"folder.so", nullptr},                  // not a file
+        {u"other.tx", nullptr},
+        {u"other.txt2", nullptr},
+        {u"missing.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.asked).ToUtf8());
+        const CString found = platform::FindFileInFolder(in, c.asked);
+        if (c.found) {
+            EXPECT_EQ(found.ToUtf8(), (folder.Path() / c.found).string());
+        } else {
+            EXPECT_TRUE(found.IsEmpty()) << found.ToUtf8();
+        }
+    }
 }
 
 TEST(ModuleTest, ResolvesTheFileALoadWouldUse)
