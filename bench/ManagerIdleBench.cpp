@@ -5,9 +5,12 @@
 // pause after each line, 100 ms of sleep after each cycle) to an emulator of
 // its own. All run in the same seconds (which pairs them under the same load
 // more closely than turns could), and the pollers' mean is the baseline.
-// Each window of 5 s gives one ratio: the manager's processor time (the
-// process's less the pollers' and the sampling thread's, all read at one
-// instant) over the baseline's.
+// Each window of 5 s gives one ratio: the manager's processor time a poll
+// cycle (the process's less the pollers' and the sampling thread's, all read
+// at one instant) over the baseline's. A cycle's time, not a second's: under
+// load the 5 ms pauses and the emulators' answers stretch, the sides run 4 to
+// 7 cycles a second and one side up to 15 % more than the other in a run,
+// and the goal is the cost of the same poll.
 //
 // Why windows of 5 s and two pollers: a cycle's own work is a few thousand
 // instructions a wake-up, but on a loaded machine each wake-up of either side
@@ -457,8 +460,8 @@ struct Second {
     std::array<double, 2> pollerPct{};
     long processSwitches = 0;
     std::array<long, 2> pollerSwitches{};
-    double managerCycles = 0;  // poll cycles begun in the second
-    double pollerCycles = 0;   // the first poller's
+    double managerCycles = 0;  // poll cycles a second
+    std::array<double, 2> pollerCycles{};
 };
 
 // One reading of the counters, all taken at one instant by the sampling thread.
@@ -471,7 +474,7 @@ struct Reading {
     double ownCpu = 0;  // the sampling thread's, which is the bench's and not the manager's
     long ownSwitches = 0;
     std::uint64_t managerCycles = 0;
-    long pollerCycles = 0;
+    std::array<long, 2> pollerCycles{};
 };
 
 double ClockSeconds(clockid_t clock)
@@ -499,7 +502,7 @@ std::vector<Second> RunBesidePollers(int seconds, const std::array<const Minimal
             r.processCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
             for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerCpu[k] = pollers[k]->CpuSeconds();
             r.managerCycles = CDataManager::PollCycleCount();
-            r.pollerCycles = pollers[0]->Cycles();
+            for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerCycles[k] = pollers[k]->Cycles();
             r.processSwitches = VoluntarySwitches();
             for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerSwitches[k] = pollers[k]->Switches();
             rusage own{};
@@ -526,20 +529,22 @@ std::vector<Second> RunBesidePollers(int seconds, const std::array<const Minimal
         for (std::size_t k = 0; k < pollers.size(); ++k) {
             second.pollerPct[k] = 100.0 * (b.pollerCpu[k] - a.pollerCpu[k]) / elapsed;
             second.pollerSwitches[k] = b.pollerSwitches[k] - a.pollerSwitches[k];
+            second.pollerCycles[k] = static_cast<double>(b.pollerCycles[k] - a.pollerCycles[k]) / elapsed;
         }
         second.managerCycles = static_cast<double>(b.managerCycles - a.managerCycles) / elapsed;
-        second.pollerCycles = static_cast<double>(b.pollerCycles - a.pollerCycles) / elapsed;
         result.push_back(second);
     }
     return result;
 }
 
 struct IdleFigures {
-    // ratio: per window, the manager over the minimal pollers' mean; floor:
-    // per window, one minimal poller over the other.
+    // ratio: per window, the manager's processor time a cycle over the
+    // minimal pollers' mean; floor: the same, one minimal poller over the
+    // other. secondRatio: each second's processor time, the manager over the
+    // pollers' mean.
     std::vector<double> ratio, secondRatio, floor, managerPct, pollerPct, managerWakeups, pollerWakeups,
         managerCycles, pollerCycles;
-    double managerSum = 0, pollerSum = 0;
+    double wholeRatio = 0;
     double residentMb = 0;
 };
 
@@ -596,38 +601,50 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
             RunFor(1);
             IdleFigures& idle = Idle();
             const std::vector<Second> seconds = RunBesidePollers(kPairSeconds, {&first, &second});
-            double windowManager = 0, windowPollers = 0;
-            std::array<double, 2> windowPoller{};
+            // Processor time and cycles of a window: the manager's, and each poller's.
+            struct Part {
+                double cpu = 0, cycles = 0;
+                // Processor time a cycle (any unit).
+                double PerCycle() const { return cycles > 0 ? cpu / cycles : 0; }
+            };
+            Part manager, pollerParts[2], wholeManager, wholePollers[2];
             for (std::size_t i = 0; i < seconds.size(); ++i) {
                 const Second& one = seconds[i];
-                const double manager = one.processPct - one.pollerPct[0] - one.pollerPct[1];
+                const double managerPct = one.processPct - one.pollerPct[0] - one.pollerPct[1];
                 const double pollers = (one.pollerPct[0] + one.pollerPct[1]) / 2;
-                idle.managerPct.push_back(manager);
+                idle.managerPct.push_back(managerPct);
                 idle.pollerPct.push_back(pollers);
-                if (pollers > 0) idle.secondRatio.push_back(manager / pollers);
-                idle.managerSum += manager;
-                idle.pollerSum += pollers;
-                windowManager += manager;
-                windowPollers += pollers;
-                windowPoller[0] += one.pollerPct[0];
-                windowPoller[1] += one.pollerPct[1];
+                if (pollers > 0) idle.secondRatio.push_back(managerPct / pollers);
+                for (Part* part : {&manager, &wholeManager}) {
+                    part->cpu += managerPct;
+                    part->cycles += one.managerCycles;
+                }
+                for (int k = 0; k < 2; ++k) {
+                    for (Part* part : {&pollerParts[k], &wholePollers[k]}) {
+                        part->cpu += one.pollerPct[k];
+                        part->cycles += one.pollerCycles[k];
+                    }
+                }
                 if ((i + 1) % kWindowSeconds == 0) {
-                    if (windowPollers > 0) idle.ratio.push_back(windowManager / windowPollers);
-                    if (windowPoller[1] > 0) idle.floor.push_back(windowPoller[0] / windowPoller[1]);
-                    windowManager = windowPollers = 0;
-                    windowPoller = {};
+                    const double baseline = (pollerParts[0].PerCycle() + pollerParts[1].PerCycle()) / 2;
+                    if (baseline > 0) idle.ratio.push_back(manager.PerCycle() / baseline);
+                    if (pollerParts[1].PerCycle() > 0)
+                        idle.floor.push_back(pollerParts[0].PerCycle() / pollerParts[1].PerCycle());
+                    manager = pollerParts[0] = pollerParts[1] = Part{};
                 }
                 // QV_IDLE_SECONDS set: each second's figures, to see how far they scatter.
                 if (std::getenv("QV_IDLE_SECONDS")) {
                     std::printf("  a second: manager %.3f %%, pollers %.3f %% and %.3f %%, cycles %.1f / %.1f\n",
-                                manager, one.pollerPct[0], one.pollerPct[1], one.managerCycles, one.pollerCycles);
+                                managerPct, one.pollerPct[0], one.pollerPct[1], one.managerCycles, one.pollerCycles[0]);
                 }
                 idle.managerWakeups.push_back(
                     static_cast<double>(one.processSwitches - one.pollerSwitches[0] - one.pollerSwitches[1]));
                 idle.pollerWakeups.push_back(static_cast<double>(one.pollerSwitches[0]));
                 idle.managerCycles.push_back(one.managerCycles);
-                idle.pollerCycles.push_back(one.pollerCycles);
+                idle.pollerCycles.push_back(one.pollerCycles[0]);
             }
+            const double wholeBaseline = (wholePollers[0].PerCycle() + wholePollers[1].PerCycle()) / 2;
+            if (wholeBaseline > 0) idle.wholeRatio = wholeManager.PerCycle() / wholeBaseline;
             for (const MinimalPoller* poller : {&first, &second}) {
                 if (poller->Cycles() < kPairSeconds * 5) std::printf("  a minimal poller ran only %ld cycles\n", poller->Cycles());
             }
@@ -830,14 +847,14 @@ int main(int argc, char** argv)
     }
     const IdleFigures& idle = Idle();
     if (!idle.ratio.empty()) {
-        bench::Goal("manager idle, one online window polling", "CPU, manager / minimal poller (per 5 s)", idle.ratio,
+        bench::Goal("manager idle, one online window polling", "CPU a poll cycle, manager / minimal poller (per 5 s)", idle.ratio,
                     bench::AtMost(2, 2));
         bench::Scale("manager idle, one online window polling", "CPU, manager / minimal poller (per second)",
                      idle.secondRatio);
-        bench::Scale("manager idle, one online window polling", "CPU, manager / minimal poller (the whole 50 s)",
-                     {idle.managerSum / idle.pollerSum});
+        bench::Scale("manager idle, one online window polling", "CPU a poll cycle, manager / minimal poller (the whole 50 s)",
+                     {idle.wholeRatio});
         // What the pairing reads where both sides do the same work.
-        bench::Scale("manager idle, one online window polling", "floor: a minimal poller / the other (per 5 s)",
+        bench::Scale("manager idle, one online window polling", "floor: CPU a poll cycle, a minimal poller / the other (per 5 s)",
                      idle.floor);
         bench::Scale("manager idle, one online window polling", "CPU, manager (% of a core)", idle.managerPct);
         bench::Scale("manager idle, one online window polling", "CPU, minimal pollers' mean (% of a core)", idle.pollerPct);
