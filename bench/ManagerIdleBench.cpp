@@ -1,12 +1,33 @@
 // The manager at rest with one online controller window whose status is
 // polled from the controller emulator (a separate process on a
-// pseudo-terminal mapped to a COM number), beside a minimal poller: a thread
-// sending the same six queries in the same cycle (the link's 5 ms pause after
-// each line, 100 ms of sleep after each cycle) to a second emulator of the
-// same program. Both run in the same seconds (which pairs them under the same load
-// more closely than turns could); each second gives one ratio, the manager's
-// processor time (the process's less the poller's and the sampling thread's,
-// all read at one instant) over the poller's. Goals:
+// pseudo-terminal mapped to a COM number), beside two minimal pollers: each a
+// thread sending the same six queries in the same cycle (the link's 5 ms
+// pause after each line, 100 ms of sleep after each cycle) to an emulator of
+// its own. All run in the same seconds (which pairs them under the same load
+// more closely than turns could), and the pollers' mean is the baseline.
+// Each window of 5 s gives one ratio: the manager's processor time a poll
+// cycle (the process's less the pollers' and the sampling thread's, all read
+// at one instant) over the baseline's. A cycle's time, not a second's: under
+// load the 5 ms pauses and the emulators' answers stretch, the sides run 4 to
+// 7 cycles a second and one side up to 15 % more than the other in a run,
+// and the goal is the cost of the same poll.
+//
+// Why windows of 5 s and two pollers: a cycle's own work is a few thousand
+// instructions a wake-up, but on a loaded machine each wake-up of either side
+// costs some 75 to 300 us of processor time (the kernel's and the
+// hypervisor's part of each sleep, switch and system call, and interrupts
+// that land while the thread runs), and that price moves threefold from one
+// second to the next and differs between processors for tens of seconds. So
+// one second's 1 to 3 ms of each side is mostly the price, not the work: two
+// identical minimal pollers side by side read 0.4 to 2.4 of each other per
+// second, and a ratio to such a noisy figure also leans high (a small
+// denominator weighs more than a large one). The goal is the manager's cost
+// against a minimal poll's: the mean of two pollers halves the baseline's
+// scatter, a window of 5 s holds some 250 wake-ups a side, and beside the
+// goal are printed the per-second ratio, the whole run's, and the floor: the
+// two pollers' ratio to each other, window by window, which reads about 1.1
+// to 1.9 at p90 beside 8 busy loops (what the goal's figure can read where
+// both sides do the same work). Goals:
 // at most 2 at the median and p90; at most 120 wake-ups a second; at most
 // 45 MB resident. For scale, the manager with its main window alone, and the
 // same under the application's own message loop. Also the start-up: the
@@ -46,6 +67,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <poll.h>
 #include <pthread.h>
@@ -70,6 +92,9 @@ extern char** environ;
 namespace {
 
 constexpr int kSeconds = 10;
+// The manager beside the minimal pollers: 50 s in windows of 5 s.
+constexpr int kPairSeconds = 50;
+constexpr int kWindowSeconds = 5;
 constexpr int kCom = 9;
 
 double CpuSeconds()
@@ -428,14 +453,15 @@ private:
     std::atomic<long> m_cycles{0};
 };
 
-// Per second: the process's share of a core and wake-ups, with the poller's part.
+// Per second: the process's share of a core and wake-ups, with each
+// poller's part.
 struct Second {
     double processPct = 0;
-    double pollerPct = 0;
+    std::array<double, 2> pollerPct{};
     long processSwitches = 0;
-    long pollerSwitches = 0;
-    double managerCycles = 0;  // poll cycles begun in the second
-    double pollerCycles = 0;
+    std::array<long, 2> pollerSwitches{};
+    double managerCycles = 0;  // poll cycles a second
+    std::array<double, 2> pollerCycles{};
 };
 
 // One reading of the counters, all taken at one instant by the sampling thread.
@@ -443,12 +469,12 @@ struct Reading {
     std::chrono::steady_clock::time_point at;
     double processCpu = 0;
     long processSwitches = 0;
-    double pollerCpu = 0;
-    long pollerSwitches = 0;
+    std::array<double, 2> pollerCpu{};
+    std::array<long, 2> pollerSwitches{};
     double ownCpu = 0;  // the sampling thread's, which is the bench's and not the manager's
     long ownSwitches = 0;
     std::uint64_t managerCycles = 0;
-    long pollerCycles = 0;
+    std::array<long, 2> pollerCycles{};
 };
 
 double ClockSeconds(clockid_t clock)
@@ -462,9 +488,9 @@ double ClockSeconds(clockid_t clock)
 // the bench wakes its user-interface thread each second and no idle round is
 // forced on it (a still controller makes the program post nothing, so its
 // loop never runs one). A thread of the bench reads the counters once a
-// second instead, the poller's at the same instant as the process's, and its
+// second instead, the pollers' at the same instant as the process's, and its
 // own processor time and wake-ups are taken out of the process's.
-std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
+std::vector<Second> RunBesidePollers(int seconds, const std::array<const MinimalPoller*, 2>& pollers)
 {
     std::vector<Reading> readings(static_cast<std::size_t>(seconds) + 1);
     std::thread sampler([&] {
@@ -474,11 +500,11 @@ std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
             Reading& r = readings[i];
             r.at = std::chrono::steady_clock::now();
             r.processCpu = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            r.pollerCpu = poller.CpuSeconds();
+            for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerCpu[k] = pollers[k]->CpuSeconds();
             r.managerCycles = CDataManager::PollCycleCount();
-            r.pollerCycles = poller.Cycles();
+            for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerCycles[k] = pollers[k]->Cycles();
             r.processSwitches = VoluntarySwitches();
-            r.pollerSwitches = poller.Switches();
+            for (std::size_t k = 0; k < pollers.size(); ++k) r.pollerSwitches[k] = pollers[k]->Switches();
             rusage own{};
             ::getrusage(RUSAGE_THREAD, &own);
             r.ownSwitches = own.ru_nvcsw;
@@ -499,18 +525,26 @@ std::vector<Second> RunBesidePoller(int seconds, const MinimalPoller& poller)
         const double elapsed = std::chrono::duration<double>(b.at - a.at).count();
         Second second;
         second.processPct = 100.0 * ((b.processCpu - a.processCpu) - (b.ownCpu - a.ownCpu)) / elapsed;
-        second.pollerPct = 100.0 * (b.pollerCpu - a.pollerCpu) / elapsed;
         second.processSwitches = (b.processSwitches - a.processSwitches) - (b.ownSwitches - a.ownSwitches);
-        second.pollerSwitches = b.pollerSwitches - a.pollerSwitches;
+        for (std::size_t k = 0; k < pollers.size(); ++k) {
+            second.pollerPct[k] = 100.0 * (b.pollerCpu[k] - a.pollerCpu[k]) / elapsed;
+            second.pollerSwitches[k] = b.pollerSwitches[k] - a.pollerSwitches[k];
+            second.pollerCycles[k] = static_cast<double>(b.pollerCycles[k] - a.pollerCycles[k]) / elapsed;
+        }
         second.managerCycles = static_cast<double>(b.managerCycles - a.managerCycles) / elapsed;
-        second.pollerCycles = static_cast<double>(b.pollerCycles - a.pollerCycles) / elapsed;
         result.push_back(second);
     }
     return result;
 }
 
 struct IdleFigures {
-    std::vector<double> ratio, managerPct, pollerPct, managerWakeups, pollerWakeups, managerCycles, pollerCycles;
+    // ratio: per window, the manager's processor time a cycle over the
+    // minimal pollers' mean; floor: the same, one minimal poller over the
+    // other. secondRatio: each second's processor time, the manager over the
+    // pollers' mean.
+    std::vector<double> ratio, secondRatio, floor, managerPct, pollerPct, managerWakeups, pollerWakeups,
+        managerCycles, pollerCycles;
+    double wholeRatio = 0;
     double residentMb = 0;
 };
 
@@ -524,8 +558,9 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
 {
     const BenchFolders folders("qv-idle-bench");
     EmulatorProcess emulator;
-    EmulatorProcess pollerEmulator;
-    if (!StartEmulator(emulator, folders.Path()) || !StartEmulator(pollerEmulator, folders.Native("poller"))) {
+    std::array<EmulatorProcess, 2> pollerEmulators;
+    if (!StartEmulator(emulator, folders.Path()) || !StartEmulator(pollerEmulators[0], folders.Native("poller")) ||
+        !StartEmulator(pollerEmulators[1], folders.Native("poller2"))) {
         state.SkipWithError("the controller emulator did not start");
         return;
     }
@@ -553,32 +588,66 @@ void BM_ManagerIdleWithOnlineWindow(benchmark::State& state)
         }
         RunFor(2);
         {
-            // The manager's window and the minimal poller in the same seconds:
-            // per second, the manager's share (the process's less the
-            // poller's) over the poller's.
-            MinimalPoller poller(pollerEmulator.pty);
-            if (!poller.Ok()) {
-                state.SkipWithError("the minimal poller could not open its terminal");
+            // The manager's window and two minimal pollers in the same
+            // seconds; the pollers' mean is the baseline. Each window of
+            // kWindowSeconds gives one ratio: the manager's processor time
+            // (the process's less the pollers') over the baseline's.
+            MinimalPoller first(pollerEmulators[0].pty);
+            MinimalPoller second(pollerEmulators[1].pty);
+            if (!first.Ok() || !second.Ok()) {
+                state.SkipWithError("a minimal poller could not open its terminal");
                 return;
             }
             RunFor(1);
             IdleFigures& idle = Idle();
-            for (const Second& second : RunBesidePoller(kSeconds, poller)) {
-                const double manager = second.processPct - second.pollerPct;
-                idle.managerPct.push_back(manager);
-                idle.pollerPct.push_back(second.pollerPct);
-                if (second.pollerPct > 0) idle.ratio.push_back(manager / second.pollerPct);
+            const std::vector<Second> seconds = RunBesidePollers(kPairSeconds, {&first, &second});
+            // Processor time and cycles of a window: the manager's, and each poller's.
+            struct Part {
+                double cpu = 0, cycles = 0;
+                // Processor time a cycle (any unit).
+                double PerCycle() const { return cycles > 0 ? cpu / cycles : 0; }
+            };
+            Part manager, pollerParts[2], wholeManager, wholePollers[2];
+            for (std::size_t i = 0; i < seconds.size(); ++i) {
+                const Second& one = seconds[i];
+                const double managerPct = one.processPct - one.pollerPct[0] - one.pollerPct[1];
+                const double pollers = (one.pollerPct[0] + one.pollerPct[1]) / 2;
+                idle.managerPct.push_back(managerPct);
+                idle.pollerPct.push_back(pollers);
+                if (pollers > 0) idle.secondRatio.push_back(managerPct / pollers);
+                for (Part* part : {&manager, &wholeManager}) {
+                    part->cpu += managerPct;
+                    part->cycles += one.managerCycles;
+                }
+                for (int k = 0; k < 2; ++k) {
+                    for (Part* part : {&pollerParts[k], &wholePollers[k]}) {
+                        part->cpu += one.pollerPct[k];
+                        part->cycles += one.pollerCycles[k];
+                    }
+                }
+                if ((i + 1) % kWindowSeconds == 0) {
+                    const double baseline = (pollerParts[0].PerCycle() + pollerParts[1].PerCycle()) / 2;
+                    if (baseline > 0) idle.ratio.push_back(manager.PerCycle() / baseline);
+                    if (pollerParts[1].PerCycle() > 0)
+                        idle.floor.push_back(pollerParts[0].PerCycle() / pollerParts[1].PerCycle());
+                    manager = pollerParts[0] = pollerParts[1] = Part{};
+                }
                 // QV_IDLE_SECONDS set: each second's figures, to see how far they scatter.
                 if (std::getenv("QV_IDLE_SECONDS")) {
-                    std::printf("  a second: manager %.3f %%, poller %.3f %%, cycles %.1f / %.1f\n", manager,
-                                second.pollerPct, second.managerCycles, second.pollerCycles);
+                    std::printf("  a second: manager %.3f %%, pollers %.3f %% and %.3f %%, cycles %.1f / %.1f\n",
+                                managerPct, one.pollerPct[0], one.pollerPct[1], one.managerCycles, one.pollerCycles[0]);
                 }
-                idle.managerWakeups.push_back(static_cast<double>(second.processSwitches - second.pollerSwitches));
-                idle.pollerWakeups.push_back(static_cast<double>(second.pollerSwitches));
-                idle.managerCycles.push_back(second.managerCycles);
-                idle.pollerCycles.push_back(second.pollerCycles);
+                idle.managerWakeups.push_back(
+                    static_cast<double>(one.processSwitches - one.pollerSwitches[0] - one.pollerSwitches[1]));
+                idle.pollerWakeups.push_back(static_cast<double>(one.pollerSwitches[0]));
+                idle.managerCycles.push_back(one.managerCycles);
+                idle.pollerCycles.push_back(one.pollerCycles[0]);
             }
-            if (poller.Cycles() < kSeconds * 5) std::printf("  the minimal poller ran only %ld cycles\n", poller.Cycles());
+            const double wholeBaseline = (wholePollers[0].PerCycle() + wholePollers[1].PerCycle()) / 2;
+            if (wholeBaseline > 0) idle.wholeRatio = wholeManager.PerCycle() / wholeBaseline;
+            for (const MinimalPoller* poller : {&first, &second}) {
+                if (poller->Cycles() < kPairSeconds * 5) std::printf("  a minimal poller ran only %ld cycles\n", poller->Cycles());
+            }
         }
         const auto threadsBefore = ThreadTicks();
         const auto wakeupsBefore = ThreadWakeups();
@@ -778,10 +847,17 @@ int main(int argc, char** argv)
     }
     const IdleFigures& idle = Idle();
     if (!idle.ratio.empty()) {
-        bench::Goal("manager idle, one online window polling", "CPU, manager / minimal poller (per second)", idle.ratio,
+        bench::Goal("manager idle, one online window polling", "CPU a poll cycle, manager / minimal poller (per 5 s)", idle.ratio,
                     bench::AtMost(2, 2));
+        bench::Scale("manager idle, one online window polling", "CPU, manager / minimal poller (per second)",
+                     idle.secondRatio);
+        bench::Scale("manager idle, one online window polling", "CPU a poll cycle, manager / minimal poller (the whole 50 s)",
+                     {idle.wholeRatio});
+        // What the pairing reads where both sides do the same work.
+        bench::Scale("manager idle, one online window polling", "floor: CPU a poll cycle, a minimal poller / the other (per 5 s)",
+                     idle.floor);
         bench::Scale("manager idle, one online window polling", "CPU, manager (% of a core)", idle.managerPct);
-        bench::Scale("manager idle, one online window polling", "CPU, minimal poller (% of a core)", idle.pollerPct);
+        bench::Scale("manager idle, one online window polling", "CPU, minimal pollers' mean (% of a core)", idle.pollerPct);
         bench::Goal("manager idle, one online window polling", "manager's wake-ups per second", idle.managerWakeups,
                     bench::AtMost(120, 120));
         bench::Scale("manager idle, one online window polling", "minimal poller's wake-ups per second", idle.pollerWakeups);
