@@ -252,10 +252,7 @@ SendOutcome Send(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::opt
 
 void DispatchOne(MSG& msg)
 {
-    if (!platform::detail::PreTranslateChain(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    platform::detail::PreTranslateAndDispatch(msg);
 }
 
 // Handles the posted messages that are queued now; false at a WM_QUIT, whose
@@ -267,7 +264,7 @@ bool DispatchQueued(ThreadQueue& queue, int* exitCode)
         while (queue.AnswerOneSend()) {
         }
         MSG msg;
-        if (!queue.Take(&msg, {}, 0, 0, true, false))
+        if (!queue.TakeNextPost(&msg) && !queue.Take(&msg, {}, 0, 0, true, false))
             break;
         if (msg.message == WM_QUIT) {
             *exitCode = static_cast<int>(msg.wParam);
@@ -329,28 +326,67 @@ BOOL PeekMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT remo
     return queue->Take(msg, hWnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, true) ? TRUE : FALSE;
 }
 
-BOOL GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
+namespace {
+
+// GetMessageW's general look, and its wait.
+[[gnu::noinline]] BOOL GetMessageWaiting(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
 {
-    if (!msg || (hWnd && !IsWindow(hWnd)))
+    if (hWnd && !IsWindow(hWnd))
         return -1;
-    const std::shared_ptr<ThreadQueue>& queue = CurrentQueue();
+    ThreadQueue& queue = platform::detail::CurrentQueueRef();
     for (;;) {
         std::uint64_t seen = 0;
-        const ThreadQueue::Next next = queue->AnswerOrTake(msg, hWnd, filterMin, filterMax, &seen);
+        const ThreadQueue::Next next = queue.AnswerOrTake(msg, hWnd, filterMin, filterMax, &seen);
         if (next == ThreadQueue::Next::kAnsweredSend)
             continue;
         if (next == ThreadQueue::Next::kMessage)
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (queue->Dispatcher()) {
-            if (queue->AwaitStream(seen))
+        if (queue.Dispatcher()) {
+            if (queue.AwaitStream(seen))
                 continue;
             const Clock::time_point asleep = Clock::now();
-            platform::detail::ProcessNativeEvents(*queue, INFINITE);
-            queue->NoteSleep(Clock::now() - asleep);
+            platform::detail::ProcessNativeEvents(queue, INFINITE);
+            queue.NoteSleep(Clock::now() - asleep);
         } else {
-            queue->WaitForChange(seen, std::nullopt);
+            queue.WaitForChange(seen, std::nullopt);
         }
     }
+}
+
+// Calls the procedure of a timer's message.
+[[gnu::noinline]] LRESULT CallTimerProc(const MSG& msg)
+{
+    // The procedure is called only when it is the one of a live timer, so a
+    // made-up message cannot jump to an arbitrary address.
+    const auto proc = reinterpret_cast<TIMERPROC>(msg.lParam);
+    ThreadQueue* queue = platform::detail::CurrentQueueIfAny();
+    if (queue && queue->HasTimerProc(msg.hwnd, msg.wParam, proc)) {
+        // A procedure runs in the resource scope of its window, else in none.
+        platform::detail::WindowAttributes attributes;
+        if (msg.hwnd) WindowRegistry::Instance().Attributes(msg.hwnd, &attributes);
+        const platform::ResourceScope scope(attributes.resources);
+        try {
+            proc(msg.hwnd, WM_TIMER, msg.wParam, GetTickCount());
+        } catch (...) {
+            std::fprintf(stderr, "timer procedure: exception stopped\n");
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+BOOL GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax)
+{
+    if (!msg)
+        return -1;
+    // The next of a run of posts, without the general look.
+    ThreadQueue* queue = platform::detail::CurrentQueueIfAny();
+    if (queue && !hWnd && filterMin == 0 && filterMax == 0 && queue->TakeNextPost(msg)) {
+        queue->NoteHandedOut();
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    return GetMessageWaiting(msg, hWnd, filterMin, filterMax);
 }
 
 BOOL TranslateMessage(const MSG*)
@@ -363,24 +399,8 @@ LRESULT DispatchMessageW(const MSG* msg)
 {
     if (!msg)
         return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        // The procedure is called only when it is the one of a live timer, so a
-        // made-up message cannot jump to an arbitrary address.
-        const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        ThreadQueue* queue = platform::detail::CurrentQueueIfAny();
-        if (queue && queue->HasTimerProc(msg->hwnd, msg->wParam, proc)) {
-            // A procedure runs in the resource scope of its window, else in none.
-            platform::detail::WindowAttributes attributes;
-            if (msg->hwnd) WindowRegistry::Instance().Attributes(msg->hwnd, &attributes);
-            const platform::ResourceScope scope(attributes.resources);
-            try {
-                proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
-            } catch (...) {
-                std::fprintf(stderr, "timer procedure: exception stopped\n");
-            }
-        }
-        return 0;
-    }
+    if (msg->message == WM_TIMER && msg->lParam != 0)
+        return CallTimerProc(*msg);
     if (!msg->hwnd)
         return 0;
     return platform::detail::DeliverToWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, msg->time);

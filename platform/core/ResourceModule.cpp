@@ -1,4 +1,5 @@
 #include "platform/core/ResourceModule.h"
+#include "platform/core/ResourceScopeSlot.h"
 
 #include "platform/core/Checksum.h"
 #include "platform/core/ResourcePages.h"
@@ -643,24 +644,25 @@ ScopedResourceHandle::~ScopedResourceHandle() { AfxSetResourceHandle(m_previous)
 namespace {
 
 std::atomic<std::uint64_t> g_resourceHandle {0};
-// Per thread: the scope's module belongs to the code that runs there only.
-thread_local HMODULE t_resourceScope;
 
 }  // namespace
 
 namespace platform {
 
-ResourceScope::ResourceScope(HMODULE module) : m_previous(t_resourceScope) { t_resourceScope = module; }
+// Per thread: the scope's module belongs to the code that runs there only.
+thread_local constinit HMODULE detail::t_resourceScope;
 
-ResourceScope::~ResourceScope() { t_resourceScope = m_previous; }
+ResourceScope::ResourceScope(HMODULE module) : m_previous(detail::t_resourceScope) { detail::t_resourceScope = module; }
 
-HMODULE CurrentResourceScope() { return t_resourceScope; }
+ResourceScope::~ResourceScope() { detail::t_resourceScope = m_previous; }
+
+HMODULE CurrentResourceScope() { return detail::t_resourceScope; }
 
 }  // namespace platform
 
 HMODULE AfxGetResourceHandle()
 {
-    if (t_resourceScope) return t_resourceScope;
+    if (platform::detail::t_resourceScope) return platform::detail::t_resourceScope;
     const HMODULE current = HMODULE::FromValue(g_resourceHandle.load());
     return current ? current : GetModuleHandleW(nullptr);
 }

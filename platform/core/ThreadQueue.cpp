@@ -201,6 +201,7 @@ struct QueueHolder {
                 directory.queues.erase(it);
         }
         peers.clear();
+        t_currentQueue = nullptr;
     }
 };
 
@@ -890,7 +891,11 @@ IMessageDispatcher* ThreadQueue::Dispatcher()
     return m_dispatcher.load();
 }
 
-const std::shared_ptr<ThreadQueue>& CurrentQueue()
+thread_local constinit ThreadQueue* t_currentQueue = nullptr;
+
+namespace {
+
+[[gnu::noinline]] const std::shared_ptr<ThreadQueue>& MakeCurrentQueue()
 {
     if (!t_holder.queue) {
         auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
@@ -898,13 +903,20 @@ const std::shared_ptr<ThreadQueue>& CurrentQueue()
         std::lock_guard lock(directory.mutex);
         directory.queues[queue->ThreadId()] = queue;
         t_holder.queue = std::move(queue);
+        t_currentQueue = t_holder.queue.get();
     }
     return t_holder.queue;
 }
 
-ThreadQueue* CurrentQueueIfAny()
+}  // namespace
+
+const std::shared_ptr<ThreadQueue>& CurrentQueue()
 {
-    return t_holder.queue.get();
+    // The made queue is asked for at every message: the making (and the
+    // registration of the holder's end) stays out of this path.
+    if (t_currentQueue)
+        return t_holder.queue;
+    return MakeCurrentQueue();
 }
 
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)

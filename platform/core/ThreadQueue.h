@@ -110,6 +110,24 @@ public:
     // includeQuit is set (as WM_QUIT with the exit code).
     bool Take(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool includeQuit);
     bool TakeQuit(int* exitCode);
+    // The next message of the taken batch when it can be handed out as it
+    // is: no send waits, no filter, and it is a plain post (not a timer's,
+    // not dropped). False sends the caller to the full look (Take,
+    // AnswerOrTake), which then decides; a loop's way round the general one
+    // for each message of a run.
+    bool TakeNextPost(MSG* msg)
+    {
+        Posted* const p = m_batch.data() + m_batchHead;
+        if (p == m_batch.data() + m_batch.size() || m_sendCount.load(std::memory_order_relaxed) != 0)
+            return false;
+        if (p->timer || std::atomic_ref<bool>(p->dropped).load(std::memory_order_relaxed))
+            return false;
+        *msg = p->msg;
+        ++m_batchHead;
+        return true;
+    }
+    // A blocking wait handed a message out (AwaitStream's view).
+    void NoteHandedOut() { m_handedOut = true; }
     bool HasInput(DWORD wakeMask);
     bool HasSends();
     std::size_t PostedCount();
@@ -352,8 +370,21 @@ private:
 // The calling thread's queue, created on first use; it lives until the thread
 // ends (the reference is the thread's own, so using it costs no count).
 const std::shared_ptr<ThreadQueue>& CurrentQueue();
+// The calling thread's queue while it has one: a plain pointer, read without
+// the initialisation check of the owning reference.
+extern thread_local constinit ThreadQueue* t_currentQueue;
 // The calling thread's queue when it has one.
-ThreadQueue* CurrentQueueIfAny();
+inline ThreadQueue* CurrentQueueIfAny()
+{
+    return t_currentQueue;
+}
+// The calling thread's queue, created on first use.
+inline ThreadQueue& CurrentQueueRef()
+{
+    if (ThreadQueue* queue = t_currentQueue)
+        return *queue;
+    return *CurrentQueue();
+}
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 
 // Calls the window of the calling thread (handle checked); 0 when it is gone.
@@ -375,5 +406,10 @@ bool SendMessageWithin(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UI
 // PreTranslateMessage of the message's window and its parents; true when one
 // of them took the message.
 bool PreTranslateChain(MSG* msg);
+
+// What a message loop does with a message it took: PreTranslateChain, then
+// hook (when given), and unless one of them took it, DispatchMessageW. The
+// window is looked up once for both while no window changes meanwhile.
+void PreTranslateAndDispatch(MSG& msg, BOOL (*hook)(MSG*) = nullptr);
 
 }  // namespace platform::detail

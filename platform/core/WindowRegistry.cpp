@@ -4,6 +4,8 @@
 
 namespace platform::detail {
 
+constinit std::atomic<std::uint64_t> WindowRegistry::s_epoch{0};
+
 WindowRegistry& WindowRegistry::Instance()
 {
     // Never destroyed: windows of static objects may outlive every other static.
@@ -49,7 +51,7 @@ HWND WindowRegistry::Add(CWnd* wnd, std::shared_ptr<ThreadQueue> queue, const Wi
 std::unique_ptr<IWindowPeer> WindowRegistry::Free(std::uint32_t index)
 {
     Slot& slot = m_slots[index];
-    m_epoch.fetch_add(1, std::memory_order_acq_rel);
+    s_epoch.fetch_add(1, std::memory_order_acq_rel);
     std::unique_ptr<IWindowPeer> peer = std::move(slot.peer);
     slot.wnd = nullptr;
     slot.queue.reset();
@@ -128,7 +130,7 @@ bool WindowRegistry::ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement)
     if (!slot || slot->wnd != expected)
         return false;
     slot->wnd = replacement;
-    m_epoch.fetch_add(1, std::memory_order_acq_rel);
+    s_epoch.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

@@ -51,7 +51,9 @@ public:
     // Changes whenever a window goes, or a window's object or parent changes
     // (its queue and resource scope never do): what a thread looked up of a
     // window stays true while this stays the same.
-    std::uint64_t Epoch() const { return m_epoch.load(std::memory_order_acquire); }
+    // One for the process, read without the registry's own initialisation
+    // check: it is asked for at every message a window handles.
+    static std::uint64_t Epoch() { return s_epoch.load(std::memory_order_acquire); }
     // Replaces the object when it is expected; false otherwise.
     bool ReplaceObject(HWND hwnd, CWnd* expected, CWnd* replacement);
     // Marks the window as being destroyed; false when it is gone or already
@@ -83,7 +85,7 @@ private:
     std::unique_ptr<IWindowPeer> Free(std::uint32_t index);
 
     mutable std::shared_mutex m_mutex;
-    std::atomic<std::uint64_t> m_epoch{0};
+    static std::atomic<std::uint64_t> s_epoch;
     std::deque<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
 };

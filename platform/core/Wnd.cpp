@@ -2,6 +2,7 @@
 
 #include "platform/core/CmdUI.h"
 #include "platform/core/ResourceModule.h"
+#include "platform/core/ResourceScopeSlot.h"
 #include "platform/core/ThreadQueue.h"
 #include "platform/core/WindowRegistry.h"
 
@@ -23,10 +24,11 @@ thread_local const MSG* t_currentMessage = nullptr;
 thread_local DWORD t_lastMessageTime = 0;
 
 // Runs the window's handler in the resource scope the window was made in.
-LRESULT CallWindow(CWnd& wnd, HWND hWnd, HMODULE resources, UINT message, WPARAM wParam, LPARAM lParam,
-                   DWORD time = 0)
+// Inline: it is the frame of every message a window handles.
+[[gnu::always_inline]] inline LRESULT CallWindow(CWnd& wnd, HWND hWnd, HMODULE resources, UINT message,
+                                                 WPARAM wParam, LPARAM lParam, DWORD time = 0)
 {
-    const platform::ResourceScope scope(resources);
+    const platform::detail::WindowResourceScope scope(resources);
     if (time != 0)
         t_lastMessageTime = time;
     MSG current;
@@ -114,26 +116,30 @@ struct WindowEntry {
 };
 thread_local std::array<WindowEntry, 8> t_windowEntries;
 
+[[gnu::noinline]] const WindowEntry* LookUpInRegistry(HWND hwnd, WindowEntry& entry, std::uint64_t epoch)
+{
+    if (!WindowRegistry::Instance().Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue, &entry.resources)) {
+        entry = WindowEntry{};
+        return nullptr;
+    }
+    entry.hwnd = hwnd;
+    entry.epoch = epoch;
+    return &entry;
+}
+
 // The thread's entry of the window; valid until the next look-up on this
 // thread (a handler may look up others), so callers take what they need first.
-const WindowEntry* LookUp(HWND hwnd)
+inline const WindowEntry* LookUp(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    WindowRegistry& registry = WindowRegistry::Instance();
     // Read before the look-up: a change that comes between makes the entry
     // older than the epoch it is kept with, never the other way round.
-    const std::uint64_t epoch = registry.Epoch();
+    const std::uint64_t epoch = WindowRegistry::Epoch();
     WindowEntry& entry = t_windowEntries[hwnd.Index() % t_windowEntries.size()];
-    if (entry.hwnd != hwnd || entry.epoch != epoch) {
-        if (!registry.Entry(hwnd, &entry.wnd, &entry.parent, &entry.queue, &entry.resources)) {
-            entry = WindowEntry{};
-            return nullptr;
-        }
-        entry.hwnd = hwnd;
-        entry.epoch = epoch;
-    }
-    return &entry;
+    if (entry.hwnd == hwnd && entry.epoch == epoch)
+        return &entry;
+    return LookUpInRegistry(hwnd, entry, epoch);
 }
 
 }  // namespace
@@ -151,23 +157,72 @@ LRESULT DeliverToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, D
     return CallWindow(*entry->wnd, hwnd, entry->resources, message, wParam, lParam, time);
 }
 
-bool PreTranslateChain(MSG* msg)
+namespace {
+
+// The chain's walk from hwnd up, depth windows of it already asked.
+bool PreTranslateFrom(HWND hwnd, MSG* msg, int depth)
 {
     // A parent is given at creation and never changes, so the chain has no
     // cycle; the bound only guards the walk.
     constexpr int kMaxDepth = 256;
-    HWND hwnd = msg->hwnd;
-    for (int depth = 0; hwnd && depth < kMaxDepth; ++depth) {
+    for (; hwnd && depth < kMaxDepth; ++depth) {
         const WindowEntry* entry = LookUp(hwnd);
         if (!entry)
             break;
         CWnd* const wnd = entry->wnd;
         hwnd = entry->parent;
-        const ResourceScope scope(entry->resources);
+        const WindowResourceScope scope(entry->resources);
         if (wnd && wnd->PreTranslateMessage(msg))
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool PreTranslateChain(MSG* msg)
+{
+    return PreTranslateFrom(msg->hwnd, msg, 0);
+}
+
+void PreTranslateAndDispatch(MSG& msg, BOOL (*hook)(MSG*))
+{
+    const HWND hwnd = msg.hwnd;
+    const WindowEntry* entry = LookUp(hwnd);
+    if (!entry) {
+        if (!hook || !hook(&msg))
+            DispatchMessageW(&msg);
+        return;
+    }
+    // Taken first: the handlers below may look up other windows.
+    CWnd* const wnd = entry->wnd;
+    const HWND parent = entry->parent;
+    const HMODULE resources = entry->resources;
+    const ThreadQueue* const queue = entry->queue;
+    const std::uint64_t epoch = entry->epoch;
+    if (wnd) {
+        const WindowResourceScope scope(resources);
+        if (wnd->PreTranslateMessage(&msg))
+            return;
+    }
+    if (parent && PreTranslateFrom(parent, &msg, 1))
+        return;
+    if (hook && hook(&msg))
+        return;
+    // What was looked up holds while no window went or changed since and the
+    // message (which the handlers may have changed) is still the window's;
+    // else, and for a timer's procedure, the general way.
+    if (msg.hwnd != hwnd || WindowRegistry::Epoch() != epoch || (msg.message == WM_TIMER && msg.lParam != 0)) {
+        DispatchMessageW(&msg);
+        return;
+    }
+    if (queue != CurrentQueueIfAny())
+        return;
+    if (!wnd) {
+        DefWindowProcW(hwnd, msg.message, msg.wParam, msg.lParam);
+        return;
+    }
+    CallWindow(*wnd, hwnd, resources, msg.message, msg.wParam, msg.lParam, msg.time);
 }
 
 }  // namespace detail

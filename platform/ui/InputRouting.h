@@ -35,6 +35,9 @@ private:
 // The window chain's and the application's PreTranslateMessage; true when
 // the message was used.
 bool PreTranslateInput(MSG* msg);
+// A message loop's step for a message it took: PreTranslateInput, and
+// unless that used it, TranslateMessage and DispatchMessageW.
+void DispatchTakenMessage(MSG& msg);
 
 // A character typed into a widget as the toolkit's key events, without
 // routing them again (the default of WM_CHAR that was not the typed key).

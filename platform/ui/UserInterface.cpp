@@ -633,6 +633,12 @@ bool PreTranslateInput(MSG* msg)
     return false;
 }
 
+void DispatchTakenMessage(MSG& msg)
+{
+    // TranslateMessage has nothing to do: key messages come translated.
+    detail::PreTranslateAndDispatch(msg, g_preTranslateHook.load());
+}
+
 HoldProgramMessages::HoldProgramMessages() { ++g_holdMessages; }
 
 HoldProgramMessages::~HoldProgramMessages()

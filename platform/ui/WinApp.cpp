@@ -281,10 +281,7 @@ int CWinApp::RunMessageLoop()
             lastNative = now;
         }
         if (!::GetMessageW(&msg, HWND(), 0, 0)) break;
-        if (!platform::ui::PreTranslateInput(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        platform::ui::DispatchTakenMessage(msg);
         // Timers and paints do not start a new idle round (they come often).
         if (msg.message != WM_TIMER && msg.message != WM_PAINT) {
             // A round owed to the user is not held back by notifications after it.

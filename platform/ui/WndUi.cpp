@@ -1347,10 +1347,7 @@ int CWnd::RunModalLoop(DWORD)
             quit = true;
             break;
         }
-        if (!platform::ui::PreTranslateInput(&msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        platform::ui::DispatchTakenMessage(msg);
         if (msg.message != WM_PAINT) idle = true;
     }
     peer = PeerOf(hwnd);

@@ -37,8 +37,10 @@ public:
     LRESULT OnPing(WPARAM wParam, LPARAM)
     {
         ++pings;
+        lastPing = wParam;
         return static_cast<LRESULT>(wParam) * 2;
     }
+    WPARAM lastPing = 0;
     void OnDestroy()
     {
         ++destroys;
@@ -252,6 +254,108 @@ TEST(WindowLifetime, PostedMessagesMeetTheParentsTheWindowHasNow)
     }
     EXPECT_EQ(third.taken, 1) << "the object now attached takes it";
     third.DestroyWindow();
+}
+
+// Lets an action loose on the first ping posted to one of its children
+// before it is handled, and lets it go on.
+class CMeddlingWnd : public CProbeWnd {
+public:
+    std::function<void(MSG*)> onChildPing;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_PING && msg->hwnd != m_hWnd && onChildPing) {
+            const std::function<void(MSG*)> action = std::move(onChildPing);
+            onChildPing = nullptr;
+            action(msg);
+        }
+        return FALSE;
+    }
+};
+
+TEST(WindowLifetime, APostedMessageGoesWherePreTranslateMessageLeftIt)
+{
+    // What the chain's PreTranslateMessage did to the window, its object or
+    // the message itself decides where every loop delivers it; a window it
+    // destroyed gets nothing (AddressSanitizer catches a call on its
+    // deleted object).
+    enum class Loop { kMessageLoop, kPumpPending, kPumpOne };
+    const std::pair<const char*, Loop> loops[] = {
+        {"RunMessageLoop", Loop::kMessageLoop},
+        {"PumpPendingMessages", Loop::kPumpPending},
+        {"PumpOneMessage", Loop::kPumpOne},
+    };
+    struct Windows {
+        CMeddlingWnd parent;
+        CProbeWnd* child = new CProbeWnd;
+        CProbeWnd other;
+        CProbeWnd stranger;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Windows&, MSG*)> change;
+        // Pings and the last one's wParam, of the child's object (-1: it
+        // was deleted), of the other window and of the stranger object.
+        int childPings;
+        int otherPings;
+        int strangerPings;
+        WPARAM lastPing;
+    };
+    const Case cases[] = {
+        {"left alone", [](Windows&, MSG*) {}, 1, 0, 0, 3},
+        {"its parameter changed", [](Windows&, MSG* msg) { msg->wParam = 9; }, 1, 0, 0, 9},
+        {"sent to another window", [](Windows& w, MSG* msg) { msg->hwnd = w.other.m_hWnd; }, 0, 1, 0, 3},
+        {"the window's object swapped",
+         [](Windows& w, MSG*) {
+             const HWND hwnd = w.child->Detach();
+             ASSERT_TRUE(w.stranger.Attach(hwnd));
+         },
+         0, 0, 1, 3},
+        {"the window destroyed and its object deleted",
+         [](Windows& w, MSG*) {
+             w.child->deleteSelfAfterDestroy = true;
+             ASSERT_TRUE(w.child->DestroyWindow());
+             w.child = nullptr;
+         },
+         -1, 0, 0, 0},
+    };
+    for (const auto& [loopName, loop] : loops) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(loopName) + ", " + c.what);
+            Windows w;
+            ASSERT_TRUE(w.parent.Create());
+            ASSERT_TRUE(w.child->Create(&w.parent, 1));
+            ASSERT_TRUE(w.other.Create());
+            w.parent.onChildPing = [&](MSG* msg) { c.change(w, msg); };
+            ASSERT_TRUE(PostMessageW(w.child->m_hWnd, WM_PING, 3, 0));
+            switch (loop) {
+            case Loop::kMessageLoop:
+                PostQuitMessage(0);
+                EXPECT_EQ(platform::RunMessageLoop(), 0);
+                break;
+            case Loop::kPumpPending:
+                EXPECT_TRUE(platform::PumpPendingMessages());
+                break;
+            case Loop::kPumpOne:
+                EXPECT_TRUE(platform::PumpOneMessage());
+                break;
+            }
+            EXPECT_FALSE(w.parent.onChildPing) << "the parent saw the ping first";
+            if (c.childPings < 0) {
+                EXPECT_EQ(w.child, nullptr);
+            } else {
+                ASSERT_NE(w.child, nullptr);
+                EXPECT_EQ(w.child->pings, c.childPings);
+            }
+            EXPECT_EQ(w.other.pings, c.otherPings);
+            EXPECT_EQ(w.stranger.pings, c.strangerPings);
+            const CProbeWnd* reached = c.otherPings ? &w.other : c.strangerPings ? &w.stranger : w.child;
+            if (reached)
+                EXPECT_EQ(reached->lastPing, c.lastPing);
+            if (w.stranger.m_hWnd)
+                w.stranger.DestroyWindow();
+            delete w.child;
+        }
+    }
 }
 
 TEST(WindowLifetime, WindowThatOwnsItselfIsDeletedOnce)
