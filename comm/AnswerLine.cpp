@@ -205,14 +205,40 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command)
     return ParseCommandAddress(command, asked) && AnswerLineAnswers(line, asked, BulkLineKeyword(asked.keyword));
 }
 
-std::optional<long> AnswerLineIndex(std::u16string_view line, std::u16string_view command)
+namespace {
+
+// The one index a line's key names ("D5.1=..." gives 5); none for a key
+// with no index, a range or no key.
+std::optional<long> KeyIndex(Text line)
 {
     line = Trimmed(line);
     const size_t equals = line.find(u'=');
     LineAddress key;
     if (equals == Text::npos || !ParseAnswerKey(line.substr(0, equals), key) || !key.first || key.last) return std::nullopt;
-    if (!AnswerLineBelongsTo(line, command)) return std::nullopt;
     return key.first;
+}
+
+}  // namespace
+
+std::optional<long> AnswerLineIndex(std::u16string_view line, std::u16string_view command)
+{
+    const std::optional<long> index = KeyIndex(line);
+    if (!index || !AnswerLineBelongsTo(line, command)) return std::nullopt;
+    return index;
+}
+
+std::optional<long> TornLineIndex(std::u16string_view text)
+{
+    text = WithoutLeadingLf(text);
+    size_t letters = 0;
+    while (letters < text.size() && IsLetter(text[letters])) ++letters;
+    if (letters == 0) return std::nullopt;
+    text.remove_prefix(letters);
+    long value = 0;
+    size_t digits = 0;
+    for (; digits < text.size() && digits < 9 && IsDigit(text[digits]); ++digits) value = value * 10 + (text[digits] - u'0');
+    if (digits == 0) return std::nullopt;
+    return value;
 }
 
 std::u16string WithoutAnswerNode(std::u16string_view line)
@@ -413,12 +439,7 @@ std::optional<long> ReplyAttribution::LastAnswerIndex() const
     if (answer.size() < 2) return std::nullopt;
     answer.remove_suffix(2);  // the last line's CR LF
     const size_t lineFeed = answer.rfind(u'\n');
-    const Text line = Trimmed(lineFeed == Text::npos ? answer : answer.substr(lineFeed + 1));
-    const size_t equals = line.find(u'=');
-    LineAddress key;
-    if (equals == Text::npos || !ParseAnswerKey(line.substr(0, equals), key) || !key.first || key.last)
-        return std::nullopt;
-    return key.first;
+    return KeyIndex(lineFeed == Text::npos ? answer : answer.substr(lineFeed + 1));
 }
 
 void ReplyAttribution::ExpectRestOf(const UnfinishedAnswer& unfinished)

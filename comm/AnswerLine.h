@@ -95,6 +95,10 @@ bool AnswerLineBelongsTo(std::u16string_view line, std::u16string_view command);
 // The index of the line when it is an answer line of the command (as
 // AnswerLineBelongsTo says) whose key names one index; none otherwise.
 std::optional<long> AnswerLineIndex(std::u16string_view line, std::u16string_view command);
+// The index of an answer line torn after its first characters ("PNT1" of
+// "PNT12=..."): the digits after the keyword's letters, a lower bound of the
+// index; none when no digit came.
+std::optional<long> TornLineIndex(std::u16string_view text);
 
 // The answer line with its node taken out of the key ("PNT12.1=M1,..." gives
 // "PNT12=M1,..."): the form the controller data file reads. A line without

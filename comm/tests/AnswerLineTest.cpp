@@ -578,6 +578,12 @@ TEST(ReplyAttribution, KnowsTheIndexOfItsLastAnswerLine)
     EXPECT_TRUE(bulk.TakePlainAnswer(W("PNT255.1=M1,P0")));
     EXPECT_EQ(bulk.LastAnswerIndex(), 255);
 
+    // A line torn before its "=": the digits that came.
+    EXPECT_EQ(comm::TornLineIndex(W("\nPNT1")), 1);
+    EXPECT_EQ(comm::TornLineIndex(W("PNT12.1=M")), 12);
+    EXPECT_EQ(comm::TornLineIndex(W("PNT")), std::nullopt);
+    EXPECT_EQ(comm::TornLineIndex(W(".1=5")), std::nullopt);
+
     EXPECT_FALSE(comm::ReplyAttribution(W("@?D5.1"), Need::AnswerLines).AnswersManyLines());
     EXPECT_FALSE(comm::ReplyAttribution(W("@?CONT.1"), Need::AnswerLines).AnswersManyLines());
 }

@@ -192,17 +192,12 @@ void CControllerProtocol::NoteUnfinishedLocked()
     } else if (comm::LineAddress asked; comm::ParseCommandAddress(m_command.view(), asked) && asked.first) {
         // A range's cut first line is the line of its first index.
         last = *asked.first;
-    } else {
+    } else if (const std::optional<long> torn = comm::TornLineIndex(rest)) {
         // A bulk read's lines name no index known beforehand: the digits of the
         // cut line, if any came, are at most its index.
-        std::u16string_view head = rest;
-        while (!head.empty() && head.front() == u'\n') head.remove_prefix(1);
-        size_t digit = 0;
-        while (digit < head.size() && ((head[digit] >= u'A' && head[digit] <= u'Z') || (head[digit] >= u'a' && head[digit] <= u'z')))
-            ++digit;
-        if (digit == 0 || digit == head.size() || !(head[digit] >= u'0' && head[digit] <= u'9')) return;
-        for (size_t i = digit; i < head.size() && i < digit + 9 && head[i] >= u'0' && head[i] <= u'9'; ++i)
-            last = last * 10 + (head[i] - u'0');
+        last = *torn;
+    } else {
+        return;
     }
     m_unfinished = comm::UnfinishedAnswer{std::u16string(m_command.view()), last};
     m_restText.Empty();
